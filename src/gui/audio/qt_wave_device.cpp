@@ -1,0 +1,1 @@
+#include "gui/audio/qt_wave_device.h"
