@@ -1,0 +1,42 @@
+#pragma once
+// WAV header checks shared by the player, the render engine's input file and the
+// render options dialog.
+#include <array>
+#include <cstdint>
+#include <istream>
+#include <string>
+
+namespace kymata {
+
+// Result codes of playback and of the header checks.
+enum PlayResult : int {
+    kPlayOk = 0,
+    kPlayNoMemory = 1,     // "Not enough memory available !"
+    kPlayDeviceInUse = 2,  // "Output device is in use !"
+    kPlayFileNotFound = 3, // "File not found!"
+    kPlayNotSupported = 4, // "Output device didn´t feature this sound !"
+    kPlayNotPcm = 5,       // "File isn´t a PCM coded WAV-File !"
+    kPlayBusy = 6,         // "Sound is playing, try again later !"
+};
+
+// The first 36 bytes of a WAV file with accessors for the fields the program uses.
+struct WaveHeader {
+    std::array<std::uint8_t, 36> bytes{};
+    std::uint32_t formatLength() const;   // L, the fmt chunk length at offset 16
+    std::uint16_t formatTag() const;
+    std::uint16_t channels() const;
+    std::uint32_t samplesPerSec() const;
+    std::uint32_t avgBytesPerSec() const;
+    std::uint16_t blockAlign() const;
+    std::uint16_t bitsPerSample() const;
+};
+
+// Opens path, checks the header and the data chunk header at 20 + L: 0, 3 or 5.
+int CheckWaveFile(const std::string& path);
+// As CheckWaveFile, and copies the 36 header bytes to header.
+int ReadWaveHeader(const std::string& path, WaveHeader& header);
+// On an open stream: checks the header, reads the data chunk header at 20 + L and
+// leaves the stream at the first sample byte with dataBytes = D. 0 or 5.
+int ReadStreamWaveHeader(std::istream& in, std::uint32_t& dataBytes);
+
+} // namespace kymata
