@@ -22,7 +22,7 @@ enum PlayResult : int {
 // The first 36 bytes of a WAV file with accessors for the fields the program uses.
 struct WaveHeader {
     std::array<std::uint8_t, 36> bytes{};
-    std::uint32_t formatLength() const;   // L, the fmt chunk length at offset 16
+    std::uint32_t formatLength() const; // L, the fmt chunk length at offset 16
     std::uint16_t formatTag() const;
     std::uint16_t channels() const;
     std::uint32_t samplesPerSec() const;
@@ -33,10 +33,12 @@ struct WaveHeader {
 
 // Opens path, checks the header and the data chunk header at 20 + L: 0, 3 or 5.
 int CheckWaveFile(const std::string& path);
-// As CheckWaveFile, and copies the 36 header bytes to header.
+// As CheckWaveFile, and on 0 copies the 36 header bytes to header (else unchanged).
 int ReadWaveHeader(const std::string& path, WaveHeader& header);
 // On an open stream: checks the header, reads the data chunk header at 20 + L and
 // leaves the stream at the first sample byte with dataBytes = D. 0 or 5.
 int ReadStreamWaveHeader(std::istream& in, std::uint32_t& dataBytes);
+// As above, and on 0 also copies the 36 header bytes to header (else unchanged).
+int ReadStreamWaveHeader(std::istream& in, WaveHeader& header, std::uint32_t& dataBytes);
 
 } // namespace kymata

@@ -1,0 +1,91 @@
+#include "audio/wav_header.h"
+
+#include <cstring>
+#include <fstream>
+
+namespace kymata {
+
+namespace {
+
+std::uint16_t Le16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+std::uint32_t Le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// A header cut short is refused like a wrong one: its missing bytes read as zero.
+bool HeaderAccepted(const WaveHeader& h) {
+    return std::memcmp(h.bytes.data(), "RIFF", 4) == 0 &&
+           std::memcmp(h.bytes.data() + 8, "WAVE", 4) == 0 && h.formatTag() == 1;
+}
+
+} // namespace
+
+std::uint32_t WaveHeader::formatLength() const {
+    return Le32(bytes.data() + 16);
+}
+std::uint16_t WaveHeader::formatTag() const {
+    return Le16(bytes.data() + 20);
+}
+std::uint16_t WaveHeader::channels() const {
+    return Le16(bytes.data() + 22);
+}
+std::uint32_t WaveHeader::samplesPerSec() const {
+    return Le32(bytes.data() + 24);
+}
+std::uint32_t WaveHeader::avgBytesPerSec() const {
+    return Le32(bytes.data() + 28);
+}
+std::uint16_t WaveHeader::blockAlign() const {
+    return Le16(bytes.data() + 32);
+}
+std::uint16_t WaveHeader::bitsPerSample() const {
+    return Le16(bytes.data() + 34);
+}
+
+int ReadStreamWaveHeader(std::istream& in, WaveHeader& header, std::uint32_t& dataBytes) {
+    // A stream left at its end by an earlier read must still be able to seek back.
+    in.clear();
+    if (!in.seekg(0)) return kPlayNotPcm;
+    WaveHeader read;
+    in.read(reinterpret_cast<char*>(read.bytes.data()), read.bytes.size());
+    if (in.gcount() != static_cast<std::streamsize>(read.bytes.size()) || !HeaderAccepted(read))
+        return kPlayNotPcm;
+
+    // Only the position right after the format chunk is tried; 64-bit so that a huge
+    // length cannot wrap around to an earlier offset.
+    const std::uint64_t chunkAt = 20 + static_cast<std::uint64_t>(read.formatLength());
+    in.clear();
+    if (!in.seekg(static_cast<std::streamoff>(chunkAt))) return kPlayNotPcm;
+    std::uint8_t chunk[8] = {};
+    in.read(reinterpret_cast<char*>(chunk), sizeof chunk);
+    if (in.gcount() != static_cast<std::streamsize>(sizeof chunk) ||
+        std::memcmp(chunk, "data", 4) != 0)
+        return kPlayNotPcm;
+
+    header = read;
+    dataBytes = Le32(chunk + 4);
+    return kPlayOk;
+}
+
+int ReadStreamWaveHeader(std::istream& in, std::uint32_t& dataBytes) {
+    WaveHeader header;
+    return ReadStreamWaveHeader(in, header, dataBytes);
+}
+
+int ReadWaveHeader(const std::string& path, WaveHeader& header) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) return kPlayFileNotFound;
+    std::uint32_t dataBytes = 0;
+    return ReadStreamWaveHeader(in, header, dataBytes);
+}
+
+int CheckWaveFile(const std::string& path) {
+    WaveHeader header;
+    return ReadWaveHeader(path, header);
+}
+
+} // namespace kymata
