@@ -13,6 +13,7 @@ enum ExitCode {
     kExitRefused = 2, // model file refused, reason on stderr
     kExitRender = 3,  // render failed, its message on stderr
     kExitFailed = 4,  // DSP load failed
+    kExitWrite = 5,   // output file could not be written, reason on stderr
 };
 
 struct Command {

@@ -24,7 +24,10 @@ void MoveElement(std::int16_t& x, std::int16_t& y, int dx, int dy, int maxX, int
 }
 
 int MassRadius(const Mass& mass) {
-    return static_cast<int>(std::nearbyint(8.0 * DisplayScale(mass)));
+    // An infinite mass would give an infinite box; keep it within the canvas's
+    // coordinate range so the integer arithmetic of the hit boxes stays defined.
+    const double r = std::nearbyint(8.0 * DisplayScale(mass));
+    return r < 32767.0 ? static_cast<int>(r) : 32767;
 }
 
 Rect HitBox(const Mass& mass) {

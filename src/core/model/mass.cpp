@@ -18,7 +18,10 @@ Mass NewMass(int x, int y, bool fixed) {
 double DisplayScale(const Mass& mass) {
     if (mass.fixed) return 1.0;
     if (mass.m == 0.0) return 0.7;
-    return std::max(std::log10(mass.m / 30.0) + 1.0, 0.7);
+    // A negative or not-a-number mass (possible in a loaded file) has no
+    // logarithm; it is drawn at the smallest size.
+    const double s = std::log10(mass.m / 30.0) + 1.0;
+    return s >= 0.7 ? s : 0.7;
 }
 
 } // namespace kymata

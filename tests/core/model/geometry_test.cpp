@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace kymata {
 namespace {
 
@@ -36,6 +38,22 @@ TEST(Geometry, DisplayScaleAndHitBoxes) {
         EXPECT_EQ(HitBox(mass), (Rect{100 - c.radius, 50 - c.radius, 100 + c.radius,
                                       50 + c.radius}))
             << c.m;
+    }
+}
+
+// Masses from a file can hold any double; the hit box must stay defined.
+TEST(Geometry, UnphysicalMassesGetABoundedHitBox) {
+    struct Case {
+        double m;
+        int radius;
+    } cases[] = {{-5.0, 6},
+                 {std::numeric_limits<double>::quiet_NaN(), 6},
+                 {-std::numeric_limits<double>::infinity(), 6},
+                 {std::numeric_limits<double>::infinity(), 32767}};
+    for (const Case& c : cases) {
+        Mass mass = NewMass(0, 0, false);
+        mass.m = c.m;
+        EXPECT_EQ(MassRadius(mass), c.radius) << c.m;
     }
 }
 

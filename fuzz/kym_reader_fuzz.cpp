@@ -1,0 +1,77 @@
+// Feeds arbitrary bytes to both model readers. Besides crashes it catches:
+// a refused input that changed the document, and an accepted one whose
+// re-saved form (as .kym or as JSON) does not read back to the same bytes.
+#include "model/json_file.h"
+#include "model/kym_file.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+void Require(bool condition, const char* what) {
+    if (condition) return;
+    std::fprintf(stderr, "kym_reader_fuzz: %s\n", what);
+    std::abort();
+}
+
+// A document that differs from the defaults everywhere a reader could write.
+void MakeSentinel(kymata::Model* model, kymata::SettingsBlock* settings) {
+    model->masses.insert(kymata::NewMass(36, 60, false));
+    model->masses.insert(kymata::NewMass(84, 60, true));
+    model->links.insert(kymata::NewLink(0, 1, kymata::DefaultCurve()));
+    model->texts.insert(kymata::NewTextElement(5, 5));
+    settings->outputLeft = 1;
+    settings->renderOptions.sampleRate = 44100;
+    settings->renderOptions.renderLength = 3.5;
+}
+
+void CheckRoundTrips(const kymata::Model& model, const kymata::SettingsBlock& settings) {
+    const std::vector<std::uint8_t> saved = kymata::WriteKym(model, settings);
+    kymata::Model again;
+    kymata::SettingsBlock againSettings;
+    std::string error;
+    Require(kymata::ReadKym(saved, again, againSettings, &error), "a saved model is refused");
+    Require(kymata::WriteKym(again, againSettings) == saved, "re-saving changes the bytes");
+
+    const std::string json = kymata::WriteJson(model, settings);
+    kymata::Model fromJson;
+    kymata::SettingsBlock fromJsonSettings;
+    Require(kymata::ReadJson(json, fromJson, fromJsonSettings, &error),
+            "the JSON form of a model is refused");
+    Require(kymata::WriteKym(fromJson, fromJsonSettings) == saved,
+            "the JSON form does not give the same bytes");
+}
+
+template <typename Read> void Exercise(Read read) {
+    kymata::Model model;
+    kymata::SettingsBlock settings;
+    MakeSentinel(&model, &settings);
+    const kymata::Model modelBefore = model;
+    const kymata::SettingsBlock settingsBefore = settings;
+    std::string error;
+    if (read(model, settings, &error)) {
+        CheckRoundTrips(model, settings);
+    } else {
+        Require(!error.empty(), "a refusal without a reason");
+        Require(model == modelBefore, "a refused file changed the model");
+        Require(settings == settingsBefore, "a refused file changed the settings");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> bytes(data, size);
+    Exercise([&](kymata::Model& m, kymata::SettingsBlock& s, std::string* e) {
+        return kymata::ReadKym(bytes, m, s, e);
+    });
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    Exercise([&](kymata::Model& m, kymata::SettingsBlock& s, std::string* e) {
+        return kymata::ReadJson(text, m, s, e);
+    });
+    return 0;
+}

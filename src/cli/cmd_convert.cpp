@@ -1,0 +1,59 @@
+// kymata-cli convert IN OUT: between the model file and its JSON form, chosen
+// by each file's extension; .kym to .kym re-saves.
+#include "cli/cli_command.h"
+#include "model/model_file.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+namespace kymata::cli {
+namespace {
+
+bool HasModelExtension(const std::string& path) {
+    auto dot = path.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == "kym" || ext == "json";
+}
+
+int RunConvert(const std::vector<std::string>& args) {
+    if (args.size() != 2 || args[0].empty() || args[1].empty() || args[0][0] == '-' ||
+        args[1][0] == '-')
+        return Usage("convert");
+    const std::string& in = args[0];
+    const std::string& out = args[1];
+    if (!HasModelExtension(out)) {
+        std::cerr << "kymata-cli: " << out << ": the output must end in .kym or .json\n";
+        return Usage("convert");
+    }
+    if (!std::ifstream(in, std::ios::binary)) {
+        std::cerr << "kymata-cli: cannot open " << in << ": " << std::strerror(errno) << "\n";
+        return kExitRefused;
+    }
+    Model model;
+    SettingsBlock settings;
+    std::string error;
+    if (!LoadModelFile(in, model, settings, &error)) {
+        std::cerr << error << "\n";
+        return kExitRefused;
+    }
+    if (!SaveModelFile(out, model, settings, &error)) {
+        std::cerr << "kymata-cli: " << error << "\n";
+        return kExitWrite;
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+KYMATA_CLI_COMMAND({"convert", "IN OUT",
+                    "convert a model between .kym and .json (by extension); .kym to .kym "
+                    "re-saves",
+                    RunConvert});
+
+} // namespace kymata::cli

@@ -1,0 +1,54 @@
+// kymata-cli info MODEL: what a model holds, for a person.
+#include "cli/cli_command.h"
+#include "model/cp1252.h"
+#include "model/model_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace kymata::cli {
+namespace {
+
+int RunInfo(const std::vector<std::string>& args) {
+    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return Usage("info");
+    const std::string& path = args[0];
+    if (!std::ifstream(path, std::ios::binary)) {
+        std::cerr << "kymata-cli: cannot open " << path << ": " << std::strerror(errno) << "\n";
+        return kExitRefused;
+    }
+    Model model;
+    SettingsBlock settings;
+    std::string error;
+    if (!LoadModelFile(path, model, settings, &error)) {
+        std::cerr << error << "\n";
+        return kExitRefused;
+    }
+    const RenderOptions& r = settings.renderOptions;
+    const std::string input = r.InputFile();
+    std::ostringstream out;
+    out << "Model:         " << path << "\n"
+        << "Masses:        " << model.masses.count() << "\n"
+        << "Links:         " << model.links.count() << "\n"
+        << "Text elements: " << model.texts.count() << "\n"
+        << "Sample rate:   " << r.sampleRate << " Hz\n"
+        << "Length:        " << r.renderLength << " s\n"
+        << "Input file:    " << (input.empty() ? "(none)" : Cp1252ToUtf8(input)) << "\n"
+        << "Input masses:  left " << settings.inputLeft << ", right " << settings.inputRight << "\n"
+        << "Output masses: left " << settings.outputLeft << ", right " << settings.outputRight
+        << "\n"
+        << "Fader masses:  left " << settings.faderLeft << ", right " << settings.faderRight
+        << "\n";
+    std::cout << out.str();
+    return kExitOk;
+}
+
+} // namespace
+
+KYMATA_CLI_COMMAND({"info", "MODEL",
+                    "show what a model (.kym or .json) holds: element counts and main settings",
+                    RunInfo});
+
+} // namespace kymata::cli

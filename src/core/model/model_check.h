@@ -1,0 +1,29 @@
+#pragma once
+// The rules a model from outside (a *.KYM or JSON file) must meet before a
+// document adopts it. Every reader applies the same rules, so a file accepted
+// in one form is accepted in the other, and the editor and the engine can rely
+// on them: at most 1296 masses and 1024 links, every link and every marker
+// naming an existing mass.
+#include "model/model.h"
+#include "model/settings_block.h"
+
+#include <string>
+
+namespace kymata {
+
+// The largest element count each collection may declare or hold.
+inline constexpr int kMassesKindMax = kMaxMasses;
+inline constexpr int kLinksKindMax = kMaxLinks;
+inline constexpr int kTextsKindMax = kMaxTexts;
+
+// Checks one collection's stored parameters: 0 <= count <= maxCount <= kindMax,
+// count <= limit <= 16380 and 0 <= delta <= 16380. name ("masses", "links",
+// "texts") is used in the reason put in *error.
+bool CheckCollectionParameters(const char* name, int count, int limit, int delta, int maxCount,
+                               int kindMax, std::string* error);
+
+// Checks the whole model: the three collections' parameters, every link's
+// masses and the six marker indices (0 is valid in a model without masses).
+bool CheckModel(const Model& model, const SettingsBlock& settings, std::string* error);
+
+} // namespace kymata

@@ -1,0 +1,30 @@
+#pragma once
+// Loading and saving a document in either of its forms, chosen by the file's
+// extension in any case: ".json" is the JSON form, anything else (".KYM",
+// ".kym", ...) the model file. The desktop program and the command line both
+// go through these.
+#include "model/model.h"
+#include "model/settings_block.h"
+
+#include <string>
+
+namespace kymata {
+
+enum class ModelFormat { Kym, Json };
+
+// Json for a path ending in ".json" (any case), Kym otherwise.
+ModelFormat FormatForPath(const std::string& path);
+
+// On success fills model and settings. On refusal returns false, leaves both
+// exactly as they were and puts the reason for a person in *error (for a model
+// file with a foreign header, or one that cannot be read, exactly
+// kForeignFileMessage).
+bool LoadModelFile(const std::string& path, Model& model, SettingsBlock& settings,
+                   std::string* error);
+
+// Replaces path only with a complete new file; false with the reason in *error,
+// the old file then untouched.
+bool SaveModelFile(const std::string& path, const Model& model, const SettingsBlock& settings,
+                   std::string* error);
+
+} // namespace kymata

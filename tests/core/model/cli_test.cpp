@@ -1,0 +1,132 @@
+// Runs the built kymata-cli as a user would and checks its exit statuses,
+// output and files.
+#include "model/kym_file.h"
+#include "sample_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/wait.h>
+
+namespace kymata {
+namespace {
+
+using testing::ReadBytes;
+using testing::ScratchDir;
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string Slurp(const std::filesystem::path& p) {
+    auto b = ReadBytes(p);
+    return {b.begin(), b.end()};
+}
+
+CliRun Cli(const ScratchDir& dir, const std::vector<std::string>& args) {
+    std::string command = Quote(KYMATA_CLI_PATH);
+    for (const auto& a : args)
+        command += " " + Quote(a);
+    command += " >" + Quote(dir / "stdout") + " 2>" + Quote(dir / "stderr");
+    CliRun run;
+    int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = Slurp(dir / "stdout");
+    run.err = Slurp(dir / "stderr");
+    return run;
+}
+
+TEST(Cli, WrongCommandLinesPrintUsage) {
+    ScratchDir dir;
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"new"},
+        {"new", "a.kym", "b.kym"},
+        {"info"},
+        {"info", "a.kym", "b.kym"},
+        {"convert", "a.kym"},
+        {"convert", dir / "a.kym", dir / "b.txt"},
+        {"no-such-command"},
+    };
+    for (const auto& args : cases) {
+        CliRun r = Cli(dir, args);
+        EXPECT_EQ(r.status, 1) << (args.empty() ? "" : args[0]);
+        EXPECT_NE(r.err.find("usage"), std::string::npos) << r.err;
+    }
+}
+
+TEST(Cli, NewWritesTheEmptyDocument) {
+    ScratchDir dir;
+    CliRun r = Cli(dir, {"new", dir / "empty.kym"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadBytes(dir.path() / "empty.kym"), WriteKym(Model{}, SettingsBlock{}));
+    r = Cli(dir, {"new", dir / "missing/empty.kym"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("Cannot save"), std::string::npos) << r.err;
+}
+
+TEST(Cli, InfoDescribesAModelInEitherForm) {
+    ScratchDir dir;
+    testing::WriteBytes(dir / "rich.kym", testing::RichKymBytes());
+    ASSERT_EQ(Cli(dir, {"convert", dir / "rich.kym", dir / "rich.json"}).status, 0);
+    for (const char* name : {"rich.kym", "rich.json"}) {
+        CliRun r = Cli(dir, {"info", dir / name});
+        EXPECT_EQ(r.status, 0) << r.err;
+        for (const char* line :
+             {"Masses:        4\n", "Links:         3\n", "Text elements: 4\n",
+              "Sample rate:   44100 Hz\n", "Length:        1.25 s\n",
+              "Input file:    /home/user/Kl\xC3\xA4nge/drum.wav\n",
+              "Input masses:  left 1, right 2\n", "Output masses: left 3, right 0\n",
+              "Fader masses:  left 2, right 1\n"})
+            EXPECT_NE(r.out.find(line), std::string::npos) << name << ": " << line << r.out;
+    }
+}
+
+TEST(Cli, RefusedModelsExitWithTwo) {
+    ScratchDir dir;
+    auto foreign = WriteKym(Model{}, SettingsBlock{});
+    foreign[35] = '3'; // "V3.0"
+    testing::WriteBytes(dir / "foreign.kym", foreign);
+    CliRun r = Cli(dir, {"info", dir / "foreign.kym"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "File was not generated from: Kymata V2.0\n");
+    r = Cli(dir, {"convert", dir / "foreign.kym", dir / "out.json"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "File was not generated from: Kymata V2.0\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.json"));
+
+    auto shortFile = foreign;
+    shortFile.resize(52);
+    shortFile[35] = '2';
+    testing::WriteBytes(dir / "short.kym", shortFile);
+    r = Cli(dir, {"info", dir / "short.kym"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("ends early"), std::string::npos) << r.err;
+
+    r = Cli(dir, {"info", dir / "missing.kym"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot open"), std::string::npos) << r.err;
+}
+
+TEST(Cli, ConvertRoundTripsByteForByte) {
+    ScratchDir dir;
+    const auto bytes = testing::RichKymBytes();
+    testing::WriteBytes(dir / "in.KYM", bytes);
+    ASSERT_EQ(Cli(dir, {"convert", dir / "in.KYM", dir / "mid.Json"}).status, 0);
+    ASSERT_EQ(Cli(dir, {"convert", dir / "mid.Json", dir / "out.kym"}).status, 0);
+    EXPECT_EQ(ReadBytes(dir.path() / "out.kym"), bytes);
+    ASSERT_EQ(Cli(dir, {"convert", dir / "out.kym", dir / "out.kym"}).status, 0);
+    EXPECT_EQ(ReadBytes(dir.path() / "out.kym"), bytes);
+}
+
+} // namespace
+} // namespace kymata
