@@ -1,0 +1,293 @@
+#include "gui/dialogs/roptdlg.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace kymata {
+
+namespace {
+
+constexpr int kRates[3] = {11025, 22050, 44100};
+constexpr int kFileTextWidth = 300;
+
+QString NativeToDisplay(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string DisplayToNative(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// Whole numbers are shown rounded to nearest, ties to even.
+QString Decimals(double value, int decimals) {
+    if (decimals == 0) value = std::nearbyint(value);
+    return QString::number(value, 'f', decimals);
+}
+
+} // namespace
+
+RoptDlg::RoptDlg(QWidget* parent, const RenderOptions& options, bool dspPresent,
+                 RoptHooks hooks)
+    : QDialog(parent), work_(options), hooks_(std::move(hooks)) {
+    setObjectName(QStringLiteral("ROPTDLG"));
+    setWindowTitle(QStringLiteral("Render Options"));
+
+    auto remember = [this](int id, QWidget* w) {
+        w->setObjectName(QString::number(id));
+        controls_[id] = w;
+    };
+    auto button = [&](QWidget* parent, int id, const QString& text) {
+        auto* b = new QPushButton(text, parent);
+        b->setAutoDefault(false);
+        remember(id, b);
+        return b;
+    };
+    auto edit = [&](QWidget* parent, int id) {
+        auto* e = new QLineEdit(parent);
+        e->setMaxLength(kNumberChars);
+        e->setFixedWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 12);
+        remember(id, e);
+        return e;
+    };
+
+    // Input File
+    auto* inputBox = new QGroupBox(QStringLiteral("Input File"), this);
+    auto* search = button(inputBox, kIdSearch, QStringLiteral("Search"));
+    auto* play = button(inputBox, kIdPlay, QStringLiteral("Play"));
+    auto* noFile = button(inputBox, kIdNoFile, QStringLiteral("No File"));
+    fileText_ = new QLabel(inputBox);
+    fileText_->setFixedWidth(kFileTextWidth);
+    fileText_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    remember(kIdFileText, fileText_);
+    {
+        auto* buttons = new QHBoxLayout;
+        buttons->addWidget(search);
+        buttons->addWidget(play);
+        buttons->addWidget(noFile);
+        buttons->addStretch();
+        auto* v = new QVBoxLayout(inputBox);
+        v->addLayout(buttons);
+        v->addWidget(fileText_);
+    }
+
+    // Output File
+    auto* outputBox = new QGroupBox(QStringLiteral("Output File"), this);
+    auto* lengthLabel = new QLabel(QStringLiteral("Length (s):"), outputBox);
+    length_ = edit(outputBox, kIdLength);
+    for (int i = 0; i < 3; ++i) {
+        rates_[i] = new QRadioButton(QStringLiteral("%1 Hz").arg(kRates[i]), outputBox);
+        remember(kId11025 + i, rates_[i]);
+    }
+    auto* rateLabel = new QLabel(QStringLiteral("F (Hz):"), outputBox);
+    rateText_ = new QLabel(outputBox);
+    remember(kIdRateText, rateText_);
+    {
+        auto* g = new QGridLayout(outputBox);
+        g->addWidget(lengthLabel, 0, 0);
+        g->addWidget(length_, 0, 1);
+        for (int i = 0; i < 3; ++i) g->addWidget(rates_[i], 1 + i, 0, 1, 2);
+        g->addWidget(rateLabel, 4, 0);
+        g->addWidget(rateText_, 4, 1);
+    }
+
+    // 3D-View
+    auto* viewBox = new QGroupBox(QStringLiteral("3D-View"), this);
+    auto* zoomLabel = new QLabel(QStringLiteral("Z-Zoom:"), viewBox);
+    zZoom_ = edit(viewBox, kIdZZoom);
+    auto* viewRateLabel = new QLabel(QStringLiteral("F (Hz):"), viewBox);
+    viewRate_ = edit(viewBox, kIdViewRate);
+    auto* startLabel = new QLabel(QStringLiteral("Start (s):"), viewBox);
+    viewStart_ = edit(viewBox, kIdViewStart);
+    {
+        auto* g = new QGridLayout(viewBox);
+        g->addWidget(zoomLabel, 0, 0);
+        g->addWidget(zZoom_, 0, 1);
+        g->addWidget(viewRateLabel, 1, 0);
+        g->addWidget(viewRate_, 1, 1);
+        g->addWidget(startLabel, 2, 0);
+        g->addWidget(viewStart_, 2, 1);
+        g->setRowStretch(3, 1);
+    }
+
+    // DSP
+    auto* dspBox = new QGroupBox(QStringLiteral("DSP"), this);
+    renderOnClick_ = new QCheckBox(QStringLiteral("Render on every Click"), dspBox);
+    remember(kIdRenderOnClick, renderOnClick_);
+    (new QVBoxLayout(dspBox))->addWidget(renderOnClick_);
+
+    auto* ok = button(this, kIdOk, QStringLiteral("OK"));
+    ok->setDefault(true);
+    auto* cancel = button(this, kIdCancel, QStringLiteral("Cancel"));
+
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(outputBox);
+    middle->addWidget(viewBox);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(dspBox, 1);
+    bottom->addWidget(ok);
+    bottom->addWidget(cancel);
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(inputBox);
+    top->addLayout(middle);
+    top->addLayout(bottom);
+    top->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(search, &QPushButton::clicked, this, &RoptDlg::Search);
+    connect(play, &QPushButton::clicked, this, &RoptDlg::Play);
+    connect(noFile, &QPushButton::clicked, this, &RoptDlg::NoFile);
+    for (QRadioButton* r : rates_) connect(r, &QRadioButton::clicked, this, &RoptDlg::UpdateRateText);
+    connect(ok, &QPushButton::clicked, this, &RoptDlg::Ok);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    // Setup, in the order the values depend on each other.
+    renderOnClick_->setChecked(work_.renderOnClick != 0);
+    ShowInputFile();
+    length_->setText(Decimals(work_.renderLength, 3));
+    for (int i = 0; i < 3; ++i) rates_[i]->setChecked(work_.sampleRate == kRates[i]);
+    UpdateRateText();
+    UpdateRateButtons();
+    renderOnClick_->setEnabled(dspPresent);
+    zZoom_->setText(Decimals(work_.zZoom, 0));
+    viewRate_->setText(Decimals(work_.viewRate, 0));
+    viewStart_->setText(Decimals(work_.viewStart, 3));
+}
+
+QWidget* RoptDlg::Control(int id) const {
+    auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+bool RoptDlg::ParseNumber(const QString& text, double& value) {
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    QString rest = text.left(kNumberChars);
+    qsizetype start = 0;
+    while (start < rest.size() && rest[start] == QLatin1Char(' ')) ++start;
+    rest = rest.mid(start);
+    if (!number.match(rest).hasMatch()) return false;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(rest, &ok);
+    if (!ok || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
+
+void RoptDlg::ShowInputFile() {
+    const QString path = NativeToDisplay(work_.InputFile());
+    // Long paths keep both ends visible: the drive or root and the file name.
+    fileText_->setText(
+        fileText_->fontMetrics().elidedText(path, Qt::ElideMiddle, kFileTextWidth - 6));
+    fileText_->setToolTip(path);
+}
+
+void RoptDlg::UpdateRateText() {
+    if (work_.InputFile().empty()) {
+        for (int i = 0; i < 3; ++i) {
+            if (rates_[i]->isChecked()) {
+                work_.sampleRate = static_cast<std::uint16_t>(kRates[i]);
+                break;
+            }
+        }
+    }
+    rateText_->setText(QStringLiteral("%1 Hz").arg(work_.sampleRate));
+}
+
+void RoptDlg::UpdateRateButtons() {
+    const bool noInput = work_.InputFile().empty();
+    for (QRadioButton* r : rates_) r->setEnabled(noInput);
+}
+
+void RoptDlg::Error(const QString& text) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void RoptDlg::Search() {
+    if (hooks_.soundPlaying && hooks_.soundPlaying()) return;
+    if (!hooks_.chooseFile || !hooks_.readHeader) return;
+    QString chosen = QStringLiteral("*.WAV");
+    if (hooks_.chooseFile(this, chosen) == 1) {
+        const std::string path = DisplayToNative(chosen);
+        WaveHeader header;
+        const int code = hooks_.readHeader(path, header);
+        if (code != kPlayOk) {
+            if (hooks_.showPlayError) hooks_.showPlayError(this, code);
+        } else if (header.channels() != 2 || header.bitsPerSample() != 16) {
+            Error(QStringLiteral("It should be a stereo 16bit File !"));
+        } else if (header.samplesPerSec() == 0 || header.samplesPerSec() > 65535) {
+            // The stored rate has 16 bits; cutting 96000 Hz to them would render
+            // the input at 30464 Hz.
+            Error(QStringLiteral("The sample rate of this file (%1 Hz) cannot be used: "
+                                 "it must lie between 1 and 65535 Hz.")
+                      .arg(header.samplesPerSec()));
+        } else if (!work_.SetInputFile(path)) {
+            Error(QStringLiteral("The path of this file is too long to be stored with the "
+                                 "model (at most %1 bytes):\n%2")
+                      .arg(RenderOptions::kInputFileBytes - 1)
+                      .arg(chosen));
+        } else {
+            work_.sampleRate = static_cast<std::uint16_t>(header.samplesPerSec());
+            UpdateRateButtons();
+            UpdateRateText();
+        }
+    }
+    ShowInputFile();
+}
+
+void RoptDlg::Play() {
+    const std::string path = work_.InputFile();
+    if (path.empty() || !hooks_.play) return;
+    const int code = hooks_.play(path);
+    if (hooks_.showPlayError) hooks_.showPlayError(this, code);
+}
+
+void RoptDlg::NoFile() {
+    work_.SetInputFile({});
+    ShowInputFile();
+    UpdateRateText();
+    UpdateRateButtons();
+}
+
+void RoptDlg::Ok() {
+    work_.renderOnClick = renderOnClick_->isChecked() ? 1 : 0;
+    struct Field {
+        QLineEdit* edit;
+        double* value;
+        bool (*fits)(double);
+    };
+    const Field fields[] = {
+        {length_, &work_.renderLength, [](double v) { return v > 0; }},
+        {zZoom_, &work_.zZoom, [](double v) { return v >= 1; }},
+        {viewRate_, &work_.viewRate, [](double v) { return v >= 1; }},
+        {viewStart_, &work_.viewStart, [](double v) { return v >= 0; }},
+    };
+    // A value that does not read or fit keeps the old one, without a word.
+    for (const Field& f : fields) {
+        double v = 0;
+        if (ParseNumber(f.edit->text(), v) && f.fits(v)) *f.value = v;
+    }
+    UpdateRateText();
+    accept();
+}
+
+RoptHooks DefaultRoptHooks() { return RoptHooks{}; }
+
+bool EditRenderOptions(QWidget* parent, RenderOptions& options, bool dspPresent) {
+    RoptDlg dialog(parent, options, dspPresent);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    options = dialog.Options();
+    return true;
+}
+
+} // namespace kymata
