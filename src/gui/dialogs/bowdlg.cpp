@@ -72,7 +72,8 @@ void BowDlg::Reset() {
 }
 
 void BowDlg::ZeroY() {
-    for (CurvePoint& p : work_.points) p.y = 0;
+    for (CurvePoint& p : work_.points)
+        p.y = 0;
     lineWin_->update();
 }
 

@@ -8,7 +8,9 @@ namespace kymata {
 namespace {
 
 // Round to nearest, ties to even, as every real-to-pixel conversion here does.
-int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+int RoundEven(double v) {
+    return static_cast<int>(std::nearbyint(v));
+}
 
 } // namespace
 

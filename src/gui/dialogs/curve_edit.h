@@ -17,7 +17,9 @@ enum CurveKind : int {
 
 // Plot pixel of a curve point: X = 160 + round(1.4 x), Y = 75 - round(0.55 y).
 QPoint CurvePointToPixel(int x, int y);
-inline QPoint CurvePointToPixel(CurvePoint p) { return CurvePointToPixel(p.x, p.y); }
+inline QPoint CurvePointToPixel(CurvePoint p) {
+    return CurvePointToPixel(p.x, p.y);
+}
 
 // Curve point under a plot pixel, limited to x in -99..99 and y in -100..100.
 CurvePoint PixelToCurvePoint(QPoint pixel);

@@ -36,7 +36,9 @@ QString PointLabel(int kind, double value, double scale) {
     return QString::number(value * scale, 'f', 3);
 }
 
-QPoint PixelOf(int x, int y) { return CurvePointToPixel(x, y); }
+QPoint PixelOf(int x, int y) {
+    return CurvePointToPixel(x, y);
+}
 
 } // namespace
 

@@ -27,7 +27,9 @@ QString NativeToDisplay(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-std::string DisplayToNative(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string DisplayToNative(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
 // Whole numbers are shown rounded to nearest, ties to even.
 QString Decimals(double value, int decimals) {
@@ -37,8 +39,7 @@ QString Decimals(double value, int decimals) {
 
 } // namespace
 
-RoptDlg::RoptDlg(QWidget* parent, const RenderOptions& options, bool dspPresent,
-                 RoptHooks hooks)
+RoptDlg::RoptDlg(QWidget* parent, const RenderOptions& options, bool dspPresent, RoptHooks hooks)
     : QDialog(parent), work_(options), hooks_(std::move(hooks)) {
     setObjectName(QStringLiteral("ROPTDLG"));
     setWindowTitle(QStringLiteral("Render Options"));
@@ -96,7 +97,8 @@ RoptDlg::RoptDlg(QWidget* parent, const RenderOptions& options, bool dspPresent,
         auto* g = new QGridLayout(outputBox);
         g->addWidget(lengthLabel, 0, 0);
         g->addWidget(length_, 0, 1);
-        for (int i = 0; i < 3; ++i) g->addWidget(rates_[i], 1 + i, 0, 1, 2);
+        for (int i = 0; i < 3; ++i)
+            g->addWidget(rates_[i], 1 + i, 0, 1, 2);
         g->addWidget(rateLabel, 4, 0);
         g->addWidget(rateText_, 4, 1);
     }
@@ -146,7 +148,8 @@ RoptDlg::RoptDlg(QWidget* parent, const RenderOptions& options, bool dspPresent,
     connect(search, &QPushButton::clicked, this, &RoptDlg::Search);
     connect(play, &QPushButton::clicked, this, &RoptDlg::Play);
     connect(noFile, &QPushButton::clicked, this, &RoptDlg::NoFile);
-    for (QRadioButton* r : rates_) connect(r, &QRadioButton::clicked, this, &RoptDlg::UpdateRateText);
+    for (QRadioButton* r : rates_)
+        connect(r, &QRadioButton::clicked, this, &RoptDlg::UpdateRateText);
     connect(ok, &QPushButton::clicked, this, &RoptDlg::Ok);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -154,7 +157,8 @@ RoptDlg::RoptDlg(QWidget* parent, const RenderOptions& options, bool dspPresent,
     renderOnClick_->setChecked(work_.renderOnClick != 0);
     ShowInputFile();
     length_->setText(Decimals(work_.renderLength, 3));
-    for (int i = 0; i < 3; ++i) rates_[i]->setChecked(work_.sampleRate == kRates[i]);
+    for (int i = 0; i < 3; ++i)
+        rates_[i]->setChecked(work_.sampleRate == kRates[i]);
     UpdateRateText();
     UpdateRateButtons();
     renderOnClick_->setEnabled(dspPresent);
@@ -173,7 +177,8 @@ bool RoptDlg::ParseNumber(const QString& text, double& value) {
         QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
     QString rest = text.left(kNumberChars);
     qsizetype start = 0;
-    while (start < rest.size() && rest[start] == QLatin1Char(' ')) ++start;
+    while (start < rest.size() && rest[start] == QLatin1Char(' '))
+        ++start;
     rest = rest.mid(start);
     if (!number.match(rest).hasMatch()) return false;
     bool ok = false;
@@ -205,7 +210,8 @@ void RoptDlg::UpdateRateText() {
 
 void RoptDlg::UpdateRateButtons() {
     const bool noInput = work_.InputFile().empty();
-    for (QRadioButton* r : rates_) r->setEnabled(noInput);
+    for (QRadioButton* r : rates_)
+        r->setEnabled(noInput);
 }
 
 void RoptDlg::Error(const QString& text) {
@@ -281,7 +287,13 @@ void RoptDlg::Ok() {
     accept();
 }
 
-RoptHooks DefaultRoptHooks() { return RoptHooks{}; }
+RoptHooks DefaultRoptHooks() {
+    RoptHooks hooks;
+    hooks.readHeader = [](const std::string& path, WaveHeader& header) {
+        return ReadWaveHeader(path, header);
+    };
+    return hooks;
+}
 
 bool EditRenderOptions(QWidget* parent, RenderOptions& options, bool dspPresent) {
     RoptDlg dialog(parent, options, dspPresent);

@@ -24,9 +24,9 @@ TEST(CurvePixels, PointToPixelRoundsToNearestEven) {
         int x, y;
         QPoint pixel;
     } cases[] = {
-        {0, 0, {160, 75}},     {99, 100, {299, 20}},  {-99, -100, {21, 130}},
-        {10, 50, {174, 47}},   {0, 10, {160, 69}},    {0, 30, {160, 59}}, // 5.5 -> 6, 16.5 -> 16
-        {-100, 0, {20, 75}},   {100, 0, {300, 75}},
+        {0, 0, {160, 75}},   {99, 100, {299, 20}}, {-99, -100, {21, 130}},
+        {10, 50, {174, 47}}, {0, 10, {160, 69}},   {0, 30, {160, 59}}, // 5.5 -> 6, 16.5 -> 16
+        {-100, 0, {20, 75}}, {100, 0, {300, 75}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CurvePointToPixel(c.x, c.y), c.pixel) << c.x << "," << c.y;
@@ -37,7 +37,7 @@ TEST(CurvePixels, PixelToPointIsLimitedToThePlot) {
         QPoint pixel;
         int x, y;
     } cases[] = {
-        {{160, 75}, 0, 0},      {{300, 20}, 99, 100},   {{500, -40}, 99, 100},
+        {{160, 75}, 0, 0},      {{300, 20}, 99, 100},    {{500, -40}, 99, 100},
         {{20, 130}, -99, -100}, {{-30, 400}, -99, -100}, {{174, 47}, 10, 51},
     };
     for (const Case& c : cases) {
@@ -59,12 +59,12 @@ TEST(CurveDrag, PointIsHeldBetweenItsNeighbours) {
         QPoint to;
         int x, y;
     } cases[] = {
-        {3, {0, 75}, -49, 0},     // left neighbour at -50
-        {3, {310, 75}, -1, 0},    // right neighbour at 0
-        {4, {174, 20}, 9, 100},   // right neighbour at 10, top edge
-        {1, {-50, 75}, -99, 0},   // plot edge, no left neighbour
+        {3, {0, 75}, -49, 0},      // left neighbour at -50
+        {3, {310, 75}, -1, 0},     // right neighbour at 0
+        {4, {174, 20}, 9, 100},    // right neighbour at 10, top edge
+        {1, {-50, 75}, -99, 0},    // plot edge, no left neighbour
         {7, {400, 140}, 99, -100}, // never 100
-        {5, {174, 47}, 10, 51},   // free movement inside the limits
+        {5, {174, 47}, 10, 51},    // free movement inside the limits
     };
     for (const Case& c : cases) {
         Curve curve = DefaultCurve();
@@ -82,14 +82,15 @@ TEST(CurveDrag, PointIsHeldBetweenItsNeighbours) {
 TEST(CurveMirror, RightHalfDrivesTheLeftHalf) {
     Curve curve = Points({{{-60, 1}, {-40, 2}, {-20, 3}, {5, 4}, {20, 30}, {40, 40}, {60, 50}}}, 1);
     ApplyMirror(curve);
-    EXPECT_EQ(curve, Points({{{-60, 50}, {-40, 40}, {-20, 30}, {0, 4}, {20, 30}, {40, 40}, {60, 50}}},
-                            1));
+    EXPECT_EQ(curve,
+              Points({{{-60, 50}, {-40, 40}, {-20, 30}, {0, 4}, {20, 30}, {40, 40}, {60, 50}}}, 1));
 
     // Pairs whose right point is not right of the axis are left alone.
-    Curve partly = Points({{{-90, 1}, {-80, 2}, {-70, 3}, {-60, 4}, {-50, 5}, {-40, 6}, {30, 7}}}, 1);
+    Curve partly =
+        Points({{{-90, 1}, {-80, 2}, {-70, 3}, {-60, 4}, {-50, 5}, {-40, 6}, {30, 7}}}, 1);
     ApplyMirror(partly);
-    EXPECT_EQ(partly, Points({{{-30, 7}, {-80, 2}, {-70, 3}, {0, 4}, {-50, 5}, {-40, 6}, {30, 7}}},
-                             1));
+    EXPECT_EQ(partly,
+              Points({{{-30, 7}, {-80, 2}, {-70, 3}, {0, 4}, {-50, 5}, {-40, 6}, {30, 7}}}, 1));
 
     Curve off = DefaultCurve();
     off.points[3].x = 5;
@@ -171,9 +172,9 @@ TEST_F(BowDlgTest, ButtonsChangeOnlyTheWorkingCopy) {
 TEST_F(BowDlgTest, MirrorBoxSetsTheFlagAndMirrors) {
     BowDlg dialog(nullptr, Sample(), kCurveBow);
     Click(dialog, BowDlg::kIdMirror);
-    EXPECT_EQ(dialog.WorkingCurve(),
-              Points({{{-90, 70}, {-60, 60}, {-20, 50}, {0, 40}, {20, 50}, {60, 60}, {90, 70}}},
-                     1));
+    EXPECT_EQ(
+        dialog.WorkingCurve(),
+        Points({{{-90, 70}, {-60, 60}, {-20, 50}, {0, 40}, {20, 50}, {60, 60}, {90, 70}}}, 1));
     Click(dialog, BowDlg::kIdMirror);
     EXPECT_EQ(dialog.WorkingCurve().mirror, 0);
 }
@@ -219,7 +220,7 @@ TEST_F(BowDlgTest, LineStartsWhereTheKindSays) {
         {kCurveDefault, DefaultCurve(), {30, 75}, black}, // just the axis
         {kCurveGum, ResetCurve(kCurveGum), {30, 34}, white},
         {kCurveDefault, ResetCurve(kCurveGum), {30, 34}, grey},
-        {kCurveBow, DefaultCurve(), {290, 75}, white},  // on to x = 100
+        {kCurveBow, DefaultCurve(), {290, 75}, white}, // on to x = 100
         {kCurveDefault, DefaultCurve(), {290, 75}, black},
     };
     for (const Case& c : cases) {
@@ -254,7 +255,8 @@ TEST_F(BowDlgTest, OkCopiesTheCurveAndCancelLeavesIt) {
         EXPECT_EQ(EditCurve(nullptr, curve, kCurveGum), ok);
         Curve expected = Sample();
         if (ok)
-            for (CurvePoint& p : expected.points) p.y = 0;
+            for (CurvePoint& p : expected.points)
+                p.y = 0;
         EXPECT_EQ(curve, expected);
     }
 }

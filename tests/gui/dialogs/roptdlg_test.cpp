@@ -1,0 +1,306 @@
+#include "gui/dialogs/roptdlg.h"
+#include "modal_answer.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kymata {
+namespace {
+
+WaveHeader MakeHeader(int channels, int bits, std::uint32_t rate) {
+    WaveHeader h;
+    auto put = [&](int at, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            h.bytes[at + i] = std::uint8_t(v >> (8 * i));
+    };
+    std::copy_n("RIFF", 4, h.bytes.begin());
+    std::copy_n("WAVE", 4, h.bytes.begin() + 8);
+    put(16, 16, 4);
+    put(20, 1, 2);
+    put(22, channels, 2);
+    put(24, rate, 4);
+    put(34, bits, 2);
+    return h;
+}
+
+// Stands in for the file dialog, the header reader and the player.
+struct FakeAudio {
+    int dialogResult = 1;
+    QString chosen = QStringLiteral("/music/in.wav");
+    int headerCode = kPlayOk;
+    WaveHeader header = MakeHeader(2, 16, 48000);
+    int playCode = kPlayOk;
+    bool playing = false;
+
+    std::vector<QString> patterns;
+    std::vector<std::string> played;
+    std::vector<int> shownCodes;
+
+    RoptHooks Hooks() {
+        RoptHooks h;
+        h.chooseFile = [this](QWidget*, QString& path) {
+            patterns.push_back(path);
+            if (dialogResult == 1) path = chosen;
+            return dialogResult;
+        };
+        h.readHeader = [this](const std::string&, WaveHeader& out) {
+            if (headerCode == kPlayOk) out = header;
+            return headerCode;
+        };
+        h.play = [this](const std::string& path) {
+            played.push_back(path);
+            return playCode;
+        };
+        h.showPlayError = [this](QWidget*, int code) {
+            if (code != 0) shownCodes.push_back(code);
+            return code;
+        };
+        h.soundPlaying = [this] { return playing; };
+        return h;
+    }
+};
+
+class RoptDlgTest : public ::testing::Test {
+protected:
+    std::unique_ptr<RoptDlg> Open(const RenderOptions& options, bool dsp = true) {
+        return std::make_unique<RoptDlg>(nullptr, options, dsp, audio.Hooks());
+    }
+    static void Click(RoptDlg& d, int id) {
+        qobject_cast<QAbstractButton*>(d.Control(id))->click();
+    }
+    static QString Text(RoptDlg& d, int id) {
+        if (auto* e = qobject_cast<QLineEdit*>(d.Control(id))) return e->text();
+        return qobject_cast<QLabel*>(d.Control(id))->text();
+    }
+    static void SetText(RoptDlg& d, int id, const QString& text) {
+        qobject_cast<QLineEdit*>(d.Control(id))->setText(text);
+    }
+    static bool Enabled(RoptDlg& d, int id) { return d.Control(id)->isEnabled(); }
+    static bool Checked(RoptDlg& d, int id) {
+        return qobject_cast<QAbstractButton*>(d.Control(id))->isChecked();
+    }
+
+    FakeAudio audio;
+};
+
+TEST_F(RoptDlgTest, ShowsTheOptions) {
+    RenderOptions o;
+    o.viewStart = 1.25;
+    o.zZoom = 2.5; // whole numbers round to even
+    auto d = Open(o);
+    EXPECT_EQ(d->windowTitle(), "Render Options");
+    EXPECT_EQ(Text(*d, RoptDlg::kIdLength), "2.000");
+    EXPECT_EQ(Text(*d, RoptDlg::kIdZZoom), "2");
+    EXPECT_EQ(Text(*d, RoptDlg::kIdViewRate), "10");
+    EXPECT_EQ(Text(*d, RoptDlg::kIdViewStart), "1.250");
+    EXPECT_EQ(Text(*d, RoptDlg::kIdRateText), "22050 Hz");
+    EXPECT_TRUE(Checked(*d, RoptDlg::kId22050));
+    EXPECT_FALSE(Checked(*d, RoptDlg::kId11025) || Checked(*d, RoptDlg::kId44100));
+    EXPECT_TRUE(Enabled(*d, RoptDlg::kId11025));
+}
+
+TEST_F(RoptDlgTest, OkKeepsNumbersThatDoNotReadOrFit) {
+    struct Case {
+        int id;
+        QString text;
+        double expected;
+    } cases[] = {
+        {RoptDlg::kIdLength, "0", 2.0},
+        {RoptDlg::kIdLength, "-3", 2.0},
+        {RoptDlg::kIdLength, "abc", 2.0},
+        {RoptDlg::kIdLength, "", 2.0},
+        {RoptDlg::kIdLength, "3.5 ", 2.0},
+        {RoptDlg::kIdLength, "1.5.2", 2.0},
+        {RoptDlg::kIdLength, "inf", 2.0},
+        {RoptDlg::kIdLength, "1e999", 2.0},
+        {RoptDlg::kIdLength, "   3.5", 3.5},
+        {RoptDlg::kIdLength, "+0.25", 0.25},
+        {RoptDlg::kIdLength, "1e1", 10.0},
+        {RoptDlg::kIdLength, "0.001", 0.001},
+        {RoptDlg::kIdZZoom, "0.5", 100.0},
+        {RoptDlg::kIdZZoom, "1", 1.0},
+        {RoptDlg::kIdViewRate, "0", 10.0},
+        {RoptDlg::kIdViewRate, "25", 25.0},
+        {RoptDlg::kIdViewStart, "-1", 0.0},
+        {RoptDlg::kIdViewStart, "0", 0.0},
+        {RoptDlg::kIdViewStart, "1.5", 1.5},
+        // The field holds 9 characters; more typed or set are never read.
+        {RoptDlg::kIdLength, "123456789012", 123456789.0},
+    };
+    ModalAnswer answer;
+    for (const Case& c : cases) {
+        RenderOptions o;
+        o.viewStart = 0.0;
+        auto d = Open(o);
+        SetText(*d, c.id, c.text);
+        Click(*d, RoptDlg::kIdOk);
+        EXPECT_EQ(d->result(), QDialog::Accepted);
+        const RenderOptions& r = d->Options();
+        const double got = c.id == RoptDlg::kIdLength     ? r.renderLength
+                           : c.id == RoptDlg::kIdZZoom    ? r.zZoom
+                           : c.id == RoptDlg::kIdViewRate ? r.viewRate
+                                                          : r.viewStart;
+        EXPECT_DOUBLE_EQ(got, c.expected) << c.id << " '" << c.text.toStdString() << "'";
+    }
+    EXPECT_TRUE(answer.Messages().empty());
+}
+
+TEST_F(RoptDlgTest, RateButtonsSetTheRateWithoutAnInputFile) {
+    auto d = Open(RenderOptions{});
+    Click(*d, RoptDlg::kId44100);
+    EXPECT_EQ(Text(*d, RoptDlg::kIdRateText), "44100 Hz");
+    Click(*d, RoptDlg::kId11025);
+    EXPECT_EQ(Text(*d, RoptDlg::kIdRateText), "11025 Hz");
+    Click(*d, RoptDlg::kIdOk);
+    EXPECT_EQ(d->Options().sampleRate, 11025);
+}
+
+TEST_F(RoptDlgTest, InputFileTakesOverTheRateUntilNoFile) {
+    // With 22050 checked "No File" returns to it; with no button checked the
+    // file's rate stays.
+    for (std::uint16_t startRate : {22050, 8000}) {
+        RenderOptions o;
+        o.sampleRate = startRate;
+        auto d = Open(o);
+        Click(*d, RoptDlg::kIdSearch);
+        ASSERT_EQ(audio.patterns.back(), "*.WAV");
+        EXPECT_EQ(d->Options().InputFile(), "/music/in.wav");
+        EXPECT_EQ(Text(*d, RoptDlg::kIdFileText), "/music/in.wav");
+        EXPECT_EQ(Text(*d, RoptDlg::kIdRateText), "48000 Hz");
+        for (int id : {RoptDlg::kId11025, RoptDlg::kId22050, RoptDlg::kId44100})
+            EXPECT_FALSE(Enabled(*d, id));
+
+        Click(*d, RoptDlg::kIdNoFile);
+        EXPECT_EQ(d->Options().InputFile(), "");
+        EXPECT_EQ(Text(*d, RoptDlg::kIdFileText), "");
+        const int expected = startRate == 22050 ? 22050 : 48000;
+        EXPECT_EQ(d->Options().sampleRate, expected);
+        EXPECT_EQ(Text(*d, RoptDlg::kIdRateText), QStringLiteral("%1 Hz").arg(expected));
+        EXPECT_TRUE(Enabled(*d, RoptDlg::kId44100));
+    }
+}
+
+TEST_F(RoptDlgTest, SearchRefusesUnusableFilesAndChangesNothing) {
+    const std::string longPath = "/" + std::string(95, 'a') + ".wav";
+    struct Case {
+        const char* what;
+        int headerCode;
+        WaveHeader header;
+        QString path;
+        QString message; // empty: the player's message is shown instead
+    } cases[] = {
+        {"mono", kPlayOk, MakeHeader(1, 16, 22050), "/m.wav", "It should be a stereo 16bit File !"},
+        {"8 bit", kPlayOk, MakeHeader(2, 8, 22050), "/e.wav", "It should be a stereo 16bit File !"},
+        {"not pcm", kPlayNotPcm, {}, "/x.wav", ""},
+        {"missing", kPlayFileNotFound, {}, "/gone.wav", ""},
+        {"96 kHz", kPlayOk, MakeHeader(2, 16, 96000), "/h.wav",
+         "The sample rate of this file (96000 Hz) cannot be used: it must lie between 1 and "
+         "65535 Hz."},
+        {"too long", kPlayOk, MakeHeader(2, 16, 44100), QString::fromStdString(longPath),
+         "The path of this file is too long to be stored with the model (at most 91 bytes):\n" +
+             QString::fromStdString(longPath)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModalAnswer boxes;
+        audio.headerCode = c.headerCode;
+        audio.header = c.header;
+        audio.chosen = c.path;
+        audio.shownCodes.clear();
+        RenderOptions o;
+        o.SetInputFile("/old.wav");
+        o.sampleRate = 11025;
+        auto d = Open(o);
+        Click(*d, RoptDlg::kIdSearch);
+        EXPECT_EQ(d->Options(), o);
+        EXPECT_EQ(Text(*d, RoptDlg::kIdFileText), "/old.wav");
+        EXPECT_EQ(Text(*d, RoptDlg::kIdRateText), "11025 Hz");
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(audio.shownCodes, std::vector<int>{c.headerCode});
+            EXPECT_TRUE(boxes.Messages().empty());
+        } else {
+            ASSERT_EQ(boxes.Messages().size(), 1u);
+            EXPECT_EQ(boxes.Messages()[0].text, c.message);
+            EXPECT_EQ(boxes.Messages()[0].title, "Error");
+            EXPECT_EQ(boxes.Messages()[0].icon, QMessageBox::Critical);
+            EXPECT_TRUE(audio.shownCodes.empty());
+        }
+    }
+}
+
+TEST_F(RoptDlgTest, SearchDoesNothingWhilePlayingOrWhenCancelled) {
+    RenderOptions o;
+    auto d = Open(o);
+    audio.playing = true;
+    Click(*d, RoptDlg::kIdSearch);
+    EXPECT_TRUE(audio.patterns.empty());
+    audio.playing = false;
+    audio.dialogResult = 2;
+    Click(*d, RoptDlg::kIdSearch);
+    EXPECT_EQ(audio.patterns.size(), 1u);
+    EXPECT_EQ(d->Options(), o);
+}
+
+TEST_F(RoptDlgTest, PlayPlaysTheInputFileAndShowsItsError) {
+    ModalAnswer answer;
+    RenderOptions none;
+    auto d = Open(none);
+    Click(*d, RoptDlg::kIdPlay);
+    EXPECT_TRUE(audio.played.empty());
+
+    RenderOptions o;
+    o.SetInputFile("/music/in.wav");
+    audio.playCode = kPlayNotSupported;
+    auto withFile = Open(o);
+    Click(*withFile, RoptDlg::kIdPlay);
+    EXPECT_EQ(audio.played, std::vector<std::string>{"/music/in.wav"});
+    EXPECT_EQ(audio.shownCodes, std::vector<int>{kPlayNotSupported});
+    EXPECT_TRUE(answer.Messages().empty());
+}
+
+TEST_F(RoptDlgTest, RenderOnClickNeedsTheDsp) {
+    for (bool dsp : {false, true}) {
+        for (std::uint16_t start : {0, 1}) {
+            RenderOptions o;
+            o.renderOnClick = start;
+            auto d = Open(o, dsp);
+            auto* box = qobject_cast<QCheckBox*>(d->Control(RoptDlg::kIdRenderOnClick));
+            EXPECT_EQ(box->isEnabled(), dsp);
+            EXPECT_EQ(box->isChecked(), start != 0);
+            if (dsp) box->click();
+            Click(*d, RoptDlg::kIdOk);
+            EXPECT_EQ(d->Options().renderOnClick, dsp ? 1 - start : start);
+        }
+    }
+}
+
+TEST_F(RoptDlgTest, EditRenderOptionsAppliesOnlyOnOk) {
+    for (bool ok : {true, false}) {
+        RenderOptions options;
+        ModalAnswer run;
+        run.OnDialog([ok](QWidget* modal) {
+            auto* d = qobject_cast<RoptDlg*>(modal);
+            ASSERT_NE(d, nullptr);
+            SetText(*d, RoptDlg::kIdLength, "5");
+            Click(*d, RoptDlg::kId44100);
+            Click(*d, ok ? RoptDlg::kIdOk : RoptDlg::kIdCancel);
+        });
+        EXPECT_EQ(EditRenderOptions(nullptr, options, false), ok);
+        RenderOptions expected;
+        if (ok) {
+            expected.renderLength = 5.0;
+            expected.sampleRate = 44100;
+        }
+        EXPECT_EQ(options, expected);
+    }
+}
+
+} // namespace
+} // namespace kymata
