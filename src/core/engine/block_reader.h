@@ -1,0 +1,30 @@
+#pragma once
+// A binary input read through a large buffer. A read that cannot be completed
+// fails the reader for good; it then yields nothing more.
+#include <cstddef>
+#include <istream>
+#include <vector>
+
+namespace kymata {
+
+class BlockReader {
+public:
+    // Reads from in (not owned) from its current position on.
+    explicit BlockReader(std::istream* in = nullptr, std::size_t bufferBytes = 1 << 16);
+
+    // Starts over on another stream (or none), dropping what was buffered.
+    void Reset(std::istream* in);
+    bool ok() const { return ok_; }
+    // Copies exactly bytes bytes to data and returns true; false (and the reader
+    // fails) when the input ends first; bytes not read are then zero.
+    bool Read(void* data, std::size_t bytes);
+
+private:
+    std::istream* in_;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t len_ = 0;
+    bool ok_;
+};
+
+} // namespace kymata

@@ -1,0 +1,166 @@
+#pragma once
+// The engine tables: a copy of one model in flat arrays and the integration step
+// that advances it one sample at a time. Knows nothing of files or windows.
+#include "engine/curve_eval.h"
+#include "model/curve.h"
+#include "model/model.h"
+#include "model/settings_block.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kymata {
+
+// One link as the engine holds it (also read by the 3D view).
+struct LinkCoefficients {
+    std::int32_t a = 0;           // first mass: massB when reverse is 1, else massA
+    std::int32_t b = 0;           // second mass: massA when reverse is 1, else massB
+    std::uint8_t linkType = 0;    // as in the link; unknown values act as Hammer
+    double zRate = 0.0;           // damping * 1e-9 * fs, N/m
+    double kTotal = 0.0;          // stiffness + zRate, N/m
+    Curve curve{};                // copy of the link's characteristic curve
+};
+
+// Result of LoadModel.
+enum class LoadResult : int {
+    kOk = 0,
+    kTooManyMasses = 1, // more masses than the tables hold
+    kTooManyLinks = 2,  // more links than the tables hold
+    kBadMassIndex = 3,  // a link or a marker index names no mass of the model
+    kBadSampleRate = 4, // fs below 1 Hz
+};
+
+// The four engine tables with fixed capacities, allocated once by their owner and
+// reused by every run. Not copyable: a run refers to them.
+class EngineArrays {
+public:
+    static constexpr int kMassCapacity = 1297;
+    static constexpr int kLinkCapacity = 1025;
+
+    // Indices into ioIndices().
+    enum IoIndex { kInputLeft = 0, kInputRight, kOutputLeft, kOutputRight, kFaderLeft, kFaderRight };
+
+    // Allocates the tables at their full capacity; nullptr when memory is short.
+    static std::unique_ptr<EngineArrays> Allocate();
+
+    EngineArrays(const EngineArrays&) = delete;
+    EngineArrays& operator=(const EngineArrays&) = delete;
+
+    // Copies model and settings into the tables for sample rate fs and prepares
+    // everything the step needs. Refuses (and leaves the tables holding an empty
+    // model) a model that does not fit, a link or any of the six marker indices
+    // naming a mass outside a non-empty model, and fs < 1. An empty model loads:
+    // it has nothing to move and outputs silence.
+    LoadResult LoadModel(int fs, const Model& model, const SettingsBlock& settings);
+
+    // One integration step: link forces from the displacements of the previous
+    // step, then the new displacement of every mass, limited to +-1.0e7 m
+    // (not-a-number becomes -1.0e7).
+    void Step();
+
+    // Sets the input masses (inRight wins when both name one mass), steps, and
+    // reads the output masses after the step.
+    void Advance(double inLeft, double inRight, double& outLeft, double& outRight);
+
+    int sampleRate() const { return fs_; }
+    int massCount() const { return massCount_; }
+    int linkCount() const { return linkCount_; }
+    // inputLeft, inputRight, outputLeft, outputRight, faderLeft, faderRight.
+    const std::array<std::int32_t, 6>& ioIndices() const { return ioIndices_; }
+
+    // Mass queries; an index outside the model reads 0.
+    double x(int i) const { return Valid(i) ? x_[Index(i)] : 0.0; }
+    double y(int i) const { return Valid(i) ? y_[Index(i)] : 0.0; }
+    double z(int i) const { return Valid(i) ? state_[Index(i)].z : 0.0; }
+    double zPrev(int i) const { return Valid(i) ? state_[Index(i)].zPrev : 0.0; }
+    double invMassDt2(int i) const { return Valid(i) ? invMassDt2_[Index(i)] : 0.0; }
+    // Sum of the link forces on mass i in the last step, newton.
+    double forceAccumulator(int i) const { return Valid(i) ? force_[Index(i)] : 0.0; }
+    // Elongation z[i] - z[j].
+    double Elongation(int i, int j) const { return z(i) - z(j); }
+    // Relative motion during the last sample: (z[i] - zPrev[i]) - (z[j] - zPrev[j]).
+    double RelativeMotion(int i, int j) const {
+        return (z(i) - zPrev(i)) - (z(j) - zPrev(j));
+    }
+    // Sets both displacements of mass i (the 3D view's faders); ignored outside
+    // the model.
+    void SetPosition(int i, double z, double zPrev);
+
+    // Link j as loaded (0 <= j < linkCount()).
+    const LinkCoefficients& link(int j) const { return links_[static_cast<std::size_t>(j)]; }
+    // Gum curve value of link j at its current elongation z[a] - z[b].
+    double GumValue(int j) const;
+
+private:
+    EngineArrays();
+
+    struct alignas(16) MassPair {
+        double z;     // displacement now, metres
+        double zPrev; // displacement one sample earlier
+    };
+    // Springs (Norm, Energy) and Hammer links: everything one force needs.
+    struct LinearLink {
+        double negK;  // -kTotal
+        double zRate; // damping term
+        std::int32_t a;
+        std::int32_t b;
+    };
+    struct BowLink {
+        std::int32_t a;
+        std::int32_t b;
+        std::int32_t table; // into curves_
+    };
+    struct GumLink {
+        double zRate;
+        std::int32_t a;
+        std::int32_t b;
+        std::int32_t table;
+    };
+    // Masses with the same number of link ends, processed as one run.
+    struct DegreeRun {
+        std::int32_t degree;
+        std::int32_t first;    // into massOrder_
+        std::int32_t end;
+        std::int32_t slotBase; // into slots_, degree entries per mass
+    };
+
+    bool Valid(int i) const { return i >= 0 && i < massCount_; }
+    static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
+    void Clear();
+    void Prepare();
+    void IntegrateMasses();
+
+    int fs_ = 0;
+    int massCount_ = 0;
+    int linkCount_ = 0;
+    std::array<std::int32_t, 6> ioIndices_{};
+
+    // Mass tables by field; z and zPrev side by side so that one load fetches both.
+    std::vector<MassPair> state_;
+    std::vector<double> x_;
+    std::vector<double> y_;
+    std::vector<double> invMassDt2_;
+    std::vector<double> force_;
+    std::vector<LinkCoefficients> links_;
+
+    // Prepared by LoadModel for the step. Every link owns two adjacent force
+    // slots in contrib_ (the force on its first and on its second mass); each
+    // mass sums its slots in link-table order, so the sums are those of a
+    // scattered accumulation without its stores.
+    std::vector<LinearLink> springs_;
+    std::vector<LinearLink> hammers_;
+    std::vector<BowLink> bows_;
+    std::vector<GumLink> gums_;
+    std::vector<CurveTable> curves_;
+    std::vector<double> contrib_;
+    std::vector<std::int32_t> massOrder_; // masses grouped by degree
+    std::vector<std::int32_t> slots_;     // contrib_ positions, per mass in link order
+    std::vector<DegreeRun> runs_;
+    std::vector<std::int32_t> degree_;    // scratch for LoadModel
+    std::vector<std::int32_t> slotOfEnd_; // scratch: contrib_ slot of each link end
+    double fsReal_ = 0.0;
+};
+
+} // namespace kymata

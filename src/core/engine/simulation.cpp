@@ -1,0 +1,290 @@
+#include "engine/simulation.h"
+
+#include "audio/wav_header.h"
+#include "engine/block_writer.h"
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+namespace kymata {
+
+namespace {
+
+constexpr std::uint32_t kHeaderBytes = 44;
+// The largest run whose RIFF size (4 bytes per frame + 36) fits 32 bits.
+constexpr std::int64_t kMaxFrames = (0xFFFFFFFFll - 36) / 4;
+
+void PutLe16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void PutLe32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::int16_t GetLe16(const std::uint8_t* p) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+}
+
+void MakeHeader(std::uint8_t (&h)[kHeaderBytes], std::uint32_t frames, std::uint32_t fs) {
+    std::memcpy(h + 0, "RIFF", 4);
+    PutLe32(h + 4, frames * 4 + 36);
+    std::memcpy(h + 8, "WAVE", 4);
+    std::memcpy(h + 12, "fmt ", 4);
+    PutLe32(h + 16, 16);
+    PutLe16(h + 20, 1);
+    PutLe16(h + 22, 2);
+    PutLe32(h + 24, fs);
+    PutLe32(h + 28, fs * 4);
+    PutLe16(h + 32, 4);
+    PutLe16(h + 34, 16);
+    std::memcpy(h + 36, "data", 4);
+    PutLe32(h + 40, frames * 4);
+}
+
+// round(value) to the nearest, ties to even, as an int16. The scale makes the
+// peak 32767, so only a degenerate peak (a subnormal) could reach beyond.
+std::int16_t ToSample(double value) {
+    const double r = std::nearbyint(value);
+    if (!(r >= -32768.0)) return r < 0.0 ? -32768 : 0; // -inf, or not-a-number
+    if (r > 32767.0) return 32767;
+    return static_cast<std::int16_t>(r);
+}
+
+// Makes the size fields of the WAV file at path describe the whole frames it
+// holds, cutting off a partial frame. A file too short for its header is removed.
+void MatchWaveSizesToData(const std::string& path) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) return;
+    if (size < kHeaderBytes) {
+        std::filesystem::remove(path, ec);
+        return;
+    }
+    const std::uintmax_t frames =
+        std::min<std::uintmax_t>((size - kHeaderBytes) / 4, static_cast<std::uintmax_t>(kMaxFrames));
+    std::filesystem::resize_file(path, kHeaderBytes + frames * 4, ec);
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    std::uint8_t field[4];
+    const auto dataBytes = static_cast<std::uint32_t>(frames * 4);
+    PutLe32(field, dataBytes + 36);
+    f.seekp(4);
+    f.write(reinterpret_cast<const char*>(field), 4);
+    PutLe32(field, dataBytes);
+    f.seekp(40);
+    f.write(reinterpret_cast<const char*>(field), 4);
+    f.close();
+    if (ec || f.fail()) std::filesystem::remove(path, ec);
+}
+
+} // namespace
+
+const char* RenderErrorMessage(int code) {
+    switch (code) {
+    case kRenderInputNotFound:
+        return "Input File not found!";
+    case kRenderOutputInvalid:
+        return "Output File not valid!";
+    case kRenderInputInvalid:
+        return "Input File not valid!";
+    case kRenderTempInvalid:
+        return "Temp. File not valid!";
+    default:
+        return "";
+    }
+}
+
+std::string LastPathComponent(const std::string& path) {
+    std::size_t cut = path.find_last_of("\\/");
+    if (cut == std::string::npos) cut = path.find_last_of(':');
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+int RenderTotal(int fs, double seconds) {
+    const double samples = std::nearbyint(static_cast<double>(fs) * seconds);
+    if (!(samples > 0.0)) return 0;
+    if (samples > static_cast<double>(kMaxFrames)) return static_cast<int>(kMaxFrames);
+    return static_cast<int>(samples);
+}
+
+Simulation::Simulation(const RenderOptions& options, EngineArrays& arrays,
+                       RenderProgress* progress, std::string name)
+    : Simulation(options, arrays, progress, std::move(name), options.InputFile()) {}
+
+Simulation::Simulation(const RenderOptions& options, EngineArrays& arrays,
+                       RenderProgress* progress, std::string name, std::string inputFile)
+    : options_(options), arrays_(arrays), progress_(progress), name_(std::move(name)),
+      inputFile_(std::move(inputFile)) {
+    ResetRun();
+    OpenInput();
+}
+
+void Simulation::ResetRun() {
+    n_ = 0;
+    maxLeft_ = maxRight_ = 0.0;
+    inLeft_ = inRight_ = 0.0;
+    outLeft_ = outRight_ = 0.0;
+}
+
+void Simulation::OpenInput() {
+    total_ = RenderTotal(options_.sampleRate, options_.renderLength);
+    inputFrames_ = 0;
+    inputPath_.clear();
+    if (inputFile_.empty()) return;
+
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string path = inputFile_;
+    // A model moved to another machine keeps its input path; the file is then
+    // looked for in the current directory.
+    if (!fs::exists(path, ec) || fs::is_directory(path, ec)) path = LastPathComponent(path);
+    inputPath_ = path;
+
+    if (path.empty() || fs::is_directory(path, ec)) {
+        error_ = kRenderInputNotFound;
+        return;
+    }
+    input_.open(path, std::ios::binary | std::ios::in);
+    if (!input_.is_open()) {
+        CloseInput();
+        error_ = kRenderInputNotFound;
+        return;
+    }
+    std::uint32_t dataBytes = 0;
+    if (ReadStreamWaveHeader(input_, dataBytes) != kPlayOk) {
+        CloseInput();
+        error_ = kRenderInputInvalid;
+        inputFrames_ = 0;
+        return;
+    }
+    inputFrames_ = static_cast<int>(dataBytes / 4);
+    inputReader_.Reset(&input_);
+}
+
+void Simulation::CloseInput() {
+    inputReader_.Reset(nullptr);
+    if (input_.is_open()) input_.close();
+    input_.clear();
+}
+
+void Simulation::Restart() {
+    CloseInput();
+    ResetRun();
+    OpenInput();
+}
+
+void Simulation::Sample() {
+    if (n_ < inputFrames_) {
+        std::uint8_t frame[4];
+        inputReader_.Read(frame, sizeof frame); // a failed input reads zeros
+        inLeft_ = GetLe16(frame) / 32767.0;
+        inRight_ = GetLe16(frame + 2) / 32767.0;
+    } else {
+        inLeft_ = inRight_ = 0.0;
+    }
+    arrays_.Advance(inLeft_, inRight_, outLeft_, outRight_);
+    if (std::fabs(outLeft_) > maxLeft_) maxLeft_ = std::fabs(outLeft_);
+    if (std::fabs(outRight_) > maxRight_) maxRight_ = std::fabs(outRight_);
+    // Saturates instead of wrapping when a 3D view runs for years.
+    if (n_ < std::numeric_limits<int>::max()) ++n_;
+}
+
+int Simulation::RenderToFile() {
+    if (error_ != kRenderOk) return error_;
+
+    bool tempFailed = false;
+    {
+        BlockWriter temp(kTempSamplesFile);
+        ResetRun();
+        int cursor = 1;
+        bool stop = false;
+        while (temp.ok() && n_ < total_ && !stop) {
+            if (n_ % kProgressInterval == 1 && progress_ != nullptr) {
+                progress_->SetCursor(static_cast<RenderCursor>(cursor));
+                cursor = cursor % 3 + 1;
+                stop = progress_->OnProgress(n_, total_, ProgressTitle(name_, n_, total_));
+            }
+            Sample();
+            const double record[2] = {outLeft_, outRight_};
+            temp.Write(record, sizeof record);
+        }
+        tempFailed = !temp.Close();
+    }
+    if (tempFailed) {
+        error_ = kRenderTempInvalid;
+        return error_;
+    }
+
+    std::ifstream tempIn(kTempSamplesFile, std::ios::binary | std::ios::in);
+    if (!tempIn.is_open()) {
+        error_ = kRenderTempInvalid;
+        return error_;
+    }
+    BlockReader temp(&tempIn);
+    int framesWritten = 0;
+    const int code = WriteWave(temp, framesWritten);
+    if (code != kRenderOk) error_ = code;
+    if (!temp.ok()) error_ = kRenderTempInvalid;
+    return error_;
+}
+
+// Converts the temporary records into KYMTEMP.WAV, each channel scaled so that
+// its peak becomes 32767. A run stopped early (or a temporary file cut short)
+// leaves fewer records than the run's total: the header then announces exactly
+// the frames written, so the file is never inconsistent.
+int Simulation::WriteWave(BlockReader& temp, int& framesWritten) {
+    framesWritten = 0;
+    BlockWriter out(kTempWaveFile);
+    if (!out.ok()) return kRenderOutputInvalid;
+    if (progress_ != nullptr) progress_->SetCursor(RenderCursor::kHourglass);
+
+    const auto fs = static_cast<std::uint32_t>(options_.sampleRate);
+    std::uint8_t header[kHeaderBytes];
+    MakeHeader(header, static_cast<std::uint32_t>(total_), fs);
+    out.Write(header, sizeof header);
+
+    const double sL = maxLeft_ > 0.0 ? 32767.0 / maxLeft_ : 1.0;
+    const double sR = maxRight_ > 0.0 ? 32767.0 / maxRight_ : 1.0;
+    while (temp.ok() && framesWritten < total_) {
+        double record[2];
+        if (!temp.Read(record, sizeof record)) break;
+        std::uint8_t frame[4];
+        PutLe16(frame, static_cast<std::uint16_t>(ToSample(record[0] * sL)));
+        PutLe16(frame + 2, static_cast<std::uint16_t>(ToSample(record[1] * sR)));
+        out.Write(frame, sizeof frame);
+        ++framesWritten;
+    }
+    const bool written = out.Close();
+    if (progress_ != nullptr) progress_->SetCursor(RenderCursor::kArrow);
+
+    if (!written || framesWritten != total_) MatchWaveSizesToData(kTempWaveFile);
+    return written ? kRenderOk : kRenderOutputInvalid;
+}
+
+bool Simulation::FastForward(double seconds) {
+    total_ = RenderTotal(options_.sampleRate, seconds);
+    ResetRun();
+    int cursor = 1;
+    bool stop = false;
+    while (n_ < total_ && !stop) {
+        if (n_ % kProgressInterval == 1 && progress_ != nullptr) {
+            progress_->SetCursor(static_cast<RenderCursor>(cursor));
+            cursor = cursor % 3 + 1;
+            stop = progress_->StopRequested();
+        }
+        Sample();
+    }
+    if (progress_ != nullptr) progress_->SetCursor(RenderCursor::kArrow);
+    return stop;
+}
+
+int Simulation::Report(RenderProgress* owner) const {
+    if (error_ != kRenderOk && owner != nullptr) owner->ShowError(RenderErrorMessage(error_));
+    return error_;
+}
+
+} // namespace kymata
