@@ -1,0 +1,319 @@
+#include "engine/engine_arrays.h"
+
+#include "core/engine/reference_engine.h"
+#include "core/engine/test_models.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
+
+namespace kymata {
+namespace {
+
+using testing::MakeLink;
+using testing::MakeMass;
+
+std::unique_ptr<EngineArrays> Load(int fs, const Model& model, const SettingsBlock& settings) {
+    auto arrays = EngineArrays::Allocate();
+    EXPECT_NE(arrays, nullptr);
+    EXPECT_EQ(arrays->LoadModel(fs, model, settings), LoadResult::kOk);
+    return arrays;
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A fixed mass 0 and a free mass 1 joined by one spring.
+Model SpringPair(std::uint8_t type, double z0, bool reverse = false) {
+    Model model;
+    model.masses.insert(MakeMass(1.0e300, 0.0, 0.0, true));
+    model.masses.insert(MakeMass(30.0, z0, 0.0));
+    model.links.insert(MakeLink(1, 0, type, 0.3, 0.0, reverse));
+    return model;
+}
+
+TEST(EngineArrays, SpringRingsAtTheDiscreteFrequencyWithoutDecay) {
+    const int fs = 22050;
+    auto arrays = Load(fs, SpringPair(kLinkNorm, 1.0), SettingsBlock{});
+    int crossings = 0;
+    double firstCrossing = -1, lastCrossing = -1, peakEarly = 0, peakLate = 0;
+    double previous = arrays->z(1);
+    for (int n = 1; n <= fs; ++n) {
+        arrays->Step();
+        const double z = arrays->z(1);
+        if ((previous > 0) != (z > 0)) {
+            // Crossing time by linear interpolation between the two samples.
+            const double t = (n - 1) + previous / (previous - z);
+            if (firstCrossing < 0) firstCrossing = t;
+            lastCrossing = t;
+            ++crossings;
+        }
+        previous = z;
+        if (n < fs / 10) peakEarly = std::max(peakEarly, std::fabs(z));
+        if (n > fs - fs / 10) peakLate = std::max(peakLate, std::fabs(z));
+        ASSERT_EQ(arrays->z(0), 0.0);
+    }
+    const double measured = (crossings - 1) / 2.0 / ((lastCrossing - firstCrossing) / fs);
+    const double k = 0.3 / (30e-9 * fs * double(fs));
+    const double expected = fs * std::acos(1 - k / 2) / (2 * std::numbers::pi);
+    EXPECT_NEAR(expected, 503.7, 0.05);
+    EXPECT_NEAR(measured, expected, 0.05);
+    // About 1 mm (the sampled cosine peaks a little above its start value) and
+    // the same after a second: a lossless spring keeps its energy.
+    EXPECT_NEAR(peakEarly, 0.001, 1e-5);
+    EXPECT_NEAR(peakLate, peakEarly, 1e-8);
+}
+
+TEST(EngineArrays, FixedMassDriftsAtItsStartVelocity) {
+    const int fs = 22050;
+    Model model;
+    model.masses.insert(MakeMass(30.0, 0.0, 1.0, true));
+    model.masses.insert(MakeMass(0.0, 0.0, -2.0)); // m = 0 feels no force either
+    model.links.insert(MakeLink(0, 1, kLinkNorm, 1000.0, 1000.0));
+    SettingsBlock settings;
+        auto arrays = Load(fs, model, settings);
+    EXPECT_EQ(arrays->invMassDt2(0), 0.0);
+    EXPECT_EQ(arrays->invMassDt2(1), 0.0);
+    for (int n = 1; n <= 10000; ++n) {
+        arrays->Step();
+        ASSERT_NEAR(arrays->z(0), n * 1.0 / fs, 1e-12);
+        ASSERT_NEAR(arrays->z(1), -n * 2.0 / fs, 1e-12);
+        ASSERT_NEAR(arrays->z(0) - arrays->zPrev(0), 1.0 / fs, 1e-12);
+    }
+}
+
+TEST(EngineArrays, DisplacementsAreLimitedAndNotANumberGoesToTheLowerLimit) {
+    struct Case {
+        double z0;
+        double v0;
+        double expected;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {2.0e10, 0.0, 1.0e7},                // beyond the upper limit
+        {-2.0e10, 0.0, -1.0e7},              // beyond the lower limit
+        {std::nan(""), 0.0, -1.0e7},         // not a number
+        {0.0, inf, 1.0e7},                   // 2 * 0 - (-inf) is +inf
+        {0.0, -inf, -1.0e7},
+        {9.0e9, 0.0, 9.0e6},                 // within the limits: untouched
+    };
+    for (const Case& c : cases) {
+        Model model;
+        model.masses.insert(MakeMass(30.0, c.z0, c.v0, true));
+        auto arrays = Load(22050, model, SettingsBlock{});
+        arrays->Step();
+        EXPECT_DOUBLE_EQ(arrays->z(0), c.expected) << "z0 " << c.z0 << " v0 " << c.v0;
+    }
+    // A not-a-number force reaches even the fixed mass (0 times not-a-number):
+    // both go to -1.0e7.
+    Model model = SpringPair(kLinkNorm, 1.0);
+    model.links[0].stiffness = std::nan("");
+    auto arrays = Load(22050, model, SettingsBlock{});
+    arrays->Step();
+    EXPECT_EQ(arrays->z(1), -1.0e7);
+    EXPECT_EQ(arrays->z(0), -1.0e7);
+}
+
+TEST(EngineArrays, HammerActsOnlyWhileItsMassesTouch) {
+    // Link 1 -> 0 (a = the free mass) unless reversed; the fixed mass sits at 0.
+    struct Case {
+        std::uint8_t type;
+        bool reverse;
+        double z0; // of the free mass, mm
+        bool acts;
+    };
+    const Case cases[] = {
+        {kLinkHammer, false, 1.0, false}, // z[a] > z[b]: apart
+        {kLinkHammer, false, -1.0, true},
+        {kLinkHammer, true, 1.0, true},   // reversed: a is the fixed mass
+        {kLinkHammer, true, -1.0, false},
+        {7, false, 1.0, false},           // an unknown type is a Hammer
+        {7, false, -1.0, true},
+        {200, true, 1.0, true},
+        {200, true, -1.0, false},
+    };
+    for (const Case& c : cases) {
+        auto arrays = Load(22050, SpringPair(c.type, c.z0, c.reverse), SettingsBlock{});
+        arrays->Step();
+        const bool acted = arrays->forceAccumulator(1) != 0.0;
+        EXPECT_EQ(acted, c.acts) << "type " << int(c.type) << " reverse " << c.reverse
+                                 << " z0 " << c.z0;
+        if (c.acts && c.z0 != 0.0) {
+            EXPECT_LT(std::fabs(arrays->z(1)), std::fabs(0.001 * c.z0));
+        }
+        if (!c.acts) {
+            EXPECT_EQ(arrays->z(1), 0.001 * c.z0);
+        }
+    }
+}
+
+TEST(EngineArrays, CoefficientsFollowTheSampleRate) {
+    Model model = SpringPair(kLinkNorm, 0.0);
+    model.masses[1].m = 50.0;
+    model.links[0].damping = 200.0;
+    model.links[0].reverse = 1;
+    auto arrays = Load(48000, model, SettingsBlock{});
+    EXPECT_DOUBLE_EQ(arrays->invMassDt2(1), 1.0 / (2.304e9 * 50.0 * 1e-9));
+    EXPECT_EQ(arrays->sampleRate(), 48000);
+    const LinkCoefficients& l = arrays->link(0);
+    EXPECT_EQ(l.a, 0);
+    EXPECT_EQ(l.b, 1);
+    EXPECT_DOUBLE_EQ(l.zRate, 48000 * 200.0 * 1e-9);
+    EXPECT_DOUBLE_EQ(l.kTotal, 0.3 + 48000 * 200.0 * 1e-9);
+}
+
+// The optimised step against the plain loop: every sample and every state
+// value identical to the bit, for models with every link type and with inputs.
+TEST(EngineArrays, StepGivesExactlyThePlainAlgorithm) {
+    struct Case {
+        unsigned seed;
+        int masses;
+        int links;
+        int fs;
+    };
+    const Case cases[] = {{1, 3, 4, 22050},   {2, 12, 40, 22050},   {3, 60, 200, 44100},
+                          {4, 300, 1025, 11025}, {5, 1297, 1025, 22050}, {6, 8, 0, 22050}};
+    for (const Case& c : cases) {
+        Model model;
+        model.masses.setParameters(20, 20, EngineArrays::kMassCapacity);
+        model.links.setParameters(20, 20, EngineArrays::kLinkCapacity);
+        SettingsBlock settings;
+        testing::RandomModel(c.seed, c.masses, c.links, model, settings);
+        ASSERT_EQ(model.masses.count(), c.masses);
+        ASSERT_EQ(model.links.count(), c.links);
+        auto arrays = Load(c.fs, model, settings);
+        reference::Engine plain(c.fs, model, settings);
+        std::mt19937 rng(c.seed);
+        std::uniform_int_distribution<int> sample(-32767, 32767);
+        for (int n = 0; n < 3000; ++n) {
+            const double inL = n < 1500 ? sample(rng) / 32767.0 : 0.0;
+            const double inR = n < 1500 ? sample(rng) / 32767.0 : 0.0;
+            double l1, r1, l2, r2;
+            arrays->Advance(inL, inR, l1, r1);
+            plain.Advance(inL, inR, l2, r2);
+            ASSERT_TRUE(SameBits(l1, l2) && SameBits(r1, r2))
+                << "seed " << c.seed << " sample " << n << ": " << l1 << " " << l2;
+        }
+        for (int i = 0; i < c.masses; ++i) {
+            const auto& m = plain.masses[static_cast<std::size_t>(i)];
+            ASSERT_TRUE(SameBits(arrays->z(i), m.z) && SameBits(arrays->zPrev(i), m.zPrev) &&
+                        SameBits(arrays->forceAccumulator(i), m.force))
+                << "seed " << c.seed << " mass " << i;
+        }
+    }
+}
+
+TEST(EngineArrays, LoadRefusesWhatWouldReachOutsideTheTables) {
+    struct Case {
+        const char* what;
+        int fs;
+        int masses;
+        int linkA;
+        int linkB;
+        std::array<std::int32_t, 6> io;
+        LoadResult expected;
+    };
+    const Case cases[] = {
+        {"valid", 22050, 3, 0, 2, {0, 1, 2, 2, 1, 0}, LoadResult::kOk},
+        {"link beyond", 22050, 3, 0, 3, {0, 0, 0, 0, 0, 0}, LoadResult::kBadMassIndex},
+        {"negative link end", 22050, 3, -1, 1, {0, 0, 0, 0, 0, 0}, LoadResult::kBadMassIndex},
+        {"input beyond", 22050, 3, 0, 1, {3, 0, 0, 0, 0, 0}, LoadResult::kBadMassIndex},
+        {"output negative", 22050, 3, 0, 1, {0, 0, 0, -1, 0, 0}, LoadResult::kBadMassIndex},
+        {"fader beyond", 22050, 3, 0, 1, {0, 0, 0, 0, 0, 99}, LoadResult::kBadMassIndex},
+        {"too many masses", 22050, EngineArrays::kMassCapacity + 1, 0, 1, {}, LoadResult::kTooManyMasses},
+        {"no sample rate", 0, 3, 0, 1, {}, LoadResult::kBadSampleRate},
+    };
+    for (const Case& c : cases) {
+        Model model;
+        model.masses.setParameters(20, 20, 5000);
+        for (int i = 0; i < c.masses; ++i) model.masses.insert(MakeMass(30.0, 1.0, 0.0));
+        model.links.insert(MakeLink(c.linkA, c.linkB, kLinkNorm, 0.3, 0.0));
+        SettingsBlock settings;
+        settings.SetMarkerIndices(c.io);
+        auto arrays = EngineArrays::Allocate();
+        ASSERT_NE(arrays, nullptr);
+        // A model loaded before must not survive a refused load.
+        ASSERT_EQ(arrays->LoadModel(22050, SpringPair(kLinkNorm, 1.0), SettingsBlock{}),
+                  LoadResult::kOk);
+        EXPECT_EQ(arrays->LoadModel(c.fs, model, settings), c.expected) << c.what;
+        if (c.expected != LoadResult::kOk) {
+            EXPECT_EQ(arrays->massCount(), 0) << c.what;
+            EXPECT_EQ(arrays->linkCount(), 0) << c.what;
+            double l = 1, r = 1;
+            arrays->Advance(0.5, 0.5, l, r);
+            EXPECT_EQ(l, 0.0);
+            EXPECT_EQ(r, 0.0);
+        }
+    }
+    Model tooManyLinks;
+    tooManyLinks.links.setParameters(20, 20, 5000);
+    tooManyLinks.masses.insert(MakeMass(30.0, 0.0, 0.0));
+    for (int j = 0; j <= EngineArrays::kLinkCapacity; ++j)
+        tooManyLinks.links.insert(MakeLink(0, 0, kLinkNorm, 0.3, 0.0));
+    auto arrays = EngineArrays::Allocate();
+    EXPECT_EQ(arrays->LoadModel(22050, tooManyLinks, SettingsBlock{}), LoadResult::kTooManyLinks);
+}
+
+TEST(EngineArrays, EmptyModelLoadsAndIsSilent) {
+    SettingsBlock settings;
+    settings.SetMarkerIndices({0, 0, 0, 0, 0, 0});
+    auto arrays = Load(22050, Model{}, settings);
+    double l = 1, r = 1;
+    arrays->Advance(0.5, -0.5, l, r);
+    EXPECT_EQ(l, 0.0);
+    EXPECT_EQ(r, 0.0);
+    EXPECT_EQ(arrays->z(0), 0.0);
+    arrays->SetPosition(0, 1.0, 1.0); // ignored, nothing to move
+    EXPECT_EQ(arrays->z(0), 0.0);
+}
+
+TEST(EngineArrays, InputAndOutputMassesFollowTheMarkers) {
+    // Mass 0 is input left and output left and free: the output is
+    // 2 * input - previous input + the link force term, read after the step.
+    Model model = SpringPair(kLinkNorm, 0.0);
+    model.masses[0] = MakeMass(30.0, 0.0, 0.0);
+    SettingsBlock settings;
+    settings.SetMarkerIndices({0, 1, 0, 1, 0, 0});
+    auto arrays = Load(22050, model, settings);
+    double l, r;
+    arrays->Advance(0.25, 0.5, l, r);
+    const double inv = arrays->invMassDt2(0);
+    const double force = -0.3 * (0.25 - 0.5); // zPrev differences are 0
+    EXPECT_DOUBLE_EQ(l, 2 * 0.25 - 0.0 + inv * force);
+    EXPECT_DOUBLE_EQ(r, 2 * 0.5 - 0.0 - inv * force);
+    arrays->Advance(0.125, 0.5, l, r);
+    EXPECT_EQ(arrays->zPrev(0), 0.125); // the input replaced z before the step
+    // Both inputs on one mass: the right one wins.
+    settings.SetMarkerIndices({1, 1, 1, 1, 0, 0});
+    arrays = Load(22050, model, settings);
+    arrays->Advance(0.25, 0.5, l, r);
+    EXPECT_EQ(arrays->zPrev(1), 0.5);
+}
+
+TEST(EngineArrays, QueriesOfThe3DView) {
+    Model model;
+    model.masses.insert(MakeMass(30.0, 100.0, 0.0));
+    model.masses.insert(MakeMass(30.0, -400.0, 0.0));
+    model.masses[0].x = 12;
+    model.masses[1].y = -7;
+    model.links.insert(MakeLink(0, 1, kLinkGum, 0.3, 0.0));
+    auto arrays = Load(22050, model, SettingsBlock{});
+    EXPECT_EQ(arrays->x(0), 12.0);
+    EXPECT_EQ(arrays->y(1), -7.0);
+    EXPECT_DOUBLE_EQ(arrays->Elongation(0, 1), 0.5);
+    EXPECT_DOUBLE_EQ(arrays->GumValue(0), 0.0); // default curve is 0 at 0.5 m
+    arrays->SetPosition(0, -0.3, -0.3);
+    arrays->SetPosition(1, -0.35, -0.4);
+    EXPECT_DOUBLE_EQ(arrays->Elongation(0, 1), 0.05);
+    EXPECT_NEAR(arrays->RelativeMotion(0, 1), -0.05, 1e-15);
+    EXPECT_DOUBLE_EQ(arrays->GumValue(0), 1.25);
+    EXPECT_EQ(arrays->z(5), 0.0); // outside the model
+    // The step continues from the positions set.
+    arrays->Step();
+    EXPECT_NE(arrays->z(0), -0.3);
+}
+
+} // namespace
+} // namespace kymata
