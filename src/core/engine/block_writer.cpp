@@ -10,7 +10,9 @@ BlockWriter::BlockWriter(const std::string& path, std::size_t bufferBytes)
     ok_ = file_.is_open();
 }
 
-BlockWriter::~BlockWriter() { Close(); }
+BlockWriter::~BlockWriter() {
+    Close();
+}
 
 void BlockWriter::Write(const void* data, std::size_t bytes) {
     if (!ok_) return;

@@ -49,7 +49,8 @@ double EvalBow(const CurveTable& t, double v) {
     // Written so that not-a-number fails the test and gives 0.
     if (!(v > -1000.0 && v < 1000.0)) return 0.0;
     int k = 0;
-    while (t.x[k] < v && k <= 7) ++k;
+    while (t.x[k] < v && k <= 7)
+        ++k;
     return t.y[k - 1] + t.slope[k] * (v - t.x[k - 1]);
 }
 
@@ -57,12 +58,17 @@ double EvalGum(const CurveTable& t, double d) {
     if (!(d > -1.0)) return t.y[1];
     if (d >= 1.0) return t.y[7];
     int k = 1;
-    while (t.x[k] < d && k <= 7) ++k;
+    while (t.x[k] < d && k <= 7)
+        ++k;
     return t.y[k - 1] + t.slope[k] * (d - t.x[k - 1]);
 }
 
-double Bow(const Curve& curve, double v) { return EvalBow(ScaleBowCurve(curve), v); }
+double Bow(const Curve& curve, double v) {
+    return EvalBow(ScaleBowCurve(curve), v);
+}
 
-double Gum(const Curve& curve, double d) { return EvalGum(ScaleGumCurve(curve), d); }
+double Gum(const Curve& curve, double d) {
+    return EvalGum(ScaleGumCurve(curve), d);
+}
 
 } // namespace kymata

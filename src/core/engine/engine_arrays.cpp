@@ -19,7 +19,9 @@ inline V2 Load2(const void* p) {
     return v;
 }
 
-inline void Store2(void* p, V2 v) { std::memcpy(p, &v, sizeof v); }
+inline void Store2(void* p, V2 v) {
+    std::memcpy(p, &v, sizeof v);
+}
 
 constexpr double kLimit = 1.0e7;
 
@@ -133,10 +135,12 @@ void EngineArrays::Prepare() {
             return 1; // Hammer, and any value the program does not know
         }
     };
-    for (int j = 0; j < linkCount_; ++j) ++counts[batchOf(links_[Index(j)].linkType)];
+    for (int j = 0; j < linkCount_; ++j)
+        ++counts[batchOf(links_[Index(j)].linkType)];
     int base[4];
     base[0] = 0;
-    for (int t = 1; t < 4; ++t) base[t] = base[t - 1] + 2 * counts[t - 1];
+    for (int t = 1; t < 4; ++t)
+        base[t] = base[t - 1] + 2 * counts[t - 1];
 
     for (int j = 0; j < linkCount_; ++j) {
         const LinkCoefficients& c = links_[Index(j)];
@@ -171,7 +175,8 @@ void EngineArrays::Prepare() {
 
     // Masses grouped by their number of link ends (a counting sort, stable in
     // mass order), so that the summing loop runs with one trip count per group.
-    for (int i = 0; i < massCount_; ++i) degree_[Index(i)] = 0;
+    for (int i = 0; i < massCount_; ++i)
+        degree_[Index(i)] = 0;
     int maxDegree = 0;
     for (int j = 0; j < linkCount_; ++j) {
         const LinkCoefficients& c = links_[Index(j)];
@@ -261,7 +266,8 @@ inline void IntegrateRun(int degree, const std::int32_t* order, int count,
     for (int p = 0; p < count; ++p, slots += n) {
         const std::size_t i = static_cast<std::size_t>(order[p]);
         double acc = 0.0;
-        for (int k = 0; k < n; ++k) acc += contrib[slots[k]];
+        for (int k = 0; k < n; ++k)
+            acc += contrib[slots[k]];
         const V2 zz = Load2(state + 2 * i);
         const double zNew = Limit(2.0 * zz[0] - zz[1] + inv[i] * acc);
         force[i] = acc;

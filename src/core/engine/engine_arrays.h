@@ -15,12 +15,12 @@ namespace kymata {
 
 // One link as the engine holds it (also read by the 3D view).
 struct LinkCoefficients {
-    std::int32_t a = 0;           // first mass: massB when reverse is 1, else massA
-    std::int32_t b = 0;           // second mass: massA when reverse is 1, else massB
-    std::uint8_t linkType = 0;    // as in the link; unknown values act as Hammer
-    double zRate = 0.0;           // damping * 1e-9 * fs, N/m
-    double kTotal = 0.0;          // stiffness + zRate, N/m
-    Curve curve{};                // copy of the link's characteristic curve
+    std::int32_t a = 0;        // first mass: massB when reverse is 1, else massA
+    std::int32_t b = 0;        // second mass: massA when reverse is 1, else massB
+    std::uint8_t linkType = 0; // as in the link; unknown values act as Hammer
+    double zRate = 0.0;        // damping * 1e-9 * fs, N/m
+    double kTotal = 0.0;       // stiffness + zRate, N/m
+    Curve curve{};             // copy of the link's characteristic curve
 };
 
 // Result of LoadModel.
@@ -40,7 +40,14 @@ public:
     static constexpr int kLinkCapacity = 1025;
 
     // Indices into ioIndices().
-    enum IoIndex { kInputLeft = 0, kInputRight, kOutputLeft, kOutputRight, kFaderLeft, kFaderRight };
+    enum IoIndex {
+        kInputLeft = 0,
+        kInputRight,
+        kOutputLeft,
+        kOutputRight,
+        kFaderLeft,
+        kFaderRight
+    };
 
     // Allocates the tables at their full capacity; nullptr when memory is short.
     static std::unique_ptr<EngineArrays> Allocate();
@@ -81,9 +88,7 @@ public:
     // Elongation z[i] - z[j].
     double Elongation(int i, int j) const { return z(i) - z(j); }
     // Relative motion during the last sample: (z[i] - zPrev[i]) - (z[j] - zPrev[j]).
-    double RelativeMotion(int i, int j) const {
-        return (z(i) - zPrev(i)) - (z(j) - zPrev(j));
-    }
+    double RelativeMotion(int i, int j) const { return (z(i) - zPrev(i)) - (z(j) - zPrev(j)); }
     // Sets both displacements of mass i (the 3D view's faders); ignored outside
     // the model.
     void SetPosition(int i, double z, double zPrev);
@@ -121,7 +126,7 @@ private:
     // Masses with the same number of link ends, processed as one run.
     struct DegreeRun {
         std::int32_t degree;
-        std::int32_t first;    // into massOrder_
+        std::int32_t first; // into massOrder_
         std::int32_t end;
         std::int32_t slotBase; // into slots_, degree entries per mass
     };

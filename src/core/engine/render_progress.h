@@ -10,8 +10,8 @@ enum class RenderCursor {
     kRender1 = 1, // the three busy cursors cycled at the progress points
     kRender2 = 2,
     kRender3 = 3,
-    kHourglass,   // while the WAV file is written
-    kArrow,       // when the work is done
+    kHourglass, // while the WAV file is written
+    kArrow,     // when the work is done
 };
 
 class RenderProgress {

@@ -23,7 +23,8 @@ void PutLe16(std::uint8_t* p, std::uint16_t v) {
 }
 
 void PutLe32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 std::int16_t GetLe16(const std::uint8_t* p) {
@@ -65,8 +66,8 @@ void MatchWaveSizesToData(const std::string& path) {
         std::filesystem::remove(path, ec);
         return;
     }
-    const std::uintmax_t frames =
-        std::min<std::uintmax_t>((size - kHeaderBytes) / 4, static_cast<std::uintmax_t>(kMaxFrames));
+    const std::uintmax_t frames = std::min<std::uintmax_t>((size - kHeaderBytes) / 4,
+                                                           static_cast<std::uintmax_t>(kMaxFrames));
     std::filesystem::resize_file(path, kHeaderBytes + frames * 4, ec);
     std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
     std::uint8_t field[4];
@@ -111,12 +112,12 @@ int RenderTotal(int fs, double seconds) {
     return static_cast<int>(samples);
 }
 
-Simulation::Simulation(const RenderOptions& options, EngineArrays& arrays,
-                       RenderProgress* progress, std::string name)
+Simulation::Simulation(const RenderOptions& options, EngineArrays& arrays, RenderProgress* progress,
+                       std::string name)
     : Simulation(options, arrays, progress, std::move(name), options.InputFile()) {}
 
-Simulation::Simulation(const RenderOptions& options, EngineArrays& arrays,
-                       RenderProgress* progress, std::string name, std::string inputFile)
+Simulation::Simulation(const RenderOptions& options, EngineArrays& arrays, RenderProgress* progress,
+                       std::string name, std::string inputFile)
     : options_(options), arrays_(arrays), progress_(progress), name_(std::move(name)),
       inputFile_(std::move(inputFile)) {
     ResetRun();

@@ -27,7 +27,9 @@ struct CurveCase {
     double expected;
 };
 
-void PrintTo(const CurveCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const CurveCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class CurveValues : public ::testing::TestWithParam<CurveCase> {};
 
@@ -43,10 +45,13 @@ TEST_P(CurveValues, MatchTheDrawnCurve) {
 }
 
 const Curve kDefault = DefaultCurve();
-const Curve kFirstHigh = MakeCurve({{{-50, 40}, {-10, 0}, {0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}}});
-const Curve kAllAtZero = MakeCurve({{{0, 20}, {0, 40}, {0, 60}, {0, 80}, {0, 100}, {0, -20}, {0, -40}}});
+const Curve kFirstHigh =
+    MakeCurve({{{-50, 40}, {-10, 0}, {0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}}});
+const Curve kAllAtZero =
+    MakeCurve({{{0, 20}, {0, 40}, {0, 60}, {0, 80}, {0, 100}, {0, -20}, {0, -40}}});
 // Unsorted points: the segment used is the one from the last point passed.
-const Curve kUnsorted = MakeCurve({{{50, 100}, {-50, -100}, {10, 20}, {0, 0}, {90, 60}, {-90, 0}, {20, 40}}});
+const Curve kUnsorted =
+    MakeCurve({{{50, 100}, {-50, -100}, {10, 20}, {0, 0}, {90, 60}, {-90, 0}, {20, 40}}});
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, CurveValues,

@@ -23,7 +23,9 @@ std::unique_ptr<EngineArrays> Load(int fs, const Model& model, const SettingsBlo
     return arrays;
 }
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // A fixed mass 0 and a free mass 1 joined by one spring.
 Model SpringPair(std::uint8_t type, double z0, bool reverse = false) {
@@ -73,7 +75,7 @@ TEST(EngineArrays, FixedMassDriftsAtItsStartVelocity) {
     model.masses.insert(MakeMass(0.0, 0.0, -2.0)); // m = 0 feels no force either
     model.links.insert(MakeLink(0, 1, kLinkNorm, 1000.0, 1000.0));
     SettingsBlock settings;
-        auto arrays = Load(fs, model, settings);
+    auto arrays = Load(fs, model, settings);
     EXPECT_EQ(arrays->invMassDt2(0), 0.0);
     EXPECT_EQ(arrays->invMassDt2(1), 0.0);
     for (int n = 1; n <= 10000; ++n) {
@@ -92,12 +94,11 @@ TEST(EngineArrays, DisplacementsAreLimitedAndNotANumberGoesToTheLowerLimit) {
     };
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {2.0e10, 0.0, 1.0e7},                // beyond the upper limit
-        {-2.0e10, 0.0, -1.0e7},              // beyond the lower limit
-        {std::nan(""), 0.0, -1.0e7},         // not a number
-        {0.0, inf, 1.0e7},                   // 2 * 0 - (-inf) is +inf
-        {0.0, -inf, -1.0e7},
-        {9.0e9, 0.0, 9.0e6},                 // within the limits: untouched
+        {2.0e10, 0.0, 1.0e7},                             // beyond the upper limit
+        {-2.0e10, 0.0, -1.0e7},                           // beyond the lower limit
+        {std::nan(""), 0.0, -1.0e7},                      // not a number
+        {0.0, inf, 1.0e7},                                // 2 * 0 - (-inf) is +inf
+        {0.0, -inf, -1.0e7},         {9.0e9, 0.0, 9.0e6}, // within the limits: untouched
     };
     for (const Case& c : cases) {
         Model model;
@@ -125,21 +126,18 @@ TEST(EngineArrays, HammerActsOnlyWhileItsMassesTouch) {
         bool acts;
     };
     const Case cases[] = {
-        {kLinkHammer, false, 1.0, false}, // z[a] > z[b]: apart
-        {kLinkHammer, false, -1.0, true},
-        {kLinkHammer, true, 1.0, true},   // reversed: a is the fixed mass
-        {kLinkHammer, true, -1.0, false},
-        {7, false, 1.0, false},           // an unknown type is a Hammer
-        {7, false, -1.0, true},
-        {200, true, 1.0, true},
-        {200, true, -1.0, false},
+        {kLinkHammer, false, 1.0, false},                                 // z[a] > z[b]: apart
+        {kLinkHammer, false, -1.0, true}, {kLinkHammer, true, 1.0, true}, // reversed: a is the
+                                                                          // fixed mass
+        {kLinkHammer, true, -1.0, false}, {7, false, 1.0, false}, // an unknown type is a Hammer
+        {7, false, -1.0, true},           {200, true, 1.0, true},         {200, true, -1.0, false},
     };
     for (const Case& c : cases) {
         auto arrays = Load(22050, SpringPair(c.type, c.z0, c.reverse), SettingsBlock{});
         arrays->Step();
         const bool acted = arrays->forceAccumulator(1) != 0.0;
-        EXPECT_EQ(acted, c.acts) << "type " << int(c.type) << " reverse " << c.reverse
-                                 << " z0 " << c.z0;
+        EXPECT_EQ(acted, c.acts) << "type " << int(c.type) << " reverse " << c.reverse << " z0 "
+                                 << c.z0;
         if (c.acts && c.z0 != 0.0) {
             EXPECT_LT(std::fabs(arrays->z(1)), std::fabs(0.001 * c.z0));
         }
@@ -173,7 +171,7 @@ TEST(EngineArrays, StepGivesExactlyThePlainAlgorithm) {
         int links;
         int fs;
     };
-    const Case cases[] = {{1, 3, 4, 22050},   {2, 12, 40, 22050},   {3, 60, 200, 44100},
+    const Case cases[] = {{1, 3, 4, 22050},      {2, 12, 40, 22050},     {3, 60, 200, 44100},
                           {4, 300, 1025, 11025}, {5, 1297, 1025, 22050}, {6, 8, 0, 22050}};
     for (const Case& c : cases) {
         Model model;
@@ -222,13 +220,20 @@ TEST(EngineArrays, LoadRefusesWhatWouldReachOutsideTheTables) {
         {"input beyond", 22050, 3, 0, 1, {3, 0, 0, 0, 0, 0}, LoadResult::kBadMassIndex},
         {"output negative", 22050, 3, 0, 1, {0, 0, 0, -1, 0, 0}, LoadResult::kBadMassIndex},
         {"fader beyond", 22050, 3, 0, 1, {0, 0, 0, 0, 0, 99}, LoadResult::kBadMassIndex},
-        {"too many masses", 22050, EngineArrays::kMassCapacity + 1, 0, 1, {}, LoadResult::kTooManyMasses},
+        {"too many masses",
+         22050,
+         EngineArrays::kMassCapacity + 1,
+         0,
+         1,
+         {},
+         LoadResult::kTooManyMasses},
         {"no sample rate", 0, 3, 0, 1, {}, LoadResult::kBadSampleRate},
     };
     for (const Case& c : cases) {
         Model model;
         model.masses.setParameters(20, 20, 5000);
-        for (int i = 0; i < c.masses; ++i) model.masses.insert(MakeMass(30.0, 1.0, 0.0));
+        for (int i = 0; i < c.masses; ++i)
+            model.masses.insert(MakeMass(30.0, 1.0, 0.0));
         model.links.insert(MakeLink(c.linkA, c.linkB, kLinkNorm, 0.3, 0.0));
         SettingsBlock settings;
         settings.SetMarkerIndices(c.io);

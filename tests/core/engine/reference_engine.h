@@ -26,7 +26,8 @@ inline double PlainBow(const Curve& c, double v) {
     X[8] = 1000.0;
     Y[8] = 0.0;
     int k = 0;
-    while (X[k] < v && k <= 7) ++k;
+    while (X[k] < v && k <= 7)
+        ++k;
     return Y[k - 1] + (Y[k] - Y[k - 1]) / (X[k] - X[k - 1]) * (v - X[k - 1]);
 }
 
@@ -43,7 +44,8 @@ inline double PlainGum(const Curve& c, double d) {
     if (d <= -1.0 || d != d) return Y[1];
     if (d >= 1.0) return Y[7];
     int k = 1;
-    while (X[k] < d && k <= 7) ++k;
+    while (X[k] < d && k <= 7)
+        ++k;
     return Y[k - 1] + (Y[k] - Y[k - 1]) / (X[k] - X[k - 1]) * (d - X[k - 1]);
 }
 
@@ -86,7 +88,8 @@ struct Engine {
     }
 
     void Step() {
-        for (MassRow& m : masses) m.force = 0.0;
+        for (MassRow& m : masses)
+            m.force = 0.0;
         for (const LinkRow& l : links) {
             MassRow& A = masses[static_cast<std::size_t>(l.a)];
             MassRow& B = masses[static_cast<std::size_t>(l.b)];

@@ -36,7 +36,8 @@ inline Link MakeLink(int a, int b, std::uint8_t type, double stiffness, double d
 inline Curve RandomCurve(std::mt19937& rng, bool sorted) {
     std::uniform_int_distribution<int> x(-99, 99), y(-100, 100);
     Curve c;
-    for (CurvePoint& p : c.points) p = {static_cast<std::int16_t>(x(rng)), static_cast<std::int16_t>(y(rng))};
+    for (CurvePoint& p : c.points)
+        p = {static_cast<std::int16_t>(x(rng)), static_cast<std::int16_t>(y(rng))};
     if (sorted)
         std::sort(c.points.begin(), c.points.end(),
                   [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
@@ -63,7 +64,8 @@ inline void RandomModel(unsigned seed, int masses, int links, Model& model,
                                     RandomCurve(rng, unit(rng) < 0.5)));
     }
     std::array<std::int32_t, 6> io;
-    for (std::int32_t& i : io) i = mass(rng);
+    for (std::int32_t& i : io)
+        i = mass(rng);
     settings.SetMarkerIndices(io);
 }
 
