@@ -19,6 +19,10 @@ bool CheckCollection(const char* name, const ElementCollection<T>& c, int kindMa
 constexpr const char* kMarkerNames[6] = {"inputLeft",   "inputRight", "outputLeft",
                                          "outputRight", "faderLeft",  "faderRight"};
 
+std::string MassCount(int n) {
+    return n == 1 ? "1 mass" : std::to_string(n) + " masses";
+}
+
 // The largest capacity a collection ever records.
 constexpr int kMaxLimit = ElementCollection<Mass>::kMaxLimit;
 
@@ -61,7 +65,7 @@ bool CheckModel(const Model& model, const SettingsBlock& settings, std::string* 
         for (int end : {int{link.massA}, int{link.massB}}) {
             if (end < 0 || end >= masses)
                 return Fail(error, "link " + to_string(i) + " names mass " + to_string(end) +
-                                       ", but the model has " + to_string(masses) + " masses");
+                                       ", but the model has " + MassCount(masses));
         }
     }
     const auto markers = settings.MarkerIndices();
@@ -71,8 +75,7 @@ bool CheckModel(const Model& model, const SettingsBlock& settings, std::string* 
         const bool valid = masses == 0 ? index == 0 : index >= 0 && index < masses;
         if (!valid)
             return Fail(error, std::string("the marker ") + kMarkerNames[k] + " names mass " +
-                                   to_string(index) + ", but the model has " + to_string(masses) +
-                                   " masses");
+                                   to_string(index) + ", but the model has " + MassCount(masses));
     }
     return true;
 }
