@@ -1,0 +1,16 @@
+#pragma once
+// Playback as the desktop program does it: the default output, events dispatched
+// while a buffer plays.
+#include <string>
+
+namespace kymata {
+
+// Dispatches the events that are waiting, then sleeps a millisecond, so that the
+// program stays responsive without spinning a core while the sound plays.
+void ProcessEventsWhilePlaying();
+
+// Plays path synchronously on the system's default output through QtWaveDevice and
+// returns the player's result code (0..6). Needs the program's QCoreApplication.
+int PlayWaveFile(const std::string& path);
+
+} // namespace kymata

@@ -1,0 +1,17 @@
+#include "gui/audio/show_play_error.h"
+
+#include "audio/wave_player.h"
+
+#include <QMessageBox>
+#include <QString>
+
+namespace kymata {
+
+int ShowPlayError(QWidget* window, int code) {
+    if (code != kPlayOk)
+        QMessageBox::critical(window, QStringLiteral("Play File"),
+                              QString::fromUtf8(PlayResultMessage(code)));
+    return code;
+}
+
+} // namespace kymata

@@ -1,0 +1,11 @@
+#pragma once
+// The message box for a playback result.
+class QWidget;
+
+namespace kymata {
+
+// If code is not 0, shows its message in a box owned by window (may be null) with the
+// caption "Play File" and the stop icon, and waits for it to be closed. Returns code.
+int ShowPlayError(QWidget* window, int code);
+
+} // namespace kymata
