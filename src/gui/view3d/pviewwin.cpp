@@ -1,0 +1,275 @@
+#include "gui/view3d/pviewwin.h"
+
+#include "engine/engine_arrays.h"
+#include "engine/simulation.h"
+#include "gui/view3d/view_progress.h"
+#include "model/model.h"
+#include "model/settings_block.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <cmath>
+#include <limits>
+
+namespace kymata {
+namespace {
+
+// Scroll units of 10 px over 100 units: the picture pans by up to 1000 px.
+constexpr int kScrollUnit = 10;
+constexpr int kScrollRange = 100;
+const QColor kBackground(128, 128, 128);
+
+// The animation's new rotation steps, drawn every 50 ticks; r = 7 keeps them.
+constexpr double kSteps[7][2] = {{3, 0}, {3, 3}, {0, 3}, {0, -3}, {-3, 0}, {-3, -3}, {-3, 3}};
+
+} // namespace
+
+PViewWin* PViewWin::Create(const void* document, const QString& documentName, Model& model,
+                           SettingsBlock& settings, ViewPanels panels, QWidget* parent) {
+    auto arrays = EngineArrays::Allocate();
+    if (!arrays) return nullptr;
+    return new PViewWin(document, documentName, model, settings, std::move(panels),
+                        std::move(arrays), parent);
+}
+
+PViewWin::PViewWin(const void* document, const QString& documentName, Model& model,
+                   SettingsBlock& settings, ViewPanels panels, std::unique_ptr<EngineArrays> arrays,
+                   QWidget* parent)
+    : QAbstractScrollArea(parent), document_(document), model_(model), settings_(settings),
+      panels_(std::move(panels)), arrays_(std::move(arrays)) {
+    setWindowTitle(kTitlePrefix + documentName);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+        bar->setRange(0, kScrollRange);
+        bar->setSingleStep(1);
+        bar->setPageStep(10);
+        bar->setTracking(true);
+    }
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setFocusPolicy(Qt::StrongFocus);
+    resize(500, 400);
+
+    loadArrays();
+    // No title to show progress in and an empty name; the progress hooks only
+    // let the right button stop a fast-forward.
+    progress_ = std::make_unique<ViewProgress>();
+    sim_ = std::make_unique<Simulation>(settings_.renderOptions, *arrays_, progress_.get(),
+                                        std::string());
+
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &PViewWin::tick);
+}
+
+PViewWin::~PViewWin() {
+    timer_.stop();
+    sim_.reset(); // closes the input file before the arrays it runs on go
+    progress_.reset();
+    arrays_.reset();
+}
+
+int PViewWin::TimerPeriod(double f) {
+    // The options dialog admits only F >= 1; a file may still hold 0, a
+    // negative value or garbage, which would stop or flood the timer.
+    if (!(f > 0.0) || !std::isfinite(f)) f = 10.0;
+    const double ms = std::nearbyint(1000.0 / f);
+    if (ms < 1.0) return 1;
+    if (ms > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    return static_cast<int>(ms);
+}
+
+void PViewWin::start() {
+    timer_.start(TimerPeriod(settings_.renderOptions.viewRate));
+    if (sim_->error() != 0) {
+        const QString text = QString::fromLatin1(RenderErrorMessage(sim_->error()));
+        if (panels_.showError) {
+            panels_.showError(this, text);
+        } else {
+            QMessageBox::critical(this, QStringLiteral("Render"), text);
+        }
+    }
+}
+
+void PViewWin::loadArrays() {
+    // A model the tables refuse leaves them empty: the view then shows nothing
+    // moving, which the editor's own render reports properly.
+    arrays_->LoadModel(settings_.renderOptions.sampleRate, model_, settings_);
+}
+
+void PViewWin::CloseViewsOf(QMdiArea* area, const void* document) {
+    if (!area) return;
+    for (QMdiSubWindow* sub : area->subWindowList()) {
+        auto* view = qobject_cast<PViewWin*>(sub->widget());
+        if (!view || view->document() != document) continue;
+        view->timer_.stop();
+        // Destroyed here and now: the document frees the model right after.
+        delete sub;
+    }
+}
+
+bool PViewWin::handleCommand(int number) {
+    switch (number) {
+    case kAnimateCommand:
+        animate_ = !animate_;
+        break;
+    case kShowMassesCommand:
+        showMasses_ = !showMasses_;
+        break;
+    case kShowDataCommand:
+        showData_ = !showData_;
+        break;
+    case kAutoZoomCommand:
+        autoZoom_ = !autoZoom_;
+        break;
+    case kRestartCommand:
+        restart();
+        return true;
+    default:
+        return false;
+    }
+    updateCheckMarks();
+    return true;
+}
+
+void PViewWin::updateCheckMarks() {
+    if (!panels_.setChecked) return;
+    panels_.setChecked(kAnimateCommand, animate_);
+    panels_.setChecked(kShowMassesCommand, showMasses_);
+    panels_.setChecked(kShowDataCommand, showData_);
+    panels_.setChecked(kAutoZoomCommand, autoZoom_);
+}
+
+void PViewWin::childActivated() {
+    if (panels_.activated) panels_.activated();
+    updateCheckMarks();
+}
+
+void PViewWin::faderMessage(int fader) {
+    if (fader != 1 && fader != 2) return;
+    if (arrays_->massCount() < 1) return;
+    const int m = fader == 1 ? settings_.faderLeft : settings_.faderRight;
+    if (m < 0 || m >= arrays_->massCount()) return;
+    if (arrays_->invMassDt2(m) == 0.0) return;
+    if (m == settings_.inputLeft || m == settings_.inputRight) return;
+    const double v = panels_.faderValue ? panels_.faderValue(fader) : 0.0;
+    arrays_->SetPosition(m, v, v); // jumps to the fader position at rest
+}
+
+void PViewWin::tick() {
+    // The fast-forward lets events through; a tick must not run inside itself.
+    if (inTick_) return;
+    inTick_ = true;
+    ticks_ = static_cast<std::int16_t>(ticks_ + 1);
+    if (animate_) {
+        RotateView(matrix_, step1_, step2_, 0);
+        if (ticks_ % 50 == 0) {
+            const int r = static_cast<int>(std::uniform_int_distribution<int>(0, 7)(random_));
+            if (r < 7) {
+                step1_ = kSteps[r][0];
+                step2_ = kSteps[r][1];
+            }
+        }
+    }
+    viewport()->update();
+
+    if (!startFlag_) {
+        const double start = settings_.renderOptions.viewStart;
+        const double samples = std::nearbyint(start * settings_.renderOptions.sampleRate);
+        if (samples > sim_->n()) {
+            progress_->BeginWatch();
+            startFlag_ = sim_->FastForward(start);
+            progress_->EndWatch();
+        }
+    }
+    sim_->Sample();
+    inTick_ = false;
+}
+
+void PViewWin::restart() {
+    if (panels_.pressButton) panels_.pressButton(3);
+    loadArrays();
+    sim_->Restart();
+    startFlag_ = false;
+}
+
+QPoint PViewWin::viewCentre() const {
+    const QWidget* outer = qobject_cast<QMdiSubWindow*>(parentWidget());
+    const QSize size = outer ? outer->frameGeometry().size() : frameGeometry().size();
+    return {size.width() / 2, size.height() / 2};
+}
+
+FrameReadout PViewWin::readout() const {
+    return {sim_->n(),        sim_->inLeft(),  sim_->inRight(), sim_->outLeft(),
+            sim_->outRight(), sim_->maxLeft(), sim_->maxRight()};
+}
+
+void PViewWin::renderFrame(QPainter& p) {
+    p.fillRect(viewport()->rect(), kBackground);
+    p.translate(-horizontalScrollBar()->value() * kScrollUnit,
+                -verticalScrollBar()->value() * kScrollUnit);
+    FrameView view;
+    view.matrix = matrix_;
+    const QPoint c = viewCentre();
+    view.xc = c.x();
+    view.yc = c.y();
+    view.showMasses = showMasses_;
+    view.showData = showData_;
+    view.autoZoom = autoZoom_;
+    painter_.PaintFrame(p, view, *arrays_, readout(), settings_);
+}
+
+void PViewWin::paintEvent(QPaintEvent*) {
+    QPainter p(viewport());
+    renderFrame(p);
+}
+
+void PViewWin::scrollContentsBy(int, int) {
+    viewport()->update();
+}
+
+void PViewWin::mousePressEvent(QMouseEvent* event) {
+    const Qt::MouseButton b = event->button();
+    if (b != Qt::LeftButton && b != Qt::RightButton) return;
+    setFocus(Qt::MouseFocusReason);
+    if (leftHeld_ || rightHeld_) return; // the other button already drags
+    last_ = event->position().toPoint();
+    (b == Qt::LeftButton ? leftHeld_ : rightHeld_) = true;
+    viewport()->grabMouse();
+}
+
+void PViewWin::mouseReleaseEvent(QMouseEvent* event) {
+    bool* held = event->button() == Qt::LeftButton    ? &leftHeld_
+                 : event->button() == Qt::RightButton ? &rightHeld_
+                                                      : nullptr;
+    if (!held || !*held) return;
+    *held = false;
+    viewport()->releaseMouse();
+}
+
+void PViewWin::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    const double dx = last_.x() - pos.x();
+    const double dy = last_.y() - pos.y();
+    const auto pressed = [&](int k) { return panels_.buttonPressed && panels_.buttonPressed(k); };
+    if (pressed(1) && leftHeld_) {
+        RotateView(matrix_, dy / 2, dx / 2, 0);
+    } else if (rightHeld_ || (pressed(2) && leftHeld_)) {
+        const double s = 1 + dy / 100 + dx / 100;
+        ScaleView(matrix_, s, s, s);
+    }
+    last_ = pos;
+}
+
+void PViewWin::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    setFocus(Qt::MouseFocusReason);
+    matrix_ = InitialViewMatrix();
+}
+
+} // namespace kymata

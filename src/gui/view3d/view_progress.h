@@ -1,0 +1,40 @@
+#pragma once
+// The progress hooks of a 3D view's fast-forward: busy cursors, and the right
+// mouse button as the way to stop it. While it runs the rest of the user
+// interface stays blocked: input events are swallowed, a right-button press is
+// remembered (and consumed, so it does not start a zoom).
+#include "engine/render_progress.h"
+
+#include <QObject>
+
+namespace kymata {
+
+class ViewProgress : public QObject, public RenderProgress {
+    Q_OBJECT
+public:
+    ViewProgress() = default;
+    ~ViewProgress() override;
+
+    // From BeginWatch to EndWatch input events are swallowed and a right-button
+    // press is remembered.
+    void BeginWatch();
+    void EndWatch();
+
+    bool OnProgress(int n, int total, const std::string& titleText) override;
+    // Lets pending events through the filter and tells whether the right button
+    // went down since the watch began (always false outside a watch).
+    bool StopRequested() override;
+    void SetCursor(RenderCursor cursor) override;
+
+    bool rightPressed() const { return rightPressed_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool watching_ = false;
+    bool rightPressed_ = false;
+    bool busyCursor_ = false;
+};
+
+} // namespace kymata
