@@ -1,5 +1,9 @@
 #include "gui/dialogs/roptdlg.h"
 
+#include "audio/wave_player.h"
+#include "gui/audio/qt_wave_device_play.h"
+#include "gui/audio/show_play_error.h"
+
 #include <QCheckBox>
 #include <QFile>
 #include <QGridLayout>
@@ -292,6 +296,9 @@ RoptHooks DefaultRoptHooks() {
     hooks.readHeader = [](const std::string& path, WaveHeader& header) {
         return ReadWaveHeader(path, header);
     };
+    hooks.play = [](const std::string& path) { return PlayWaveFile(path); };
+    hooks.showPlayError = [](QWidget* owner, int code) { return ShowPlayError(owner, code); };
+    hooks.soundPlaying = [] { return SoundPlaying(); };
     return hooks;
 }
 

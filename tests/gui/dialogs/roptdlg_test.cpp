@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -233,6 +236,41 @@ TEST_F(RoptDlgTest, SearchRefusesUnusableFilesAndChangesNothing) {
             EXPECT_TRUE(audio.shownCodes.empty());
         }
     }
+}
+
+TEST_F(RoptDlgTest, SearchReadsRealFilesWithTheProgramsReader) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto write = [&](const char* name, int channels, int bits, std::uint32_t rate) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        WaveHeader h = MakeHeader(channels, bits, rate);
+        std::ofstream out(path.toStdString(), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size());
+        out.write("data\0\0\0\0", 8);
+        return path;
+    };
+    const QString stereo = write("st\xc3\xa9reo.wav", 2, 16, 32000);
+    const QString mono = write("mono.wav", 1, 16, 32000);
+
+    ModalAnswer boxes;
+    RoptHooks hooks = DefaultRoptHooks();
+    QString next;
+    hooks.chooseFile = [&](QWidget*, QString& path) {
+        path = next;
+        return 1;
+    };
+    RoptDlg d(nullptr, RenderOptions{}, false, hooks);
+    next = mono;
+    Click(d, RoptDlg::kIdSearch);
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(d.Options().InputFile(), "");
+    next = stereo;
+    Click(d, RoptDlg::kIdSearch);
+    EXPECT_EQ(boxes.Messages().size(), 1u);
+    // Stored in the file system's encoding, so the render opens the same file.
+    EXPECT_EQ(d.Options().InputFile(), QFile::encodeName(stereo).toStdString());
+    EXPECT_EQ(d.Options().sampleRate, 32000);
+    EXPECT_EQ(Text(d, RoptDlg::kIdFileText), stereo);
 }
 
 TEST_F(RoptDlgTest, SearchDoesNothingWhilePlayingOrWhenCancelled) {
