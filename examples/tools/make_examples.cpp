@@ -1,11 +1,15 @@
 // Builds the gallery of example models shipped in examples/. The models are
 // written by the program's own model code, so they are exactly what the editor
 // would save; run `kymata-make-examples DIR` to regenerate them.
+#include "editor/generators.h"
+#include "engine/engine_arrays.h"
+#include "engine/simulation.h"
 #include "model/kym_file.h"
 #include "model/model.h"
 #include "model/settings_block.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,6 +63,11 @@ struct Builder {
         }
         link(previous, ground(cx + count + 1, cy), k, z);
         return free;
+    }
+    void deselect() {
+        for (Mass& m : model.masses) m.selected = 0;
+        for (Link& l : model.links) l.selected = 0;
+        for (TextElement& t : model.texts) t.selected = 0;
     }
     void outputs(int left, int right) {
         settings.outputLeft = left;
@@ -149,13 +158,13 @@ Builder EnergyOscillator() {
     int g = b.ground(1, 7);
     int m1 = b.mass(4, 7, 0.5);
     // The spring holds it, the Energy link feeds more than the damper takes.
-    b.link(g, m1, 0.6, 20.0);
-    b.link(g, m1, 0.3, 36.0, kLinkEnergy);
+    b.link(g, m1, 0.6, 10.0);
+    b.link(g, m1, 0.3, 40.0, kLinkEnergy);
     auto s = std::vector<int>{b.mass(7, 7), b.mass(10, 7), b.mass(13, 7)};
-    b.link(m1, s[0], 0.4, 30.0);
-    b.link(s[0], s[1], 0.4, 30.0);
-    b.link(s[1], s[2], 0.4, 30.0);
-    b.link(s[2], b.ground(15, 7), 0.4, 30.0);
+    b.link(m1, s[0], 0.4, 5.0);
+    b.link(s[0], s[1], 0.4, 5.0);
+    b.link(s[1], s[2], 0.4, 5.0);
+    b.link(s[2], b.ground(15, 7), 0.4, 5.0);
     b.outputs(m1, s[2]);
     b.settings.renderOptions.renderLength = 3.0;
     b.text(12, 12, "Energy oscillator: an Energy link feeds the first mass with energy.");
@@ -175,13 +184,14 @@ Builder Plate() {
             grid.push_back(corner ? b.ground(2 + 2 * c, 3 + 2 * r)
                                   : b.mass(2 + 2 * c, 3 + 2 * r));
         }
-    auto at = [&](int c, int r) { return (c < w && r < rows) ? grid[r * w + c] : -1; };
-    for (int r = 0; r <= w; ++r)
-        for (int c = 0; c < w; ++c) {
-            if (at(c, r) < 0) continue;
-            if (c < w - 1 && at(c + 1, r) >= 0) b.link(at(c, r), at(c + 1, r), 1.0, 30.0);
-            if (r < w && at(c, r + 1) >= 0) b.link(at(c, r), at(c, r + 1), 1.0, 30.0);
-        }
+    // Tools > Plate on all masses, then every link given the plate's stiffness.
+    MakePlate(b.model, b.settings.defaultCurve);
+    for (Link& link : b.model.links) {
+        link.stiffness = 1.0;
+        link.damping = 30.0;
+    }
+    b.deselect();
+    auto at = [&](int c, int r) { return grid[r * w + c]; };
     b.model.masses[at(1, 1)].v0 = 0.5;
     b.model.masses[at(3, 4)].v0 = -0.3;
     b.outputs(at(2, 2), at(1, 4));
@@ -197,8 +207,13 @@ Builder Cube() {
     for (int i = 0; i < 8; ++i)
         m.push_back(i == 0 ? b.ground(pos[i][0], pos[i][1])
                            : b.mass(pos[i][0], pos[i][1], 0.0, 0.0, 20.0 + 10.0 * i));
-    for (int i = 0; i < 8; ++i)
-        for (int j = i + 1; j < 8; ++j) b.link(m[i], m[j], 0.5, 25.0);
+    // Tools > Cube: every mass linked with every other.
+    MakeCube(b.model, b.settings.defaultCurve);
+    for (Link& link : b.model.links) {
+        link.stiffness = 0.5;
+        link.damping = 25.0;
+    }
+    b.deselect();
     b.model.masses[m[7]].v0 = 0.4;
     b.outputs(m[3], m[6]);
     b.text(12, 12, "Cube: eight masses, every one linked with every other (Tools > Cube).");
@@ -259,6 +274,23 @@ Builder Faders() {
     return b;
 }
 
+// Renders a model the way Render to RAM does and keeps KYMTEMP.WAV as path.
+bool RenderTo(const Builder& b, const std::filesystem::path& path) {
+    auto arrays = EngineArrays::Allocate();
+    if (!arrays ||
+        arrays->LoadModel(b.settings.renderOptions.sampleRate, b.model, b.settings) !=
+            LoadResult::kOk)
+        return false;
+    Simulation sim(b.settings.renderOptions, *arrays, nullptr, "excitation");
+    if (sim.RenderToFile() != kRenderOk) return false;
+    std::error_code ec;
+    std::filesystem::copy_file(kTempWaveFile, path,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    std::filesystem::remove(kTempWaveFile, ec);
+    std::filesystem::remove(kTempSamplesFile, ec);
+    return !ec;
+}
+
 } // namespace
 } // namespace kymata
 
@@ -281,6 +313,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
             ++failures;
         }
+    }
+    // The input-driven example listens to the struck bar, rendered by the engine.
+    Builder bar = StruckBar();
+    bar.settings.renderOptions.renderLength = 1.0;
+    if (!RenderTo(bar, std::filesystem::path(dir) / "excitation.wav")) {
+        std::fprintf(stderr, "could not render excitation.wav\n");
+        ++failures;
     }
     return failures ? 1 : 0;
 }
