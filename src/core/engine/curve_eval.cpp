@@ -1,5 +1,7 @@
 #include "engine/curve_eval.h"
 
+#include <bit>
+
 namespace kymata {
 
 namespace {
@@ -11,6 +13,18 @@ void FillSlopes(CurveTable& t) {
         double dx = t.x[k] - t.x[k - 1];
         t.slope[k] = dx > 0.0 ? (t.y[k] - t.y[k - 1]) / dx : 0.0;
     }
+}
+
+// The segment the scan "k <- first; while x[k] < arg and k <= 7: k <- k + 1"
+// ends on, found without branching on the data: bit k of the mask is set when
+// x[k] >= arg, and bit 8 always (the scan stops there at the latest). The scans
+// start below arg (at the virtual point 0, or at point 1 with point 0 below), so
+// the lowest set bit from 1 on is where the scan stops.
+inline int ScanEnd(const CurveTable& t, double arg) {
+    unsigned mask = 1u << 8;
+    for (int k = 1; k <= 7; ++k)
+        mask |= static_cast<unsigned>(t.x[k] >= arg) << k;
+    return std::countr_zero(mask);
 }
 
 } // namespace

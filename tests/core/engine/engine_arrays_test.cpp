@@ -126,11 +126,15 @@ TEST(EngineArrays, HammerActsOnlyWhileItsMassesTouch) {
         bool acts;
     };
     const Case cases[] = {
-        {kLinkHammer, false, 1.0, false},                                 // z[a] > z[b]: apart
-        {kLinkHammer, false, -1.0, true}, {kLinkHammer, true, 1.0, true}, // reversed: a is the
-                                                                          // fixed mass
-        {kLinkHammer, true, -1.0, false}, {7, false, 1.0, false}, // an unknown type is a Hammer
-        {7, false, -1.0, true},           {200, true, 1.0, true},         {200, true, -1.0, false},
+        {kLinkHammer, false, 1.0, false}, // z[a] > z[b]: apart
+        {kLinkHammer, false, -1.0, true},
+        {kLinkHammer, true, 1.0, true}, // reversed: a is the
+                                        // fixed mass
+        {kLinkHammer, true, -1.0, false},
+        {7, false, 1.0, false}, // an unknown type is a Hammer
+        {7, false, -1.0, true},
+        {200, true, 1.0, true},
+        {200, true, -1.0, false},
     };
     for (const Case& c : cases) {
         auto arrays = Load(22050, SpringPair(c.type, c.z0, c.reverse), SettingsBlock{});

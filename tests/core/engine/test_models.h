@@ -89,7 +89,12 @@ inline void LargestModel(Model& model, SettingsBlock& settings) {
             // Alternately the neighbour to the right and the one below.
             const int a = r * kSide + c;
             const int b = (j % 2 == 0 || r + 1 == kSide) ? a + 1 : a + kSide;
-            model.links.insert(MakeLink(a, b, kTypes[j % 10], 0.3, 100.0, j % 3 == 0));
+            const std::uint8_t type = kTypes[j % 10];
+            // Energy links feed in only a little, so the plate keeps sounding
+            // instead of running into the displacement limits.
+            const bool energy = type == kLinkEnergy;
+            model.links.insert(
+                MakeLink(a, b, type, energy ? 0.0 : 0.3, energy ? 5.0 : 100.0, j % 3 == 0));
             ++j;
         }
     const int mid = (kSide / 2) * kSide + kSide / 2;

@@ -1,0 +1,117 @@
+// Samples per second of the engine step (the optimised tables and the plain
+// loop they must match) and of whole renders into the working files.
+#include "engine/engine_arrays.h"
+#include "engine/simulation.h"
+
+#include "../tests/core/engine/reference_engine.h"
+#include "../tests/core/engine/test_models.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using namespace kymata;
+
+// A few masses with one link of every type.
+void SmallModel(Model& model, SettingsBlock& settings) {
+    using testing::MakeLink;
+    using testing::MakeMass;
+    model.masses.insert(MakeMass(1e300, 0.0, 0.0, true));
+    model.masses.insert(MakeMass(30.0, 1.0, 0.0));
+    model.masses.insert(MakeMass(40.0, -0.5, 0.0));
+    model.masses.insert(MakeMass(50.0, 0.2, 0.0));
+    model.links.insert(MakeLink(0, 1, kLinkNorm, 0.3, 100.0));
+    model.links.insert(MakeLink(1, 2, kLinkHammer, 0.3, 100.0));
+    model.links.insert(MakeLink(2, 3, kLinkBow, 0.3, 100.0));
+    model.links.insert(MakeLink(3, 0, kLinkGum, 0.3, 100.0));
+    model.links.insert(MakeLink(1, 3, kLinkEnergy, 0.01, 1.0));
+    settings.SetMarkerIndices({0, 0, 2, 3, 0, 0});
+}
+
+void TinyModel(Model& model, SettingsBlock& settings) {
+    model.masses.insert(testing::MakeMass(30.0, 1.0, 0.1));
+    settings.SetMarkerIndices({0, 0, 0, 0, 0, 0});
+}
+
+using ModelBuilder = void (*)(Model&, SettingsBlock&);
+
+template <ModelBuilder Build> void StepOptimised(benchmark::State& state) {
+    Model model;
+    SettingsBlock settings;
+    Build(model, settings);
+    auto arrays = EngineArrays::Allocate();
+    if (arrays->LoadModel(22050, model, settings) != LoadResult::kOk) {
+        state.SkipWithError("model refused");
+        return;
+    }
+    double l = 0, r = 0;
+    for (auto _ : state) {
+        arrays->Advance(0.0, 0.0, l, r);
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+template <ModelBuilder Build> void StepPlain(benchmark::State& state) {
+    Model model;
+    SettingsBlock settings;
+    Build(model, settings);
+    reference::Engine engine(22050, model, settings);
+    double l = 0, r = 0;
+    for (auto _ : state) {
+        engine.Advance(0.0, 0.0, l, r);
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// A whole render as the editor and kymata-cli render run it: load, one second
+// at 22050 Hz into KYMTEMP.TMP and KYMTEMP.WAV, in a directory of its own.
+template <ModelBuilder Build> void RenderToFile(benchmark::State& state) {
+    const auto previous = std::filesystem::current_path();
+    std::string dir = (std::filesystem::temp_directory_path() / "kymata-bench-XXXXXX").string();
+    if (mkdtemp(dir.data()) == nullptr) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+    std::filesystem::current_path(dir);
+    Model model;
+    SettingsBlock settings;
+    Build(model, settings);
+    settings.renderOptions.renderLength = 1.0;
+    auto arrays = EngineArrays::Allocate();
+    int samples = 0;
+    for (auto _ : state) {
+        if (arrays->LoadModel(settings.renderOptions.sampleRate, model, settings) !=
+            LoadResult::kOk) {
+            state.SkipWithError("model refused");
+            break;
+        }
+        Simulation sim(settings.renderOptions, *arrays, nullptr, "bench");
+        if (sim.RenderToFile() != kRenderOk) {
+            state.SkipWithError("render failed");
+            break;
+        }
+        samples += sim.total();
+    }
+    state.SetItemsProcessed(samples);
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+}
+
+BENCHMARK_TEMPLATE(StepOptimised, SmallModel)->Name("Step/small/optimised");
+BENCHMARK_TEMPLATE(StepPlain, SmallModel)->Name("Step/small/plain");
+BENCHMARK_TEMPLATE(StepOptimised, testing::LargestModel)->Name("Step/largest/optimised");
+BENCHMARK_TEMPLATE(StepPlain, testing::LargestModel)->Name("Step/largest/plain");
+// The cost of the files alone: a render whose model has a single mass.
+BENCHMARK_TEMPLATE(RenderToFile, TinyModel)->Name("Render/tiny")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(RenderToFile, testing::LargestModel)
+    ->Name("Render/largest")
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
