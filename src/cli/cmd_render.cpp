@@ -1,0 +1,238 @@
+// kymata-cli render MODEL OUT.wav: renders a model as the desktop program's
+// Render to RAM does (the same run, the same working files KYMTEMP.TMP and
+// KYMTEMP.WAV in the current directory) and copies the result to OUT.wav.
+#include "cli/cli_command.h"
+#include "engine/engine_arrays.h"
+#include "engine/render_progress.h"
+#include "engine/simulation.h"
+#include "model/file_io.h"
+#include "model/model_file.h"
+
+#include <charconv>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+#include <unistd.h>
+
+namespace kymata::cli {
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+extern "C" void OnInterrupt(int) {
+    gInterrupted = 1;
+}
+
+// Ctrl-C asks the run to stop at its next progress point; a second Ctrl-C
+// ends the program the usual way.
+class InterruptGuard {
+public:
+    InterruptGuard() {
+        gInterrupted = 0;
+        struct sigaction action {};
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(SIGINT, &action, &previous_);
+    }
+    ~InterruptGuard() { sigaction(SIGINT, &previous_, nullptr); }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+private:
+    struct sigaction previous_ {};
+};
+
+// A progress bar on stderr when it is a terminal; stops when Ctrl-C was pressed.
+class TerminalProgress : public RenderProgress {
+public:
+    TerminalProgress() : show_(isatty(STDERR_FILENO) == 1) {}
+    ~TerminalProgress() override {
+        if (drawn_) std::cerr << "\n";
+    }
+
+    bool OnProgress(int n, int total, const std::string& /*titleText*/) override {
+        if (show_ && total > 0) {
+            const int percent = static_cast<int>(static_cast<long long>(n) * 100 / total);
+            if (percent != lastPercent_) {
+                lastPercent_ = percent;
+                constexpr int kWidth = 40;
+                const int filled = percent * kWidth / 100;
+                std::cerr << "\rrendering [" << std::string(filled, '#')
+                          << std::string(kWidth - filled, '.') << "] " << percent << "%"
+                          << std::flush;
+                drawn_ = true;
+            }
+        }
+        return gInterrupted != 0;
+    }
+
+private:
+    bool show_;
+    bool drawn_ = false;
+    int lastPercent_ = -1;
+};
+
+struct RenderArgs {
+    std::string model;
+    std::string out;
+    std::optional<double> length;
+    std::optional<int> rate;
+    std::optional<std::string> input; // "" for --no-input
+};
+
+bool ParseDouble(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size();
+}
+
+bool ParseInt(const std::string& text, int& value) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && p == end && !text.empty();
+}
+
+// Fills args; false (after saying why) for a command line to refuse.
+bool Parse(const std::vector<std::string>& argv, RenderArgs& args) {
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < argv.size(); ++i) {
+        const std::string& a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argv.size()) {
+                std::cerr << "kymata-cli: " << a << " needs a value\n";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--length") {
+            double seconds = 0;
+            if (!value(v)) return false;
+            if (!ParseDouble(v, seconds) || !std::isfinite(seconds) || seconds <= 0) {
+                std::cerr << "kymata-cli: --length wants a number of seconds above 0\n";
+                return false;
+            }
+            args.length = seconds;
+        } else if (a == "--rate") {
+            int hz = 0;
+            if (!value(v)) return false;
+            if (!ParseInt(v, hz) || hz < 1 || hz > 65535) {
+                std::cerr << "kymata-cli: --rate wants a sample rate from 1 to 65535 Hz\n";
+                return false;
+            }
+            args.rate = hz;
+        } else if (a == "--input" || a == "--no-input") {
+            if (args.input) {
+                std::cerr << "kymata-cli: give --input or --no-input once\n";
+                return false;
+            }
+            if (a == "--input") {
+                if (!value(v)) return false;
+                if (v.empty()) {
+                    std::cerr << "kymata-cli: --input wants a file name\n";
+                    return false;
+                }
+                args.input = v;
+            } else {
+                args.input = std::string();
+            }
+        } else if (a.size() > 1 && a[0] == '-') {
+            std::cerr << "kymata-cli: unknown option " << a << "\n";
+            return false;
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() != 2 || positional[0].empty() || positional[1].empty()) return false;
+    args.model = positional[0];
+    args.out = positional[1];
+    return true;
+}
+
+const char* LoadRefusal(LoadResult result) {
+    switch (result) {
+    case LoadResult::kTooManyMasses:
+        return "the model has more masses than the engine holds";
+    case LoadResult::kTooManyLinks:
+        return "the model has more links than the engine holds";
+    case LoadResult::kBadMassIndex:
+        return "a link or a marker names a mass the model does not have";
+    case LoadResult::kBadSampleRate:
+        return "the sample rate is 0 Hz";
+    default:
+        return "the model cannot be loaded";
+    }
+}
+
+int RunRender(const std::vector<std::string>& argv) {
+    RenderArgs args;
+    if (!Parse(argv, args)) return Usage("render");
+
+    Model model;
+    SettingsBlock settings;
+    std::string error;
+    if (!LoadModelFile(args.model, model, settings, &error)) {
+        std::cerr << "kymata-cli: " << args.model << ": " << error << "\n";
+        return kExitRefused;
+    }
+    if (model.masses.empty()) {
+        std::cerr << "kymata-cli: " << args.model << ": the model has no masses to render\n";
+        return kExitRefused;
+    }
+    // The options of this run; the model file is not changed.
+    RenderOptions options = settings.renderOptions;
+    if (args.length) options.renderLength = *args.length;
+    if (args.rate) options.sampleRate = static_cast<std::uint16_t>(*args.rate);
+    const std::string input = args.input ? *args.input : options.InputFile();
+
+    auto arrays = EngineArrays::Allocate();
+    if (!arrays) {
+        std::cerr << "kymata-cli: not enough memory for the engine\n";
+        return kExitRender;
+    }
+    const LoadResult loaded = arrays->LoadModel(options.sampleRate, model, settings);
+    if (loaded != LoadResult::kOk) {
+        std::cerr << "kymata-cli: " << args.model << ": " << LoadRefusal(loaded) << "\n";
+        return kExitRefused;
+    }
+
+    int code = kRenderOk;
+    {
+        InterruptGuard guard;
+        TerminalProgress progress;
+        Simulation simulation(options, *arrays, &progress, args.model, input);
+        code = simulation.RenderToFile();
+    }
+    if (code != kRenderOk) {
+        if (gInterrupted) std::cerr << "kymata-cli: render stopped\n";
+        std::cerr << RenderErrorMessage(code) << "\n";
+        return kExitRender;
+    }
+
+    std::error_code ec;
+    if (std::filesystem::equivalent(kTempWaveFile, args.out, ec)) return kExitOk;
+    std::vector<std::uint8_t> wave;
+    if (!ReadWholeFile(kTempWaveFile, &wave, &error, std::uintmax_t{1} << 33) ||
+        !ReplaceFile(args.out, wave, &error)) {
+        std::cerr << "kymata-cli: " << args.out << ": " << error << "\n";
+        return kExitWrite;
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+KYMATA_CLI_COMMAND({"render",
+                    "MODEL OUT.wav [--length SECONDS] [--rate HZ] [--input WAV | --no-input]",
+                    "render a model (.kym or .json) to a 16-bit stereo WAV file, through "
+                    "KYMTEMP.TMP and KYMTEMP.WAV in the current directory",
+                    RunRender});
+
+} // namespace kymata::cli
