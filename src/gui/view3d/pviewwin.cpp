@@ -107,6 +107,7 @@ void PViewWin::CloseViewsOf(QMdiArea* area, const void* document) {
     for (QMdiSubWindow* sub : area->subWindowList()) {
         auto* view = qobject_cast<PViewWin*>(sub->widget());
         if (!view || view->document() != document) continue;
+        view->closed_ = true;
         view->timer_.stop();
         // Destroyed here and now: the document frees the model right after.
         delete sub;
@@ -151,6 +152,7 @@ void PViewWin::childActivated() {
 }
 
 void PViewWin::faderMessage(int fader) {
+    if (closed_) return;
     if (fader != 1 && fader != 2) return;
     if (arrays_->massCount() < 1) return;
     const int m = fader == 1 ? settings_.faderLeft : settings_.faderRight;
@@ -163,7 +165,7 @@ void PViewWin::faderMessage(int fader) {
 
 void PViewWin::tick() {
     // The fast-forward lets events through; a tick must not run inside itself.
-    if (inTick_) return;
+    if (inTick_ || closed_) return;
     inTick_ = true;
     ticks_ = static_cast<std::int16_t>(ticks_ + 1);
     if (animate_) {
@@ -192,6 +194,7 @@ void PViewWin::tick() {
 }
 
 void PViewWin::restart() {
+    if (closed_) return;
     if (panels_.pressButton) panels_.pressButton(3);
     loadArrays();
     sim_->Restart();
@@ -226,7 +229,18 @@ void PViewWin::renderFrame(QPainter& p) {
 
 void PViewWin::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
+    if (closed_) {
+        p.fillRect(viewport()->rect(), kBackground);
+        return;
+    }
     renderFrame(p);
+}
+
+void PViewWin::closeEvent(QCloseEvent* event) {
+    // Nothing can refuse: a view holds nothing to save.
+    closed_ = true;
+    timer_.stop();
+    QAbstractScrollArea::closeEvent(event);
 }
 
 void PViewWin::scrollContentsBy(int, int) {

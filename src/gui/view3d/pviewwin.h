@@ -116,6 +116,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     PViewWin(const void* document, const QString& documentName, Model& model,
@@ -146,6 +147,9 @@ private:
     QPoint last_{0, 0};
     bool startFlag_ = false;
     bool inTick_ = false;
+    // Set once the window closes: from then on it never reads the document,
+    // which may be gone before the deferred deletion of the window.
+    bool closed_ = false;
     std::minstd_rand random_{std::random_device{}()};
 };
 

@@ -349,3 +349,32 @@ TEST(PViewWin, CentreIsHalfTheOuterWindow) {
 
 } // namespace
 } // namespace kymata
+
+namespace kymata {
+namespace {
+
+TEST(PViewWin, AClosedViewNoLongerReadsItsDocument) {
+    QMdiArea area;
+    auto doc = std::make_unique<Doc>();
+    PViewWin* v = PViewWin::Create(doc.get(), "TEST.KYM", doc->model, doc->settings, doc->Panels());
+    QMdiSubWindow* sub = area.addSubWindow(v);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+    v->start();
+    QPointer<PViewWin> view(v);
+    v->tick();
+    sub->close(); // deletion follows later, the document goes now
+    doc.reset();
+    ASSERT_FALSE(view.isNull());
+    EXPECT_FALSE(view->timer().isActive());
+    view->tick();
+    view->restart();
+    view->faderMessage(1);
+    view->viewport()->repaint();
+    EXPECT_EQ(view->simulation().n(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull());
+}
+
+} // namespace
+} // namespace kymata
