@@ -253,8 +253,9 @@ void PViewWin::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
     if (leftHeld_ || rightHeld_) return; // the other button already drags
     last_ = event->position().toPoint();
+    // Qt keeps sending this widget the mouse while a button is down, which is
+    // the capture the drag needs.
     (b == Qt::LeftButton ? leftHeld_ : rightHeld_) = true;
-    viewport()->grabMouse();
 }
 
 void PViewWin::mouseReleaseEvent(QMouseEvent* event) {
@@ -263,7 +264,6 @@ void PViewWin::mouseReleaseEvent(QMouseEvent* event) {
                                                       : nullptr;
     if (!held || !*held) return;
     *held = false;
-    viewport()->releaseMouse();
 }
 
 void PViewWin::mouseMoveEvent(QMouseEvent* event) {
