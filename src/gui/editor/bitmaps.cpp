@@ -1,0 +1,112 @@
+#include "gui/editor/bitmaps.h"
+
+#include <QFile>
+#include <array>
+#include <cmath>
+
+// Resources in a static library are registered only when something refers to
+// them; the loader is that reference.
+static void InitKymataBitmaps() {
+    Q_INIT_RESOURCE(kymata_bitmaps);
+}
+
+namespace kymata {
+
+namespace {
+
+constexpr std::array<const char*, kSymbolCount> kSymbolNames = {
+    "B_MASS", "B_GROUND", "B_NORM", "B_HAMM_L", "B_HAMM_R", "B_BOW",   "B_ENERGY", "B_Gum",
+    "B_INPL", "B_INPR",   "B_OUTL", "B_OUTR",   "B_ACCL",   "B_ACCL2", "B_ACCR",   "B_ACCR2"};
+
+void EnsureResources() {
+    static const bool done = [] {
+        InitKymataBitmaps();
+        return true;
+    }();
+    (void)done;
+}
+
+struct SymbolCache {
+    std::array<QImage, kSymbolCount> black;
+    std::array<QImage, kSymbolCount> white;
+    std::array<bool, kSymbolCount> loaded{};
+};
+
+SymbolCache& Cache() {
+    static SymbolCache cache;
+    return cache;
+}
+
+// The black pixels of a monochrome picture in one colour, transparent elsewhere.
+QImage Colourise(const QImage& mono, QRgb colour) {
+    QImage out(mono.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    for (int y = 0; y < mono.height(); ++y)
+        for (int x = 0; x < mono.width(); ++x)
+            if (qGray(mono.pixel(x, y)) < 128) out.setPixel(x, y, colour);
+    return out;
+}
+
+void Load(Symbol symbol) {
+    const auto i = static_cast<std::size_t>(symbol);
+    SymbolCache& cache = Cache();
+    if (cache.loaded[i]) return;
+    cache.loaded[i] = true;
+    EnsureResources();
+    const QImage image(QStringLiteral(":/bitmaps/%1.xbm").arg(kSymbolNames[i]), "XBM");
+    if (image.isNull()) return;
+    cache.black[i] = Colourise(image, qRgb(0, 0, 0));
+    cache.white[i] = Colourise(image, qRgb(255, 255, 255));
+}
+
+} // namespace
+
+QString Bitmaps::SymbolName(Symbol symbol) {
+    return QString::fromLatin1(kSymbolNames[static_cast<std::size_t>(symbol)]);
+}
+
+const QImage& Bitmaps::SymbolImage(Symbol symbol, bool white) {
+    Load(symbol);
+    const auto i = static_cast<std::size_t>(symbol);
+    return white ? Cache().white[i] : Cache().black[i];
+}
+
+QSize Bitmaps::SymbolSize(Symbol symbol) {
+    return SymbolImage(symbol, false).size();
+}
+
+QImage Bitmaps::ToolImage(const QString& name) {
+    EnsureResources();
+    return QImage(QStringLiteral(":/bitmaps/%1.png").arg(name));
+}
+
+QCursor Bitmaps::RenderCursor(int number) {
+    EnsureResources();
+    QPixmap pixmap(QStringLiteral(":/cursors/CURS_RENDER%1.png").arg(number));
+    if (pixmap.isNull()) return QCursor(Qt::BusyCursor);
+    return QCursor(pixmap, pixmap.width() / 2, pixmap.height() / 2);
+}
+
+QIcon Bitmaps::Icon(const QString& name) {
+    EnsureResources();
+    return QIcon(QStringLiteral(":/icons/%1.png").arg(name));
+}
+
+void DrawStretchedBitmap(QPainter& painter, Symbol symbol, int x, int y, bool white, double scale) {
+    const QImage& image = Bitmaps::SymbolImage(symbol, white);
+    if (image.isNull()) return;
+    if (scale == 1.0) {
+        painter.drawImage(QPoint(x, y), image);
+        return;
+    }
+    const int w = static_cast<int>(std::lrint(image.width() * scale));
+    const int h = static_cast<int>(std::lrint(image.height() * scale));
+    if (w <= 0 || h <= 0) return;
+    // Nearest pixels, as a stretched monochrome blit gives: no grey edges.
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QRect(x, y, w, h), image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
+} // namespace kymata
