@@ -57,9 +57,9 @@ QAudioFormat MakeFormat(int rate, int channels, QAudioFormat::SampleFormat sampl
     return f;
 }
 
-// The sink's buffer: short enough that little trails the end of a sound, long enough
-// that a busy event handler in the desktop program does not starve it.
-constexpr qint64 kSinkBufferUSecs = 200000;
+// The sink's buffer, at most one player buffer: long enough that a busy event handler
+// in the desktop program does not starve the output (the server may grant less).
+constexpr qint64 kSinkBufferUSecs = 500000;
 // The server stops reading only when a stream stalls (e.g. a short sound that does not
 // reach the start threshold); after the sink's buffer time plus kStallExtraMs without
 // progress the device tops the stream up with silence, and after kGiveUpMs it counts
