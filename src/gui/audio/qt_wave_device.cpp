@@ -132,6 +132,7 @@ bool QtWaveDevice::open(const PcmFormat& format) {
     padding_.clear();
     paddedSinceProgress_ = false;
     failed_ = false;
+    started_ = false;
     sinceProgress_.start();
     return true;
 }
@@ -174,12 +175,15 @@ std::uint64_t QtWaveDevice::consumed() {
     return consumed_;
 }
 
-bool QtWaveDevice::processedPast(std::uint64_t streamBytes) const {
-    // The sink's processed time allows for the output's own latency; compare in its
-    // units with the server's rounding (whole frames, microseconds rounded down).
+bool QtWaveDevice::playedPast(std::uint64_t streamBytes) const {
+    // The server reads ahead of what is heard, by as much as its latency, which it
+    // does not report reliably. An output plays in real time, so no byte can have
+    // been heard before the time it takes to play everything up to it has passed
+    // since the first byte was taken.
+    if (!started_) return false;
     const std::uint64_t frames = streamBytes / static_cast<std::uint64_t>(frameBytes_);
     const std::uint64_t usecs = frames * 1000000u / static_cast<std::uint64_t>(sampleRate_);
-    return static_cast<std::uint64_t>(sink_->processedUSecs()) >= usecs;
+    return static_cast<std::uint64_t>(sinceFirstRead_.nsecsElapsed() / 1000) >= usecs;
 }
 
 void QtWaveDevice::padWithSilence() {
@@ -206,10 +210,14 @@ bool QtWaveDevice::done(const WaveBuffer& buffer) {
     feed();
     const std::uint64_t before = consumed_;
     const std::uint64_t now = consumed();
+    if (!started_ && now > 0) {
+        started_ = true;
+        sinceFirstRead_.start();
+    }
     // A buffer ending in part of a frame ends, for the output, with that whole frame.
     const std::uint64_t frame = static_cast<std::uint64_t>(frameBytes_);
     const std::uint64_t end = (buffer.deviceUse + frame - 1) / frame * frame;
-    if (now >= end && processedPast(end)) return true;
+    if (now >= end && playedPast(end)) return true;
 
     if (now != before) {
         sinceProgress_.restart();

@@ -17,10 +17,10 @@ class QIODevice;
 namespace kymata {
 
 // A WaveDevice on a QAudioSink of the system's default output, fed in push mode.
-// A buffer is done once the sound server has taken all of its bytes and the sink's
-// processed time has passed its end. The device needs no running event loop: done()
-// feeds the sink itself, so a caller that merely sleeps between polls works; if the
-// program has no QCoreApplication yet, the device makes one for its own lifetime.
+// A buffer is done once the sound server has taken all of its bytes and, counted
+// from the first byte it took, the time to play up to the buffer's end has passed. The device needs
+// no running event loop: done() feeds the sink itself, so a caller that merely sleeps between polls
+// works; if the program has no QCoreApplication yet, the device makes one for its own lifetime.
 // Waiting is the caller's business (the player's wait hook); nothing here spins.
 class QtWaveDevice final : public WaveDevice {
 public:
@@ -50,7 +50,7 @@ public:
 private:
     void feed();
     std::uint64_t consumed();
-    bool processedPast(std::uint64_t streamBytes) const;
+    bool playedPast(std::uint64_t streamBytes) const;
     void padWithSilence();
 
     std::unique_ptr<QCoreApplication> ownApp_;
@@ -68,6 +68,8 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> padding_; // (start, length)
     QElapsedTimer sinceProgress_;
     QElapsedTimer sinceLastPad_;
+    QElapsedTimer sinceFirstRead_; // started when the server first took data
+    bool started_ = false;
     bool paddedSinceProgress_ = false;
     bool failed_ = false;
 };
