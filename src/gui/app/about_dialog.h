@@ -1,0 +1,13 @@
+#pragma once
+// ABOUTBOX: the icon, the program's line and OK.
+#include <QDialog>
+
+namespace kymata {
+
+class AboutDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit AboutDialog(QWidget* parent = nullptr);
+};
+
+} // namespace kymata

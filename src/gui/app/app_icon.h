@@ -1,0 +1,18 @@
+#pragma once
+// ICON1, the program's icon: the frame, the documents, the dialogs and the
+// about box show it.
+#include <QIcon>
+#include <QPixmap>
+
+namespace kymata {
+
+// Resource path the drawn icon is looked up under.
+inline constexpr const char* kIcon1Path = ":/icons/ICON1.png";
+
+// The icon from kIcon1Path, or a small drawn stand-in when the resource is
+// not compiled in (tests, or before the artwork exists).
+QIcon ApplicationIcon();
+// The same as a 32 x 32 pixmap for dialogs.
+QPixmap ApplicationIconPixmap();
+
+} // namespace kymata

@@ -1,0 +1,36 @@
+#pragma once
+// Application-wide state that every window reads: the DSP-present flag, the
+// open-editor count, the busy-rendering flag and the board backend chosen on
+// the command line. One user-interface thread touches these; no locks.
+#include <functional>
+#include <string>
+
+namespace kymata {
+
+// Which board backend the DSP layer should use ("--dsp=" on the command line).
+enum class DspBackend { Emulated, None, Ports };
+
+// Parses "emulated", "none" or "ports"; false for anything else.
+bool ParseDspBackend(const std::string& text, DspBackend* backend);
+
+struct AppState {
+    // Gates every DSP operation; set by a successful DSP Reset.
+    bool dspPresent = false;
+    // Editor windows alive; the frame's document menu group follows it.
+    int openEditorCount = 0;
+    // One render to RAM or disk at a time, playback included.
+    bool busyRendering = false;
+    DspBackend dspBackend = DspBackend::Emulated;
+    // Whether a WAV file is playing right now; the player installs its own
+    // answer. Documents refuse to close while it says yes.
+    std::function<bool()> soundPlaying;
+};
+
+// The one instance.
+AppState& App();
+
+inline bool DspPresent() { return App().dspPresent; }
+inline void SetDspPresent(bool present) { App().dspPresent = present; }
+inline bool SoundPlaying() { return App().soundPlaying && App().soundPlaying(); }
+
+} // namespace kymata

@@ -1,0 +1,26 @@
+#pragma once
+// Every message box of the program goes through here, so that tests can
+// answer it instead of a person.
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+namespace kymata {
+
+using MessageBoxHandler = std::function<QMessageBox::StandardButton(
+    QWidget* owner, const QString& text, const QString& caption, QMessageBox::Icon icon,
+    QMessageBox::StandardButtons buttons)>;
+
+// Shows a modal message box (owner may be null) and returns the button chosen.
+// Warnings use QMessageBox::Warning (the exclamation icon), errors Critical,
+// questions Question. Escape gives Cancel, No or the only button, in that order.
+QMessageBox::StandardButton ShowMessageBox(QWidget* owner, const QString& text,
+                                           const QString& caption, QMessageBox::Icon icon,
+                                           QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+// Replaces the box with handler (tests); an empty handler restores the real box.
+// Returns the previous handler.
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+
+} // namespace kymata

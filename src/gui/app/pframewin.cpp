@@ -1,0 +1,387 @@
+#include "gui/app/pframewin.h"
+
+#include "gui/app/about_dialog.h"
+#include "gui/app/app_icon.h"
+#include "gui/app/app_state.h"
+#include "gui/app/child_window.h"
+#include "gui/app/command_ids.h"
+#include "gui/app/help_window.h"
+#include "gui/app/key_table.h"
+#include "gui/app/menu_table.h"
+#include "gui/audio/file_dialog.h"
+#include "gui/editor/pmdiwin.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace kymata {
+
+namespace {
+
+using namespace cmd;
+
+constexpr int kDocumentGroup[] = {
+    kSave,         kSaveAs,      kPrint,          kPrinterSetup,  kCut,       kCopy,
+    kPaste,        kClear,       kSelectAll,      kSelectLinks,   kSelectMasses,
+    kSelectTexts,  kDefaultGraph, kCube,          kMakeRectangle, kString,    kMakeLine,
+    kPlate,        kRandomMass,  kRenderDsp,      kAdDa,          kRenderOptions,
+    kRenderDisk,   kRenderRam,   kRender3dView,   kSnapToGrid,    kInfo,      kShowF0,
+};
+
+constexpr int k3dGroup[] = {kAnimate3d, kShowMasses3d, kShowData3d, kAutoZoom3d, kRender3dView};
+
+} // namespace
+
+PFrameWin::PFrameWin(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QStringLiteral("Kymata V2.0 - physical modelling synthesizer"));
+    setWindowIcon(ApplicationIcon());
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    mdiArea_ = new QMdiArea(this);
+    mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdiArea_);
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, &PFrameWin::childWasActivated);
+
+    buildMenus();
+    buildKeys();
+
+    programDirectory_ = QDir::currentPath();
+    if (!programDirectory_.endsWith('/')) programDirectory_ += '/';
+
+    App().openEditorCount = 0;
+    updateDocumentGroup();
+    set3dGroupEnabled(false);
+}
+
+PFrameWin::~PFrameWin() {
+    if (help_) delete help_.data();
+    // The children hold references to the clipboard and the engine arrays and
+    // call back into the frame as they go, so they go while it is whole.
+    const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList();
+    for (QMdiSubWindow* window : windows) delete window;
+    delete toolPalette_.data();
+    delete faderPanel_.data();
+    // The engine arrays arrive with the engine; until then there are none.
+    engineArrays_ = nullptr;
+}
+
+void PFrameWin::buildMenus() {
+    for (const MenuSpec& spec : MenuTable()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(spec.title));
+        for (const MenuItemSpec& item : spec.items) {
+            if (item.command == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* a = menu->addAction(QString::fromUtf8(item.text));
+            a->setData(item.command);
+            if (item.checked) {
+                a->setCheckable(true);
+                a->setChecked(true);
+            }
+            // A command-number action fires from its menu item and its keys.
+            a->setShortcutContext(Qt::WindowShortcut);
+            connect(a, &QAction::triggered, this, [this, n = item.command] {
+                dispatchCommand(n);
+            });
+            actions_.insert(item.command, a);
+        }
+        if (menu->title() == QStringLiteral("&Window")) {
+            windowMenu_ = menu;
+            connect(menu, &QMenu::aboutToShow, this, &PFrameWin::fillWindowMenu);
+        }
+    }
+    // The window manager usually owns Alt+F4; where it does not, the menu's
+    // hint still comes true.
+    if (QAction* exit = action(kExit)) exit->setShortcut(Qt::AltModifier | Qt::Key_F4);
+}
+
+void PFrameWin::buildKeys() {
+    for (const KeySpec& key : KeyTable()) {
+        QAction* a = action(key.command);
+        if (!a) {
+            // A key without a menu item (Alt+Backspace) still needs an action of
+            // its own, in the window so that its shortcut is live.
+            a = new QAction(this);
+            a->setData(key.command);
+            a->setShortcutContext(Qt::WindowShortcut);
+            connect(a, &QAction::triggered, this, [this, n = key.command] {
+                dispatchCommand(n);
+            });
+            addAction(a);
+            actions_.insert(key.command, a);
+        }
+        QList<QKeySequence> keys = a->shortcuts();
+        keys.append(QKeySequence(key.key));
+        a->setShortcuts(keys);
+    }
+}
+
+void PFrameWin::fillWindowMenu() {
+    // The four commands stay; below them one entry per open window, the active
+    // one checked, as the window list always was.
+    const QList<QAction*> all = windowMenu_->actions();
+    for (QAction* a : all) {
+        if (!a->data().isValid()) {
+            windowMenu_->removeAction(a);
+            delete a;
+        }
+    }
+    const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList();
+    if (windows.isEmpty()) return;
+    QAction* separator = windowMenu_->addSeparator();
+    separator->setData(QVariant());
+    int index = 1;
+    for (QMdiSubWindow* window : windows) {
+        QString text = index < 10 ? QStringLiteral("&%1 %2").arg(index).arg(window->windowTitle())
+                                  : QStringLiteral("%1 %2").arg(index).arg(window->windowTitle());
+        QAction* a = windowMenu_->addAction(text);
+        a->setCheckable(true);
+        a->setChecked(window == mdiArea_->currentSubWindow());
+        connect(a, &QAction::triggered, this, [this, w = QPointer<QMdiSubWindow>(window)] {
+            if (w) mdiArea_->setActiveSubWindow(w);
+        });
+        ++index;
+    }
+}
+
+QAction* PFrameWin::action(int number) const { return actions_.value(number, nullptr); }
+
+void PFrameWin::setCommandEnabled(int number, bool enabled) {
+    if (QAction* a = action(number)) a->setEnabled(enabled);
+}
+
+void PFrameWin::setCommandChecked(int number, bool checked) {
+    if (QAction* a = action(number)) {
+        a->setCheckable(true);
+        a->setChecked(checked);
+    }
+}
+
+void PFrameWin::setDocumentGroupEnabled(bool enabled) {
+    for (int n : kDocumentGroup) setCommandEnabled(n, enabled);
+    // The active editor enables these again from its own undo state.
+    setCommandEnabled(kUndo, false);
+    setCommandEnabled(kRedo, false);
+    // Alt+Backspace belongs with Clear.
+    setCommandEnabled(kClearKey, enabled);
+}
+
+void PFrameWin::set3dGroupEnabled(bool enabled) {
+    for (int n : k3dGroup) setCommandEnabled(n, enabled);
+}
+
+void PFrameWin::updateDocumentGroup() { setDocumentGroupEnabled(App().openEditorCount > 0); }
+
+QMdiSubWindow* PFrameWin::addChild(QWidget* child) {
+    QMdiSubWindow* window = mdiArea_->addSubWindow(child);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowIcon(ApplicationIcon());
+    window->show();
+    // Keep the floating panels above the documents.
+    if (faderPanel_) faderPanel_->raise();
+    if (toolPalette_) toolPalette_->raise();
+    return window;
+}
+
+QWidget* PFrameWin::activeChildWidget() const {
+    QMdiSubWindow* window = mdiArea_->currentSubWindow();
+    return window ? window->widget() : nullptr;
+}
+
+ChildWindow* PFrameWin::activeChild() const {
+    return dynamic_cast<ChildWindow*>(activeChildWidget());
+}
+
+PMDIWin* PFrameWin::newDocument() {
+    auto* doc = new PMDIWin(*this, PMDIWin::kUntitled);
+    addChild(doc);
+    return doc;
+}
+
+PMDIWin* PFrameWin::openDocument(const QString& path) {
+    auto* doc = new PMDIWin(*this, path);
+    addChild(doc);
+    return doc;
+}
+
+bool PFrameWin::closeAllChildren() {
+    const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList();
+    for (QMdiSubWindow* window : windows) {
+        if (auto* child = dynamic_cast<ChildWindow*>(window->widget())) {
+            if (!child->canClose()) return false;
+        }
+    }
+    for (QMdiSubWindow* window : mdiArea_->subWindowList()) {
+        if (auto* child = dynamic_cast<ChildWindow*>(window->widget())) child->approveClose();
+    }
+    // A document closes its 3D views as it goes, so take the list afresh.
+    while (!mdiArea_->subWindowList().isEmpty()) delete mdiArea_->subWindowList().first();
+    return true;
+}
+
+void PFrameWin::dispatchCommand(int number) {
+    if (ChildWindow* child = activeChild()) {
+        if (child->handleCommand(number)) return;
+    }
+    handleFrameCommand(number);
+}
+
+bool PFrameWin::handleFrameCommand(int number) {
+    switch (number) {
+    case kNew: newDocument(); return true;
+    case kOpen: openFromDialog(); return true;
+    case kDspReset: dspReset(false); return true;
+    case kExit: close(); return true;
+    case kToolboxShow: showToolPalette(); return true;
+    case kToolboxHide: hideToolPalette(); return true;
+    case kFadersShow: showFaderPanel(); return true;
+    case kFadersHide: hideFaderPanel(); return true;
+    case kCascade: arrange(false); return true;
+    case kTile: arrange(true); return true;
+    case kArrangeIcons: arrangeIcons(); return true;
+    case kCloseAll: closeAllChildren(); return true;
+    case kHelpUsing:
+    case kHelpContents:
+    case kHelpGallery:
+    case kHelpDsp:
+    case kHelpContentsGerman:
+    case kHelpGalleryGerman:
+    case kHelpDspGerman: showHelpTopic(number); return true;
+    case kAbout: showAbout(); return true;
+    default: return false;
+    }
+}
+
+void PFrameWin::openFromDialog() {
+    QString path = QStringLiteral("*.KYM");
+    if (RunFileDialog(this, kFileOpenTemplate, path) != 1) return;
+    openDocument(path);
+}
+
+QRect PFrameWin::homeRect(QWidget* panel, QPoint home) { return QRect(home, panel->size()); }
+
+void PFrameWin::setToolPalette(QWidget* palette) {
+    toolPalette_ = palette;
+    showToolPalette();
+}
+
+void PFrameWin::setFaderPanel(QWidget* panel) {
+    faderPanel_ = panel;
+    showFaderPanel();
+}
+
+void PFrameWin::showToolPalette() {
+    if (!toolPalette_) return;
+    toolPalette_->setAttribute(Qt::WA_ShowWithoutActivating);
+    toolPalette_->move(kToolPaletteHome);
+    toolPalette_->show();
+    toolPalette_->raise();
+}
+
+void PFrameWin::hideToolPalette() {
+    if (toolPalette_) toolPalette_->hide();
+}
+
+void PFrameWin::showFaderPanel() {
+    if (!faderPanel_) return;
+    faderPanel_->setAttribute(Qt::WA_ShowWithoutActivating);
+    faderPanel_->move(kFaderPanelHome);
+    faderPanel_->show();
+    faderPanel_->raise();
+}
+
+void PFrameWin::hideFaderPanel() {
+    if (faderPanel_) faderPanel_->hide();
+}
+
+void PFrameWin::arrange(bool tile) {
+    // The panels are not subwindows, but they stand over the area; hiding
+    // them keeps them out of the way while the documents move.
+    hideToolPalette();
+    hideFaderPanel();
+    if (tile) mdiArea_->tileSubWindows();
+    else mdiArea_->cascadeSubWindows();
+    showToolPalette();
+    showFaderPanel();
+}
+
+void PFrameWin::arrangeIcons() {
+    // Minimised windows line up along the bottom edge, left to right.
+    const QSize area = mdiArea_->viewport()->size();
+    int x = 0;
+    int y = area.height();
+    for (QMdiSubWindow* window : mdiArea_->subWindowList()) {
+        if (!window->isMinimized()) continue;
+        const QSize size = window->size();
+        if (x > 0 && x + size.width() > area.width()) {
+            x = 0;
+            y -= size.height();
+        }
+        window->move(x, y - size.height());
+        x += size.width();
+    }
+}
+
+void PFrameWin::dspReset(bool quiet) {
+    SetDspPresent(false);
+    if (dspResetHandler_) dspResetHandler_(*this, quiet);
+}
+
+void PFrameWin::showHelpTopic(int command) {
+    if (!help_) help_ = new HelpWindow(this);
+    switch (command) {
+    case kHelpUsing: help_->showUsingHelp(); break;
+    case kHelpContents: help_->showKeyword(HelpBook::English, QStringLiteral("Index")); break;
+    case kHelpGallery:
+        help_->showKeyword(HelpBook::English, QStringLiteral("Sculpture Gallery"));
+        break;
+    case kHelpDsp: help_->showKeyword(HelpBook::English, QStringLiteral("DSP-System")); break;
+    case kHelpContentsGerman: help_->showKeyword(HelpBook::German, QStringLiteral("Index")); break;
+    case kHelpGalleryGerman:
+        help_->showKeyword(HelpBook::German, QStringLiteral("Skulpturen Galerie"));
+        break;
+    case kHelpDspGerman: help_->showKeyword(HelpBook::German, QStringLiteral("DSP-System")); break;
+    default: break;
+    }
+}
+
+void PFrameWin::showAbout() {
+    AboutDialog about(this);
+    about.exec();
+}
+
+void PFrameWin::childWasActivated(QMdiSubWindow* window) {
+    if (!window) return;
+    if (auto* child = dynamic_cast<ChildWindow*>(window->widget())) child->childActivated();
+    if (window->widget()) window->widget()->setFocus();
+}
+
+void PFrameWin::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!firstPaint_) return;
+    firstPaint_ = false;
+    // Once the window is up, load the DSP program quietly: a missing board or
+    // program file must not greet the user with a message.
+    QTimer::singleShot(0, this, [this] { dspReset(true); });
+}
+
+void PFrameWin::closeEvent(QCloseEvent* event) {
+    if (!closeAllChildren()) {
+        event->ignore();
+        return;
+    }
+    if (help_) help_->close();
+    event->accept();
+}
+
+} // namespace kymata

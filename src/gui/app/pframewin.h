@@ -1,0 +1,134 @@
+#pragma once
+// The program's main window: the MDI frame with the menu bar and the keys. It
+// owns what all documents share (the clipboard model, the engine arrays, the
+// tool palette and the fader panel) and routes every command: to the active
+// MDI child first, to itself when the child does not take it.
+#include "model/model.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+
+namespace kymata {
+
+struct EngineArrays;
+class ChildWindow;
+class HelpWindow;
+class PMDIWin;
+
+class PFrameWin : public QMainWindow {
+    Q_OBJECT
+public:
+    // Builds the menus and keys and the shared objects. The program directory
+    // is the current directory at this moment.
+    explicit PFrameWin(QWidget* parent = nullptr);
+    // Destroys every MDI child first (they refer to the frame's shared
+    // objects), then the shared objects, and closes the help window.
+    ~PFrameWin() override;
+
+    // The one entry point for commands by number: menus, keys and the tool
+    // palette's buttons all come here. Unknown numbers and commands whose
+    // target is absent do nothing.
+    void dispatchCommand(int number);
+
+    // --- children -------------------------------------------------------------
+    QMdiArea* mdiArea() const { return mdiArea_; }
+    // Wraps child (which must also be a ChildWindow) in a new MDI subwindow that
+    // deletes itself on close, shows it and returns the subwindow.
+    QMdiSubWindow* addChild(QWidget* child);
+    // The active (current) MDI child's widget and interface, or null.
+    QWidget* activeChildWidget() const;
+    ChildWindow* activeChild() const;
+    // New (24339): an empty "Untitled" document.
+    PMDIWin* newDocument();
+    // An editor window for path; a file that fails to load leaves it "Untitled".
+    PMDIWin* openDocument(const QString& path);
+    // Asks every child its close query; only if none refuses, destroys them
+    // all and returns true.
+    bool closeAllChildren();
+
+    // --- menu state -----------------------------------------------------------
+    // The action carrying command number (menu items and the extra keys), or null.
+    QAction* action(int number) const;
+    void setCommandEnabled(int number, bool enabled);
+    void setCommandChecked(int number, bool checked);
+    // The document group; greying it also greys Undo and Redo.
+    void setDocumentGroupEnabled(bool enabled);
+    // 908 to 911 and 810.
+    void set3dGroupEnabled(bool enabled);
+    // Document group by the open-editor count (after an editor comes or goes).
+    void updateDocumentGroup();
+
+    // --- shared objects -------------------------------------------------------
+    Model& clipboard() { return clipboard_; }
+    // The engine's buffers, or null when they could not be allocated.
+    EngineArrays* engineArrays() const { return engineArrays_; }
+    // The directory current at start, ending in '/'; KYMATA.LOD is looked for here.
+    const QString& programDirectory() const { return programDirectory_; }
+
+    // The floating panels are children of the MDI area made by their own code;
+    // the frame shows, hides and places them. Ownership passes to the frame.
+    void setToolPalette(QWidget* palette);
+    void setFaderPanel(QWidget* panel);
+    QWidget* toolPalette() const { return toolPalette_; }
+    QWidget* faderPanel() const { return faderPanel_; }
+    void showToolPalette();
+    void hideToolPalette();
+    void showFaderPanel();
+    void hideFaderPanel();
+    static constexpr QPoint kToolPaletteHome{10, 90};
+    static constexpr QPoint kFaderPanelHome{70, 90};
+
+    // --- DSP ------------------------------------------------------------------
+    // DSP Reset (801): clears the DSP-present flag, then runs the installed
+    // handler, which loads KYMATA.LOD and sets the flag on success. quiet
+    // suppresses its messages (the reset after the first paint).
+    virtual void dspReset(bool quiet);
+    using DspResetHandler = std::function<void(PFrameWin& frame, bool quiet)>;
+    void setDspResetHandler(DspResetHandler handler) { dspResetHandler_ = std::move(handler); }
+
+    // --- help -----------------------------------------------------------------
+    // The help window if one was opened (it closes with the frame).
+    HelpWindow* helpWindow() const { return help_; }
+
+protected:
+    // The commands the frame itself handles; false for the rest.
+    virtual bool handleFrameCommand(int number);
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildKeys();
+    void fillWindowMenu();
+    void openFromDialog();
+    void arrange(bool tile);
+    void arrangeIcons();
+    void showHelpTopic(int command);
+    void showAbout();
+    void childWasActivated(QMdiSubWindow* window);
+    static QRect homeRect(QWidget* panel, QPoint home);
+
+    QMdiArea* mdiArea_ = nullptr;
+    QMenu* windowMenu_ = nullptr;
+    QHash<int, QAction*> actions_;
+    Model clipboard_;
+    EngineArrays* engineArrays_ = nullptr;
+    QPointer<QWidget> toolPalette_;
+    QPointer<QWidget> faderPanel_;
+    QString programDirectory_;
+    bool firstPaint_ = true;
+    DspResetHandler dspResetHandler_;
+    QPointer<HelpWindow> help_;
+};
+
+} // namespace kymata

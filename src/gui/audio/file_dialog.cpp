@@ -1,0 +1,348 @@
+#include "gui/audio/file_dialog.h"
+
+#include "gui/app/app_icon.h"
+#include "gui/app/message_box.h"
+#include "gui/audio/file_dialog_paths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace kymata {
+
+namespace {
+
+FileDialog::PlayHandler& PlayHandlerRef() {
+    static FileDialog::PlayHandler handler;
+    return handler;
+}
+
+FileDialogRunner& Runner() {
+    static FileDialogRunner runner;
+    return runner;
+}
+
+// Where each control of a template stands, in dialog units (a quarter of the
+// average character width across, an eighth of the line height down).
+struct Layout {
+    QSize dialog;
+    int listHeight;
+    int cancelY;
+    int deleteY;
+    bool play;
+};
+
+Layout LayoutFor(int templateId) {
+    switch (templateId) {
+    case kFileSaveTemplate: return {{258, 146}, 75, 51, 117, false};
+    case kWaveOpenTemplate: return {{258, 231}, 153, 48, 195, true};
+    default: return {{258, 231}, 153, 51, 195, false};
+    }
+}
+
+QString Caption(int templateId) {
+    return templateId == kFileSaveTemplate ? QStringLiteral("File Save As")
+                                           : QStringLiteral("File Open");
+}
+
+// The path of a directory-list entry, with its trailing '/'.
+constexpr int kEntryPathRole = Qt::UserRole;
+
+} // namespace
+
+void FileDialog::setPlayHandler(PlayHandler handler) { PlayHandlerRef() = std::move(handler); }
+
+FileDialog::FileDialog(QWidget* parent, int templateId, const QString& path)
+    : QDialog(parent), template_(templateId) {
+    setWindowTitle(Caption(templateId));
+    buildControls();
+
+    pathName_ = path.left(kFileNameFieldLength);
+    // "*.KYM" gives ".KYM"; "*.*" gives none.
+    defaultExtension_ = ExtensionPart(pathName_);
+    if (ContainsWildcard(defaultExtension_)) defaultExtension_.clear();
+    if (!refreshFileLists(pathName_)) {
+        pathName_ = QStringLiteral("*.*");
+        refreshFileLists(pathName_);
+    }
+    nameEdit_->selectAll();
+    nameEdit_->setFocus();
+}
+
+void FileDialog::buildControls() {
+    const Layout layout = LayoutFor(template_);
+    const QFontMetrics fm(font());
+    const int baseX = std::max(1, fm.averageCharWidth());
+    const int baseY = std::max(1, fm.height());
+    auto rect = [&](int x, int y, int w, int h) {
+        return QRect(x * baseX / 4, y * baseY / 8, w * baseX / 4, h * baseY / 8);
+    };
+    setFixedSize(layout.dialog.width() * baseX / 4, layout.dialog.height() * baseY / 8);
+
+    auto* icon = new QLabel(this);
+    icon->setPixmap(ApplicationIconPixmap());
+    icon->setGeometry(rect(12, 12, 0, 0).x(), rect(12, 12, 0, 0).y(), 32, 32);
+
+    auto* nameLabel = new QLabel(QStringLiteral("File&name:"), this);
+    nameLabel->setGeometry(rect(48, 20, 36, 10));
+    nameEdit_ = new QLineEdit(this);
+    nameEdit_->setObjectName(QStringLiteral("100"));
+    nameEdit_->setMaxLength(kFileNameFieldLength);
+    nameEdit_->setGeometry(rect(84, 18, 98, 12));
+    nameLabel->setBuddy(nameEdit_);
+
+    auto* dirLabel = new QLabel(QStringLiteral("Directory:"), this);
+    dirLabel->setGeometry(rect(48, 32, 36, 10));
+    directory_ = new QLabel(this);
+    directory_->setObjectName(QStringLiteral("101"));
+    directory_->setGeometry(rect(84, 32, 98, 10));
+
+    auto* filesLabel = new QLabel(QStringLiteral("&Files:"), this);
+    filesLabel->setGeometry(rect(48, 44, 64, 10));
+    files_ = new QListWidget(this);
+    files_->setObjectName(QStringLiteral("102"));
+    files_->setGeometry(rect(50, 57, 64, layout.listHeight));
+    filesLabel->setBuddy(files_);
+
+    auto* dirsLabel = new QLabel(QStringLiteral("&Directories:"), this);
+    dirsLabel->setGeometry(rect(114, 45, 64, 10));
+    directories_ = new QListWidget(this);
+    directories_->setObjectName(QStringLiteral("103"));
+    directories_->setGeometry(rect(117, 57, 64, layout.listHeight));
+    dirsLabel->setBuddy(directories_);
+
+    ok_ = new QPushButton(QStringLiteral("OK"), this);
+    ok_->setObjectName(QStringLiteral("1"));
+    ok_->setDefault(true);
+    ok_->setAutoDefault(true);
+    ok_->setGeometry(rect(198, 18, 48, 21));
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setObjectName(QStringLiteral("2"));
+    cancel_->setAutoDefault(false);
+    cancel_->setGeometry(rect(198, layout.cancelY, 48, 15));
+    delete_ = new QPushButton(QStringLiteral("Delete File"), this);
+    delete_->setObjectName(QStringLiteral("104"));
+    delete_->setAutoDefault(false);
+    delete_->setGeometry(rect(198, layout.deleteY, 48, 15));
+    if (layout.play) {
+        play_ = new QPushButton(QStringLiteral("Play File"), this);
+        play_->setObjectName(QStringLiteral("105"));
+        play_->setAutoDefault(false);
+        play_->setGeometry(rect(198, 117, 48, 15));
+        play_->setEnabled(false);
+        connect(play_, &QPushButton::clicked, this, &FileDialog::playFilePressed);
+    }
+    // The tab order is the order of the controls in the template.
+    setTabOrder(nameEdit_, files_);
+    setTabOrder(files_, directories_);
+    setTabOrder(directories_, ok_);
+    setTabOrder(ok_, cancel_);
+    setTabOrder(cancel_, delete_);
+    if (play_) setTabOrder(delete_, play_);
+
+    connect(nameEdit_, &QLineEdit::textChanged, this, &FileDialog::nameEdited);
+    connect(ok_, &QPushButton::clicked, this, &FileDialog::okPressed);
+    connect(cancel_, &QPushButton::clicked, this, &FileDialog::reject);
+    connect(delete_, &QPushButton::clicked, this, &FileDialog::deleteFilePressed);
+    connect(files_, &QListWidget::itemSelectionChanged, this, &FileDialog::fileChosen);
+    connect(files_, &QListWidget::itemDoubleClicked, this, [this] {
+        fileChosen();
+        okPressed();
+    });
+    connect(directories_, &QListWidget::itemSelectionChanged, this, &FileDialog::directoryChosen);
+    connect(directories_, &QListWidget::itemDoubleClicked, this, [this] {
+        directoryChosen();
+        refreshFileLists(pathName_);
+    });
+    files_->installEventFilter(this);
+    directories_->installEventFilter(this);
+}
+
+bool FileDialog::eventFilter(QObject* watched, QEvent* event) {
+    // A list that loses the focus loses its selection, so that the selection
+    // always means "just chosen".
+    if (event->type() == QEvent::FocusOut && (watched == files_ || watched == directories_)) {
+        auto* list = static_cast<QListWidget*>(watched);
+        const QSignalBlocker block(list);
+        list->clearSelection();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool FileDialog::refreshFileLists(const QString& pathName) {
+    const QString full = ExpandPath(pathName);
+    const qsizetype slash = full.lastIndexOf('/');
+    const QString directory = slash <= 0 ? QStringLiteral("/") : full.left(slash);
+    QString pattern = full.mid(slash + 1);
+    if (pattern.isEmpty()) pattern = QStringLiteral("*.*");
+    const QFileInfo info(directory);
+    if (!info.isDir() || !info.isExecutable() || !info.isReadable()) return false;
+    if (!QDir::setCurrent(directory)) return false;
+
+    fillFileList(directory, pattern);
+    fillDirectoryList(directory);
+    const QString shown = QDir::toNativeSeparators(directory);
+    directory_->setToolTip(shown);
+    directory_->setText(
+        directory_->fontMetrics().elidedText(shown, Qt::ElideLeft, directory_->width()));
+    filePattern_ = pattern;
+    pathName_ = filePattern_;
+    showPathName();
+    updatePlayButton();
+    return true;
+}
+
+void FileDialog::fillFileList(const QString& directory, const QString& pattern) {
+    QStringList names;
+    const QDir dir(directory);
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
+        if (MatchesPattern(entry.fileName(), pattern)) names.append(entry.fileName());
+    }
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    const QSignalBlocker block(files_);
+    files_->clear();
+    files_->addItems(names);
+}
+
+void FileDialog::fillDirectoryList(const QString& directory) {
+    const QSignalBlocker block(directories_);
+    directories_->clear();
+    auto add = [this](const QString& text, const QString& path) {
+        auto* item = new QListWidgetItem(text, directories_);
+        item->setData(kEntryPathRole, path);
+    };
+    if (directory != QLatin1String("/")) add(QStringLiteral(".."), QStringLiteral("../"));
+    QStringList subdirs = QDir(directory).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(subdirs.begin(), subdirs.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    for (const QString& name : subdirs) add(name + '/', name + '/');
+    // In place of drives: the top of the file system and the home folder.
+    add(QStringLiteral("/"), QStringLiteral("/"));
+    const QString home = QDir::homePath();
+    if (home != QLatin1String("/")) add(QStringLiteral("~ (home)"), home + '/');
+}
+
+void FileDialog::showPathName() {
+    const QSignalBlocker block(nameEdit_);
+    nameEdit_->setText(pathName_);
+    nameEdit_->selectAll();
+    ok_->setEnabled(!nameEdit_->text().isEmpty());
+}
+
+void FileDialog::updatePlayButton() {
+    if (play_)
+        play_->setEnabled(ExtensionPart(pathName_).compare(QLatin1String(".wav"),
+                                                           Qt::CaseInsensitive) == 0);
+}
+
+void FileDialog::nameEdited(const QString& text) {
+    ok_->setEnabled(!text.isEmpty());
+    updatePlayButton();
+}
+
+void FileDialog::fileChosen() {
+    const QList<QListWidgetItem*> selected = files_->selectedItems();
+    if (selected.isEmpty()) return;
+    pathName_ = selected.first()->text();
+    showPathName();
+    updatePlayButton();
+}
+
+void FileDialog::directoryChosen() {
+    const QList<QListWidgetItem*> selected = directories_->selectedItems();
+    if (selected.isEmpty()) return;
+    pathName_ = selected.first()->data(kEntryPathRole).toString() + filePattern_;
+    showPathName();
+}
+
+void FileDialog::okPressed() {
+    pathName_ = nameEdit_->text();
+    QString full = ExpandPath(pathName_);
+    if (full.endsWith('/') || ContainsWildcard(full) || directories_->hasFocus()) {
+        if (full.endsWith('/')) full += filePattern_;
+        if (!refreshFileLists(full)) {
+            QApplication::beep();
+            nameEdit_->selectAll();
+            nameEdit_->setFocus();
+        }
+        return;
+    }
+    // A directory's name enters it.
+    if (refreshFileLists(full + '/' + filePattern_)) return;
+    if (ExtensionPart(full).isEmpty() && !defaultExtension_.isEmpty()) {
+        QString withExtension = full + defaultExtension_.toLower();
+        if (!QFileInfo::exists(withExtension)) {
+            // song typed, SONG.KYM there: that file is the one meant.
+            const QFileInfo typed(withExtension);
+            const QStringList same =
+                typed.dir().entryList(QDir::Files).filter(QRegularExpression(
+                    QStringLiteral("^%1$").arg(QRegularExpression::escape(typed.fileName())),
+                    QRegularExpression::CaseInsensitiveOption));
+            if (same.size() == 1) withExtension = typed.dir().filePath(same.first());
+        }
+        full = withExtension;
+    }
+    acceptPath(full);
+}
+
+void FileDialog::acceptPath(const QString& path) {
+    path_ = path;
+    if (template_ == kFileSaveTemplate && QFileInfo::exists(path)) {
+        if (ShowMessageBox(this, QStringLiteral("Overwrite File ?"), QStringLiteral("File Save As"),
+                           QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel) !=
+            QMessageBox::Ok)
+            return;
+    }
+    done(1);
+}
+
+void FileDialog::reject() { done(2); }
+
+void FileDialog::deleteFilePressed() {
+    const QString full = ExpandPath(pathName_);
+    if (full.endsWith('/') || ContainsWildcard(full)) return;
+    if (ShowMessageBox(this, QDir::toNativeSeparators(full) + QStringLiteral("  Delete ?"),
+                       QStringLiteral("Delete File"), QMessageBox::Question,
+                       QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    QFile::remove(full);
+    fillFileList(QDir::currentPath(), filePattern_);
+}
+
+void FileDialog::playFilePressed() {
+    const QString full = ExpandPath(pathName_);
+    if (full.endsWith('/') || ContainsWildcard(full)) return;
+    if (ExtensionPart(full).compare(QLatin1String(".wav"), Qt::CaseInsensitive) != 0) return;
+    if (PlayHandlerRef()) PlayHandlerRef()(this, full);
+}
+
+int RunFileDialog(QWidget* parent, int templateId, QString& path) {
+    if (Runner()) return Runner()(parent, templateId, path);
+    FileDialog dialog(parent, templateId, path);
+    if (dialog.exec() != 1) return 2;
+    path = dialog.path();
+    return 1;
+}
+
+FileDialogRunner SetFileDialogRunner(FileDialogRunner runner) {
+    FileDialogRunner previous = std::move(Runner());
+    Runner() = std::move(runner);
+    return previous;
+}
+
+} // namespace kymata

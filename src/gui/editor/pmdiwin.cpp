@@ -1,0 +1,401 @@
+#include "gui/editor/pmdiwin.h"
+
+#include "gui/app/app_state.h"
+#include "gui/app/command_ids.h"
+#include "gui/app/message_box.h"
+#include "gui/app/pframewin.h"
+#include "gui/audio/file_dialog.h"
+#include "gui/editor/canvas_input.h"
+#include "gui/editor/model_painter.h"
+#include "gui/model/info_dialog.h"
+#include "model/kym_file.h"
+#include "model/model_file.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <utility>
+
+namespace kymata {
+
+namespace {
+
+using namespace cmd;
+
+// The commands an editor window answers; those whose code is not installed
+// yet are taken and do nothing, so that they never reach the frame.
+constexpr int kEditorCommands[] = {
+    kSave,         kSaveAs,      kPrint,       kPrinterSetup, kUndo,         kRedo,
+    kCut,          kCopy,        kPaste,       kClear,        kClearKey,     kSelectAll,
+    kSelectLinks,  kSelectMasses, kSelectTexts, kDefaultGraph, kCube,        kMakeRectangle,
+    kString,       kMakeLine,    kPlate,       kRandomMass,   kInfo,         kRenderDsp,
+    kRenderRam,    kRenderDisk,  kRender3dView, kRenderOptions, kAdDa,       kSnapToGrid,
+    kShowF0,
+};
+
+QHash<int, PMDIWin::CommandHandler>& CommandHandlers() {
+    static QHash<int, PMDIWin::CommandHandler> handlers;
+    return handlers;
+}
+
+std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+void ClearSelectionOf(Model& model) {
+    for (Mass& m : model.masses) m.selected = 0;
+    for (Link& l : model.links) l.selected = 0;
+    for (TextElement& t : model.texts) t.selected = 0;
+}
+
+} // namespace
+
+PMDIWin::Hooks& PMDIWin::hooks() {
+    static Hooks h;
+    return h;
+}
+
+void PMDIWin::setCommandHandler(int number, CommandHandler handler) {
+    if (handler) CommandHandlers().insert(number, std::move(handler));
+    else CommandHandlers().remove(number);
+}
+
+PMDIWin::PMDIWin(PFrameWin& frame, const QString& fileName)
+    : QAbstractScrollArea(nullptr), frame_(frame), fileName_(fileName) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    horizontalScrollBar()->setRange(0, kScrollRange);
+    verticalScrollBar()->setRange(0, kScrollRange);
+    horizontalScrollBar()->setSingleStep(1);
+    verticalScrollBar()->setSingleStep(1);
+    QPalette pal = viewport()->palette();
+    pal.setColor(QPalette::Window, QColor(192, 192, 192));
+    viewport()->setPalette(pal);
+    viewport()->setAutoFillBackground(true);
+    viewport()->setMouseTracking(true);
+    resize(480, 320);
+
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (hooks().makeInput) input_ = hooks().makeInput(*this);
+
+    if (isUntitled()) {
+        if (hooks().downloadCurveTable) hooks().downloadCurveTable(*this);
+    } else {
+        load();
+    }
+    setWindowTitle(fileName_);
+
+    ++App().openEditorCount;
+    frame_.updateDocumentGroup();
+}
+
+PMDIWin::~PMDIWin() {
+    closeViews();
+    --App().openEditorCount;
+    frame_.updateDocumentGroup();
+}
+
+Model& PMDIWin::clipboard() { return frame_.clipboard(); }
+
+EngineArrays* PMDIWin::engineArrays() const { return frame_.engineArrays(); }
+
+void PMDIWin::load() {
+    const QFileInfo info(fileName_);
+    std::string error;
+    bool loaded = false;
+    if (!info.isFile() || !info.isReadable()) {
+        // The file is gone or not ours to read: the window opens empty.
+        error = "The file cannot be opened.";
+    } else {
+        Model model;
+        SettingsBlock settings;
+        loaded = LoadModelFile(LocalPath(fileName_), model, settings, &error);
+        if (loaded) {
+            model_ = std::move(model);
+            settings_ = settings;
+        }
+    }
+    if (!loaded) {
+        if (error == kForeignFileMessage) {
+            ShowMessageBox(this, QString::fromLatin1(kForeignFileMessage),
+                           QStringLiteral("Error"), QMessageBox::Critical);
+        } else {
+            ShowMessageBox(this,
+                           QStringLiteral("%1\n\n%2")
+                               .arg(QDir::toNativeSeparators(fileName_),
+                                    QString::fromLocal8Bit(error.c_str())),
+                           QStringLiteral("Error"), QMessageBox::Critical);
+        }
+        fileName_ = QString::fromLatin1(kUntitled);
+    }
+    viewport()->update();
+    applyMenuStates();
+    if (hooks().applyConverterSettings) hooks().applyConverterSettings(*this);
+    if (hooks().downloadModel) hooks().downloadModel(*this);
+    if (hooks().downloadCurveTable) hooks().downloadCurveTable(*this);
+    undoAvailable_ = false;
+    redoAvailable_ = false;
+    modified_ = false;
+    setNeedsRender(true);
+}
+
+// --- commands ---------------------------------------------------------------
+
+bool PMDIWin::handleCommand(int number) {
+    switch (number) {
+    case kSave: save(); return true;
+    case kSaveAs: saveAs(); return true;
+    case kPrint: {
+        QPrintDialog dialog(printer_.get(), this);
+        if (dialog.exec() == QDialog::Accepted) printTo(*printer_);
+        return true;
+    }
+    case kPrinterSetup: {
+        QPageSetupDialog dialog(printer_.get(), this);
+        dialog.exec();
+        return true;
+    }
+    case kSnapToGrid: toggleSnapToGrid(); return true;
+    case kShowF0: toggleShowF0(); return true;
+    case kInfo: showInfo(); return true;
+    default: break;
+    }
+    auto it = CommandHandlers().constFind(number);
+    if (it != CommandHandlers().constEnd()) return (*it)(*this);
+    return std::find(std::begin(kEditorCommands), std::end(kEditorCommands), number) !=
+           std::end(kEditorCommands);
+}
+
+bool PMDIWin::save() {
+    if (isUntitled()) return saveAs();
+    return writeTo(fileName_);
+}
+
+bool PMDIWin::saveAs() {
+    QString path = QStringLiteral("*.KYM");
+    if (RunFileDialog(this, kFileSaveTemplate, path) != 1) return false;
+    // The views show the document under its old name; they go first.
+    closeViews();
+    return writeTo(path);
+}
+
+bool PMDIWin::writeTo(const QString& path) {
+    std::string error;
+    if (!SaveModelFile(LocalPath(path), model_, settings_, &error)) {
+        ShowMessageBox(this,
+                       QStringLiteral("The document was not saved.\n%1\n\n%2")
+                           .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(error.c_str())),
+                       QStringLiteral("Error"), QMessageBox::Critical);
+        return false;
+    }
+    fileName_ = path;
+    modified_ = false;
+    setWindowTitle(fileName_);
+    return true;
+}
+
+bool PMDIWin::canClose() {
+    if (App().busyRendering || SoundPlaying()) return false;
+    if (!modified_) return true;
+    switch (ShowMessageBox(this, QStringLiteral("Do you want to save?"),
+                           fileName_ + QStringLiteral(" has changed"), QMessageBox::Question,
+                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes: return save();
+    case QMessageBox::No: return true;
+    default: return false;
+    }
+}
+
+void PMDIWin::closeEvent(QCloseEvent* event) {
+    if (closeApproved_ || canClose()) {
+        closeApproved_ = true;
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void PMDIWin::takeUndoSnapshot() {
+    undoModel_ = model_;
+    undoSettings_ = settings_;
+    undoAvailable_ = true;
+    redoAvailable_ = false;
+    applyMenuStates();
+}
+
+void PMDIWin::documentChanged(bool soundChanged) {
+    viewport()->update();
+    modified_ = true;
+    if (soundChanged) setNeedsRender(true);
+}
+
+void PMDIWin::setNeedsRender(bool needsRender) {
+    needsRender_ = needsRender;
+    if (hooks().needsRenderChanged) hooks().needsRenderChanged(*this, needsRender);
+}
+
+void PMDIWin::applyMenuStates() {
+    // Only the active document speaks for the menu.
+    if (frame_.activeChildWidget() != this && frame_.activeChildWidget() != nullptr) return;
+    frame_.setCommandChecked(kSnapToGrid, settings_.snapToGrid != 0);
+    frame_.setCommandChecked(kShowF0, settings_.showF0 != 0);
+    if (!DspPresent()) {
+        frame_.setCommandEnabled(kRenderDsp, false);
+        frame_.setCommandEnabled(kAdDa, false);
+    }
+    frame_.setCommandEnabled(kUndo, undoAvailable_);
+    frame_.setCommandEnabled(kRedo, redoAvailable_);
+}
+
+void PMDIWin::childActivated() {
+    if (QWidget* faders = frame_.faderPanel()) faders->raise();
+    if (QWidget* palette = frame_.toolPalette()) palette->raise();
+    frame_.set3dGroupEnabled(false);
+    frame_.setDocumentGroupEnabled(true);
+    applyMenuStates();
+    if (hooks().applyConverterSettings) hooks().applyConverterSettings(*this);
+    if (hooks().activated) hooks().activated(*this);
+    // KYMTEMP.WAV may hold another document's sound now.
+    setNeedsRender(true);
+}
+
+void PMDIWin::toggleSnapToGrid() {
+    takeUndoSnapshot();
+    settings_.snapToGrid = settings_.snapToGrid ? 0 : 1;
+    applyMenuStates();
+    viewport()->update();
+    modified_ = true;
+}
+
+void PMDIWin::toggleShowF0() {
+    takeUndoSnapshot();
+    settings_.showF0 = settings_.showF0 ? 0 : 1;
+    applyMenuStates();
+    viewport()->update();
+    modified_ = true;
+}
+
+void PMDIWin::showInfo() {
+    InfoDialog dialog(model_.masses.count(), model_.links.count(), &frame_);
+    dialog.exec();
+}
+
+void PMDIWin::clearSelection() {
+    ClearSelectionOf(model_);
+    viewport()->update();
+}
+
+QPrinter& PMDIWin::printer() { return *printer_; }
+
+bool PMDIWin::printTo(QPrinter& printer) {
+    clearSelection();
+    printer.setDocName(fileName_);
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        ShowMessageBox(this, QStringLiteral("The printer could not be started."),
+                       QStringLiteral("Print"), QMessageBox::Warning);
+        return false;
+    }
+    // The window's client area, stretched onto the page in both directions.
+    const QSize client = viewport()->size();
+    painter.setWindow(0, 0, client.width(), client.height());
+    painter.setViewport(printer.pageLayout().paintRectPixels(printer.resolution()).translated(
+        -printer.pageLayout().paintRectPixels(printer.resolution()).topLeft()));
+    painter.setClipRect(0, 0, client.width(), client.height());
+    paintDocument(painter);
+    return painter.end();
+}
+
+// --- views, painting, input -------------------------------------------------
+
+void PMDIWin::registerView(QWidget* view) {
+    views_.removeAll(nullptr);
+    if (view && !views_.contains(view)) views_.append(view);
+}
+
+void PMDIWin::closeViews() {
+    const QList<QPointer<QWidget>> views = std::exchange(views_, {});
+    for (const QPointer<QWidget>& view : views) {
+        if (!view) continue;
+        if (auto* child = dynamic_cast<ChildWindow*>(view.data())) child->approveClose();
+        // The subwindow deletes itself, and the view with it.
+        if (auto* window = qobject_cast<QMdiSubWindow*>(view->parentWidget())) window->close();
+        else view->close();
+    }
+}
+
+QPoint PMDIWin::scrollOrigin() const {
+    return QPoint(horizontalScrollBar()->value() * kScrollUnit,
+                  verticalScrollBar()->value() * kScrollUnit);
+}
+
+void PMDIWin::paintDocument(QPainter& painter) {
+    PaintModel(painter, model_, settings_, scrollOrigin());
+}
+
+void PMDIWin::setInput(std::unique_ptr<CanvasInput> input) { input_ = std::move(input); }
+
+void PMDIWin::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    paintDocument(painter);
+    if (input_) input_->paintOverlay(*this, painter);
+}
+
+QPoint PMDIWin::canvasPos(QMouseEvent* event) const {
+    return event->position().toPoint() + scrollOrigin();
+}
+
+void PMDIWin::mousePressEvent(QMouseEvent* event) {
+    setFocus();
+    if (!input_ || !input_->mousePress(*this, event, canvasPos(event)))
+        QAbstractScrollArea::mousePressEvent(event);
+}
+
+void PMDIWin::mouseMoveEvent(QMouseEvent* event) {
+    if (!input_ || !input_->mouseMove(*this, event, canvasPos(event)))
+        QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void PMDIWin::mouseReleaseEvent(QMouseEvent* event) {
+    if (!input_ || !input_->mouseRelease(*this, event, canvasPos(event)))
+        QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void PMDIWin::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!input_ || !input_->mouseDoubleClick(*this, event, canvasPos(event)))
+        QAbstractScrollArea::mouseDoubleClickEvent(event);
+}
+
+void PMDIWin::keyPressEvent(QKeyEvent* event) {
+    if (!input_ || !input_->keyPress(*this, event)) QAbstractScrollArea::keyPressEvent(event);
+}
+
+void PMDIWin::keyReleaseEvent(QKeyEvent* event) {
+    if (!input_ || !input_->keyRelease(*this, event)) QAbstractScrollArea::keyReleaseEvent(event);
+}
+
+void PMDIWin::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollSteps();
+}
+
+void PMDIWin::updateScrollSteps() {
+    // A page is what the window shows, in scroll units.
+    horizontalScrollBar()->setPageStep(std::max(1, viewport()->width() / kScrollUnit));
+    verticalScrollBar()->setPageStep(std::max(1, viewport()->height() / kScrollUnit));
+}
+
+void PMDIWin::scrollContentsBy(int, int) { viewport()->update(); }
+
+} // namespace kymata

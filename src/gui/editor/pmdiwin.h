@@ -1,0 +1,164 @@
+#pragma once
+// The editor window: one document (a model and its settings block) in an MDI
+// subwindow, with the canvas that shows it. The window translates commands and
+// events into document operations and paints; the frame routes commands here
+// first.
+#include "gui/app/child_window.h"
+#include "model/model.h"
+#include "model/settings_block.h"
+
+#include <QAbstractScrollArea>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QPrinter;
+
+namespace kymata {
+
+struct EngineArrays;
+class CanvasInput;
+class PFrameWin;
+
+class PMDIWin : public QAbstractScrollArea, public ChildWindow {
+    Q_OBJECT
+public:
+    // The name of a document that has no file yet.
+    static constexpr const char* kUntitled = "Untitled";
+    // The canvas scrolls in 10-pixel units over 100 units each way.
+    static constexpr int kScrollUnit = 10;
+    static constexpr int kScrollRange = 100;
+
+    // fileName "Untitled" makes an empty document, any other name loads that
+    // file (a file that does not load leaves the window empty and "Untitled").
+    // The frame outlives the window; its shared objects are used by reference.
+    PMDIWin(PFrameWin& frame, const QString& fileName);
+    // Closes the document's 3D views first; they refer to its model.
+    ~PMDIWin() override;
+
+    // --- ChildWindow ----------------------------------------------------------
+    bool handleCommand(int number) override;
+    bool canClose() override;
+    void childActivated() override;
+    void approveClose() override { closeApproved_ = true; }
+
+    // --- the document ---------------------------------------------------------
+    PFrameWin& frame() const { return frame_; }
+    const QString& fileName() const { return fileName_; }
+    bool isUntitled() const { return fileName_ == QLatin1String(kUntitled); }
+    Model& model() { return model_; }
+    const Model& model() const { return model_; }
+    SettingsBlock& settings() { return settings_; }
+    const SettingsBlock& settings() const { return settings_; }
+    Model& clipboard();
+    EngineArrays* engineArrays() const;
+    bool isModified() const { return modified_; }
+    bool needsRender() const { return needsRender_; }
+    bool undoAvailable() const { return undoAvailable_; }
+    bool redoAvailable() const { return redoAvailable_; }
+    int pasteCount() const { return pasteCount_; }
+    void setPasteCount(int count) { pasteCount_ = count; }
+
+    // The change pattern: takeUndoSnapshot() before a change, documentChanged()
+    // after it (repaint, modified, and needs-render when the sound can change).
+    void takeUndoSnapshot();
+    void documentChanged(bool soundChanged = true);
+    void setModified(bool modified) { modified_ = modified; }
+    // Also switches the palette's Render-to-RAM picture through the hooks.
+    void setNeedsRender(bool needsRender);
+    // Undo and redo snapshots, for the undo commands.
+    Model& undoModel() { return undoModel_; }
+    SettingsBlock& undoSettings() { return undoSettings_; }
+    Model& redoModel() { return redoModel_; }
+    SettingsBlock& redoSettings() { return redoSettings_; }
+    void setUndoAvailable(bool available) { undoAvailable_ = available; }
+    void setRedoAvailable(bool available) { redoAvailable_ = available; }
+
+    // Snap and f0 checks, DSP items, Undo and Redo on the frame's menu.
+    void applyMenuStates();
+
+    // --- commands of this window ----------------------------------------------
+    // Save (103): Save As for an untitled document; true when the file was written.
+    bool save();
+    // Save As (104): asks for a name, closes the 3D views, writes; true when written.
+    bool saveAs();
+    // Writes the document to path; on success it takes that name and is
+    // unchanged. A failure is reported and changes nothing.
+    bool writeTo(const QString& path);
+    // Print (105) without the dialog: clears the selection, then draws one page.
+    bool printTo(QPrinter& printer);
+    QPrinter& printer();
+    void toggleSnapToGrid();
+    void toggleShowF0();
+    void showInfo();
+    // Unselects every element and repaints.
+    void clearSelection();
+
+    // --- views and painting ---------------------------------------------------
+    // A 3D view of this document: closed before the document saves under a
+    // new name or goes. The view stays owned by its subwindow.
+    void registerView(QWidget* view);
+    void closeViews();
+    // Top-left canvas pixel shown in the viewport.
+    QPoint scrollOrigin() const;
+    // Draws the document into painter (canvas, printer).
+    void paintDocument(QPainter& painter);
+
+    // --- hooks for the parts that come later ----------------------------------
+    // A handler for a document command number; true when it took the command.
+    using CommandHandler = std::function<bool(PMDIWin&)>;
+    static void setCommandHandler(int number, CommandHandler handler);
+    // Hooks every editor window calls; empty ones do nothing.
+    struct Hooks {
+        std::function<void(PMDIWin&)> downloadModel;             // send the model to the DSP
+        std::function<void(PMDIWin&)> downloadCurveTable;        // send the default curve
+        std::function<void(PMDIWin&)> applyConverterSettings;    // send the AD/DA settings
+        std::function<void(PMDIWin&)> activated;                 // palette to editor mode
+        std::function<void(PMDIWin&, bool)> needsRenderChanged;  // palette RAM button
+        std::function<std::unique_ptr<CanvasInput>(PMDIWin&)> makeInput; // tool dispatcher
+    };
+    static Hooks& hooks();
+    // Replaces the canvas input of this window (takes ownership).
+    void setInput(std::unique_ptr<CanvasInput> input);
+    CanvasInput* input() const { return input_.get(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void load();
+    void updateScrollSteps();
+    QPoint canvasPos(QMouseEvent* event) const;
+
+    PFrameWin& frame_;
+    QString fileName_;
+    bool modified_ = false;
+    bool needsRender_ = true;
+    bool undoAvailable_ = false;
+    bool redoAvailable_ = false;
+    bool closeApproved_ = false;
+    int pasteCount_ = 1;
+    Model model_;
+    SettingsBlock settings_;
+    Model undoModel_;
+    SettingsBlock undoSettings_;
+    Model redoModel_;
+    SettingsBlock redoSettings_;
+    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<CanvasInput> input_;
+    QList<QPointer<QWidget>> views_;
+};
+
+} // namespace kymata

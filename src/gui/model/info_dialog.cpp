@@ -1,0 +1,31 @@
+#include "gui/model/info_dialog.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace kymata {
+
+InfoDialog::InfoDialog(int masses, int links, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Info"));
+    masses_ = new QLabel(QString::number(masses), this);
+    masses_->setObjectName(QStringLiteral("1000"));
+    links_ = new QLabel(QString::number(links), this);
+    links_->setObjectName(QStringLiteral("1001"));
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("Masses:"), this), 0, 0);
+    grid->addWidget(masses_, 0, 1, Qt::AlignRight);
+    grid->addWidget(new QLabel(QStringLiteral("Links:"), this), 1, 0);
+    grid->addWidget(links_, 1, 1, Qt::AlignRight);
+    grid->addWidget(ok, 2, 0, 1, 2, Qt::AlignHCenter);
+    setFixedSize(sizeHint());
+}
+
+QString InfoDialog::massesText() const { return masses_->text(); }
+QString InfoDialog::linksText() const { return links_->text(); }
+
+} // namespace kymata
