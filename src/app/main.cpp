@@ -1,9 +1,77 @@
+// The desktop program: one instance, one frame window, the files named on the
+// command line opened in it.
+#include "gui/app/app_state.h"
+#include "gui/app/message_box.h"
+#include "gui/app/pframewin.h"
+#include "gui/app/single_instance.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void PrintUsage() {
+    std::fprintf(stderr, "usage: kymata [--dsp=emulated|none|ports] [FILE.kym ...]\n");
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QLabel label("Kymata V2.0");
-    label.show();
+    // Our own options first; Qt's (-platform ...) pass through to it.
+    std::vector<char*> qtArgs{argv[0]};
+    std::vector<QString> files;
+    kymata::DspBackend backend = kymata::DspBackend::Emulated;
+    bool onlyFiles = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!onlyFiles && std::strncmp(arg, "--dsp=", 6) == 0) {
+            if (!kymata::ParseDspBackend(arg + 6, &backend)) {
+                std::fprintf(stderr, "kymata: unknown DSP backend '%s'\n", arg + 6);
+                PrintUsage();
+                return 2;
+            }
+        } else if (!onlyFiles && std::strcmp(arg, "--") == 0) {
+            onlyFiles = true;
+        } else if (!onlyFiles && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
+            PrintUsage();
+            return 0;
+        } else if (!onlyFiles && arg[0] == '-') {
+            qtArgs.push_back(argv[i]);
+            // Qt's options that take a value.
+            if (i + 1 < argc &&
+                (std::strcmp(arg, "-platform") == 0 || std::strcmp(arg, "-style") == 0 ||
+                 std::strcmp(arg, "-display") == 0 || std::strcmp(arg, "-qwindowgeometry") == 0))
+                qtArgs.push_back(argv[++i]);
+        } else {
+            files.push_back(QString::fromLocal8Bit(arg));
+        }
+    }
+    int qtArgc = static_cast<int>(qtArgs.size());
+    qtArgs.push_back(nullptr);
+    QApplication app(qtArgc, qtArgs.data());
+    QApplication::setApplicationName(QStringLiteral("Kymata"));
+    kymata::App().dspBackend = backend;
+
+    kymata::SingleInstance instance;
+    if (!instance.acquire()) {
+        kymata::ShowMessageBox(nullptr, QStringLiteral("Kymata is running!"),
+                               QStringLiteral("Kymata"), QMessageBox::Warning);
+        return 1;
+    }
+
+    // Names on the command line are relative to where the program started.
+    for (QString& file : files)
+        file = QFileInfo(file).absoluteFilePath();
+
+    kymata::PFrameWin frame;
+    frame.showMaximized();
+    for (const QString& file : files)
+        frame.openDocument(file);
     return app.exec();
 }

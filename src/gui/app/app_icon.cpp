@@ -17,7 +17,8 @@ QPixmap DrawnIcon() {
     p.drawLine(16, 24, 16, 29);
     p.drawLine(8, 29, 24, 29);
     QPolygon spring;
-    for (int i = 0; i <= 6; ++i) spring << QPoint(i % 2 ? 12 : 20, 12 + 2 * i);
+    for (int i = 0; i <= 6; ++i)
+        spring << QPoint(i % 2 ? 12 : 20, 12 + 2 * i);
     p.drawPolyline(spring);
     p.setBrush(Qt::black);
     p.drawEllipse(QPoint(16, 7), 6, 6);
@@ -27,10 +28,13 @@ QPixmap DrawnIcon() {
 } // namespace
 
 QIcon ApplicationIcon() {
-    if (QFile::exists(QString::fromLatin1(kIcon1Path))) return QIcon(QString::fromLatin1(kIcon1Path));
+    if (QFile::exists(QString::fromLatin1(kIcon1Path)))
+        return QIcon(QString::fromLatin1(kIcon1Path));
     return QIcon(DrawnIcon());
 }
 
-QPixmap ApplicationIconPixmap() { return ApplicationIcon().pixmap(32, 32); }
+QPixmap ApplicationIconPixmap() {
+    return ApplicationIcon().pixmap(32, 32);
+}
 
 } // namespace kymata

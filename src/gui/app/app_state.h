@@ -29,8 +29,14 @@ struct AppState {
 // The one instance.
 AppState& App();
 
-inline bool DspPresent() { return App().dspPresent; }
-inline void SetDspPresent(bool present) { App().dspPresent = present; }
-inline bool SoundPlaying() { return App().soundPlaying && App().soundPlaying(); }
+inline bool DspPresent() {
+    return App().dspPresent;
+}
+inline void SetDspPresent(bool present) {
+    App().dspPresent = present;
+}
+inline bool SoundPlaying() {
+    return App().soundPlaying && App().soundPlaying();
+}
 
 } // namespace kymata

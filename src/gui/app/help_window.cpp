@@ -76,15 +76,21 @@ QUrl HelpWindow::PageForKeyword(HelpBook book, const QString& keyword) {
                                                              : "qrc:/help/en/index.html"));
 }
 
-QUrl HelpWindow::UsingHelpPage() { return QUrl(QStringLiteral("qrc:/help/en/using_help.html")); }
+QUrl HelpWindow::UsingHelpPage() {
+    return QUrl(QStringLiteral("qrc:/help/en/using_help.html"));
+}
 
 void HelpWindow::showKeyword(HelpBook book, const QString& keyword) {
     showPage(PageForKeyword(book, keyword));
 }
 
-void HelpWindow::showUsingHelp() { showPage(UsingHelpPage()); }
+void HelpWindow::showUsingHelp() {
+    showPage(UsingHelpPage());
+}
 
-QUrl HelpWindow::currentPage() const { return browser_->source(); }
+QUrl HelpWindow::currentPage() const {
+    return browser_->source();
+}
 
 void HelpWindow::showPage(const QUrl& page) {
     browser_->setSource(page);

@@ -48,6 +48,8 @@ const KeySpec kKeys[] = {
 
 } // namespace
 
-std::span<const KeySpec> KeyTable() { return kKeys; }
+std::span<const KeySpec> KeyTable() {
+    return kKeys;
+}
 
 } // namespace kymata

@@ -102,12 +102,14 @@ constexpr MenuItemSpec kHelp[] = {
 };
 
 constexpr MenuSpec kMenus[] = {
-    {"&File", kFile},     {"&Edit", kEdit},     {"&Tools", kTools}, {"&Render", kRender},
-    {"&View", kView},     {"&Window", kWindow}, {"&Help", kHelp},
+    {"&File", kFile}, {"&Edit", kEdit},     {"&Tools", kTools}, {"&Render", kRender},
+    {"&View", kView}, {"&Window", kWindow}, {"&Help", kHelp},
 };
 
 } // namespace
 
-std::span<const MenuSpec> MenuTable() { return kMenus; }
+std::span<const MenuSpec> MenuTable() {
+    return kMenus;
+}
 
 } // namespace kymata

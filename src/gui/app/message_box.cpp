@@ -16,8 +16,10 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* owner, const QString& text,
                                            QMessageBox::StandardButtons buttons) {
     if (Handler()) return Handler()(owner, text, caption, icon, buttons);
     QMessageBox box(icon, caption, text, buttons, owner);
-    if (buttons & QMessageBox::Cancel) box.setEscapeButton(QMessageBox::Cancel);
-    else if (buttons & QMessageBox::No) box.setEscapeButton(QMessageBox::No);
+    if (buttons & QMessageBox::Cancel)
+        box.setEscapeButton(QMessageBox::Cancel);
+    else if (buttons & QMessageBox::No)
+        box.setEscapeButton(QMessageBox::No);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

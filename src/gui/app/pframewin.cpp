@@ -29,11 +29,10 @@ namespace {
 using namespace cmd;
 
 constexpr int kDocumentGroup[] = {
-    kSave,         kSaveAs,      kPrint,          kPrinterSetup,  kCut,       kCopy,
-    kPaste,        kClear,       kSelectAll,      kSelectLinks,   kSelectMasses,
-    kSelectTexts,  kDefaultGraph, kCube,          kMakeRectangle, kString,    kMakeLine,
-    kPlate,        kRandomMass,  kRenderDsp,      kAdDa,          kRenderOptions,
-    kRenderDisk,   kRenderRam,   kRender3dView,   kSnapToGrid,    kInfo,      kShowF0,
+    kSave,          kSaveAs,     kPrint,       kPrinterSetup, kCut,         kCopy,         kPaste,
+    kClear,         kSelectAll,  kSelectLinks, kSelectMasses, kSelectTexts, kDefaultGraph, kCube,
+    kMakeRectangle, kString,     kMakeLine,    kPlate,        kRandomMass,  kRenderDsp,    kAdDa,
+    kRenderOptions, kRenderDisk, kRenderRam,   kRender3dView, kSnapToGrid,  kInfo,         kShowF0,
 };
 
 constexpr int k3dGroup[] = {kAnimate3d, kShowMasses3d, kShowData3d, kAutoZoom3d, kRender3dView};
@@ -67,7 +66,8 @@ PFrameWin::~PFrameWin() {
     // The children hold references to the clipboard and the engine arrays and
     // call back into the frame as they go, so they go while it is whole.
     const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList();
-    for (QMdiSubWindow* window : windows) delete window;
+    for (QMdiSubWindow* window : windows)
+        delete window;
     delete toolPalette_.data();
     delete faderPanel_.data();
     // The engine arrays arrive with the engine; until then there are none.
@@ -90,9 +90,7 @@ void PFrameWin::buildMenus() {
             }
             // A command-number action fires from its menu item and its keys.
             a->setShortcutContext(Qt::WindowShortcut);
-            connect(a, &QAction::triggered, this, [this, n = item.command] {
-                dispatchCommand(n);
-            });
+            connect(a, &QAction::triggered, this, [this, n = item.command] { dispatchCommand(n); });
             actions_.insert(item.command, a);
         }
         if (menu->title() == QStringLiteral("&Window")) {
@@ -114,9 +112,7 @@ void PFrameWin::buildKeys() {
             a = new QAction(this);
             a->setData(key.command);
             a->setShortcutContext(Qt::WindowShortcut);
-            connect(a, &QAction::triggered, this, [this, n = key.command] {
-                dispatchCommand(n);
-            });
+            connect(a, &QAction::triggered, this, [this, n = key.command] { dispatchCommand(n); });
             addAction(a);
             actions_.insert(key.command, a);
         }
@@ -154,7 +150,9 @@ void PFrameWin::fillWindowMenu() {
     }
 }
 
-QAction* PFrameWin::action(int number) const { return actions_.value(number, nullptr); }
+QAction* PFrameWin::action(int number) const {
+    return actions_.value(number, nullptr);
+}
 
 void PFrameWin::setCommandEnabled(int number, bool enabled) {
     if (QAction* a = action(number)) a->setEnabled(enabled);
@@ -168,7 +166,8 @@ void PFrameWin::setCommandChecked(int number, bool checked) {
 }
 
 void PFrameWin::setDocumentGroupEnabled(bool enabled) {
-    for (int n : kDocumentGroup) setCommandEnabled(n, enabled);
+    for (int n : kDocumentGroup)
+        setCommandEnabled(n, enabled);
     // The active editor enables these again from its own undo state.
     setCommandEnabled(kUndo, false);
     setCommandEnabled(kRedo, false);
@@ -177,10 +176,13 @@ void PFrameWin::setDocumentGroupEnabled(bool enabled) {
 }
 
 void PFrameWin::set3dGroupEnabled(bool enabled) {
-    for (int n : k3dGroup) setCommandEnabled(n, enabled);
+    for (int n : k3dGroup)
+        setCommandEnabled(n, enabled);
 }
 
-void PFrameWin::updateDocumentGroup() { setDocumentGroupEnabled(App().openEditorCount > 0); }
+void PFrameWin::updateDocumentGroup() {
+    setDocumentGroupEnabled(App().openEditorCount > 0);
+}
 
 QMdiSubWindow* PFrameWin::addChild(QWidget* child) {
     QMdiSubWindow* window = mdiArea_->addSubWindow(child);
@@ -225,7 +227,8 @@ bool PFrameWin::closeAllChildren() {
         if (auto* child = dynamic_cast<ChildWindow*>(window->widget())) child->approveClose();
     }
     // A document closes its 3D views as it goes, so take the list afresh.
-    while (!mdiArea_->subWindowList().isEmpty()) delete mdiArea_->subWindowList().first();
+    while (!mdiArea_->subWindowList().isEmpty())
+        delete mdiArea_->subWindowList().first();
     return true;
 }
 
@@ -238,27 +241,56 @@ void PFrameWin::dispatchCommand(int number) {
 
 bool PFrameWin::handleFrameCommand(int number) {
     switch (number) {
-    case kNew: newDocument(); return true;
-    case kOpen: openFromDialog(); return true;
-    case kDspReset: dspReset(false); return true;
-    case kExit: close(); return true;
-    case kToolboxShow: showToolPalette(); return true;
-    case kToolboxHide: hideToolPalette(); return true;
-    case kFadersShow: showFaderPanel(); return true;
-    case kFadersHide: hideFaderPanel(); return true;
-    case kCascade: arrange(false); return true;
-    case kTile: arrange(true); return true;
-    case kArrangeIcons: arrangeIcons(); return true;
-    case kCloseAll: closeAllChildren(); return true;
+    case kNew:
+        newDocument();
+        return true;
+    case kOpen:
+        openFromDialog();
+        return true;
+    case kDspReset:
+        dspReset(false);
+        return true;
+    case kExit:
+        close();
+        return true;
+    case kToolboxShow:
+        showToolPalette();
+        return true;
+    case kToolboxHide:
+        hideToolPalette();
+        return true;
+    case kFadersShow:
+        showFaderPanel();
+        return true;
+    case kFadersHide:
+        hideFaderPanel();
+        return true;
+    case kCascade:
+        arrange(false);
+        return true;
+    case kTile:
+        arrange(true);
+        return true;
+    case kArrangeIcons:
+        arrangeIcons();
+        return true;
+    case kCloseAll:
+        closeAllChildren();
+        return true;
     case kHelpUsing:
     case kHelpContents:
     case kHelpGallery:
     case kHelpDsp:
     case kHelpContentsGerman:
     case kHelpGalleryGerman:
-    case kHelpDspGerman: showHelpTopic(number); return true;
-    case kAbout: showAbout(); return true;
-    default: return false;
+    case kHelpDspGerman:
+        showHelpTopic(number);
+        return true;
+    case kAbout:
+        showAbout();
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -268,7 +300,9 @@ void PFrameWin::openFromDialog() {
     openDocument(path);
 }
 
-QRect PFrameWin::homeRect(QWidget* panel, QPoint home) { return QRect(home, panel->size()); }
+QRect PFrameWin::homeRect(QWidget* panel, QPoint home) {
+    return QRect(home, panel->size());
+}
 
 void PFrameWin::setToolPalette(QWidget* palette) {
     toolPalette_ = palette;
@@ -309,8 +343,10 @@ void PFrameWin::arrange(bool tile) {
     // them keeps them out of the way while the documents move.
     hideToolPalette();
     hideFaderPanel();
-    if (tile) mdiArea_->tileSubWindows();
-    else mdiArea_->cascadeSubWindows();
+    if (tile)
+        mdiArea_->tileSubWindows();
+    else
+        mdiArea_->cascadeSubWindows();
     showToolPalette();
     showFaderPanel();
 }
@@ -340,18 +376,29 @@ void PFrameWin::dspReset(bool quiet) {
 void PFrameWin::showHelpTopic(int command) {
     if (!help_) help_ = new HelpWindow(this);
     switch (command) {
-    case kHelpUsing: help_->showUsingHelp(); break;
-    case kHelpContents: help_->showKeyword(HelpBook::English, QStringLiteral("Index")); break;
+    case kHelpUsing:
+        help_->showUsingHelp();
+        break;
+    case kHelpContents:
+        help_->showKeyword(HelpBook::English, QStringLiteral("Index"));
+        break;
     case kHelpGallery:
         help_->showKeyword(HelpBook::English, QStringLiteral("Sculpture Gallery"));
         break;
-    case kHelpDsp: help_->showKeyword(HelpBook::English, QStringLiteral("DSP-System")); break;
-    case kHelpContentsGerman: help_->showKeyword(HelpBook::German, QStringLiteral("Index")); break;
+    case kHelpDsp:
+        help_->showKeyword(HelpBook::English, QStringLiteral("DSP-System"));
+        break;
+    case kHelpContentsGerman:
+        help_->showKeyword(HelpBook::German, QStringLiteral("Index"));
+        break;
     case kHelpGalleryGerman:
         help_->showKeyword(HelpBook::German, QStringLiteral("Skulpturen Galerie"));
         break;
-    case kHelpDspGerman: help_->showKeyword(HelpBook::German, QStringLiteral("DSP-System")); break;
-    default: break;
+    case kHelpDspGerman:
+        help_->showKeyword(HelpBook::German, QStringLiteral("DSP-System"));
+        break;
+    default:
+        break;
     }
 }
 

@@ -3,6 +3,7 @@
 // owns what all documents share (the clipboard model, the engine arrays, the
 // tool palette and the fader panel) and routes every command: to the active
 // MDI child first, to itself when the child does not take it.
+#include "gui/app/help_window.h"
 #include "model/model.h"
 
 #include <QHash>
@@ -22,7 +23,6 @@ namespace kymata {
 
 struct EngineArrays;
 class ChildWindow;
-class HelpWindow;
 class PMDIWin;
 
 class PFrameWin : public QMainWindow {

@@ -44,9 +44,12 @@ struct Layout {
 
 Layout LayoutFor(int templateId) {
     switch (templateId) {
-    case kFileSaveTemplate: return {{258, 146}, 75, 51, 117, false};
-    case kWaveOpenTemplate: return {{258, 231}, 153, 48, 195, true};
-    default: return {{258, 231}, 153, 51, 195, false};
+    case kFileSaveTemplate:
+        return {{258, 146}, 75, 51, 117, false};
+    case kWaveOpenTemplate:
+        return {{258, 231}, 153, 48, 195, true};
+    default:
+        return {{258, 231}, 153, 51, 195, false};
     }
 }
 
@@ -60,7 +63,9 @@ constexpr int kEntryPathRole = Qt::UserRole;
 
 } // namespace
 
-void FileDialog::setPlayHandler(PlayHandler handler) { PlayHandlerRef() = std::move(handler); }
+void FileDialog::setPlayHandler(PlayHandler handler) {
+    PlayHandlerRef() = std::move(handler);
+}
 
 FileDialog::FileDialog(QWidget* parent, int templateId, const QString& path)
     : QDialog(parent), template_(templateId) {
@@ -230,7 +235,8 @@ void FileDialog::fillDirectoryList(const QString& directory) {
         const int c = a.compare(b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;
     });
-    for (const QString& name : subdirs) add(name + '/', name + '/');
+    for (const QString& name : subdirs)
+        add(name + '/', name + '/');
     // In place of drives: the top of the file system and the home folder.
     add(QStringLiteral("/"), QStringLiteral("/"));
     const QString home = QDir::homePath();
@@ -246,8 +252,8 @@ void FileDialog::showPathName() {
 
 void FileDialog::updatePlayButton() {
     if (play_)
-        play_->setEnabled(ExtensionPart(pathName_).compare(QLatin1String(".wav"),
-                                                           Qt::CaseInsensitive) == 0);
+        play_->setEnabled(
+            ExtensionPart(pathName_).compare(QLatin1String(".wav"), Qt::CaseInsensitive) == 0);
 }
 
 void FileDialog::nameEdited(const QString& text) {
@@ -290,9 +296,11 @@ void FileDialog::okPressed() {
             // song typed, SONG.KYM there: that file is the one meant.
             const QFileInfo typed(withExtension);
             const QStringList same =
-                typed.dir().entryList(QDir::Files).filter(QRegularExpression(
-                    QStringLiteral("^%1$").arg(QRegularExpression::escape(typed.fileName())),
-                    QRegularExpression::CaseInsensitiveOption));
+                typed.dir()
+                    .entryList(QDir::Files)
+                    .filter(QRegularExpression(
+                        QStringLiteral("^%1$").arg(QRegularExpression::escape(typed.fileName())),
+                        QRegularExpression::CaseInsensitiveOption));
             if (same.size() == 1) withExtension = typed.dir().filePath(same.first());
         }
         full = withExtension;
@@ -304,14 +312,16 @@ void FileDialog::acceptPath(const QString& path) {
     path_ = path;
     if (template_ == kFileSaveTemplate && QFileInfo::exists(path)) {
         if (ShowMessageBox(this, QStringLiteral("Overwrite File ?"), QStringLiteral("File Save As"),
-                           QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel) !=
-            QMessageBox::Ok)
+                           QMessageBox::Question,
+                           QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
             return;
     }
     done(1);
 }
 
-void FileDialog::reject() { done(2); }
+void FileDialog::reject() {
+    done(2);
+}
 
 void FileDialog::deleteFilePressed() {
     const QString full = ExpandPath(pathName_);

@@ -24,8 +24,10 @@ bool ContainsWildcard(const QString& text) {
 
 QString ExpandPath(const QString& path) {
     QString p = path.trimmed();
-    if (p == QLatin1String("~")) p = QDir::homePath() + '/';
-    else if (p.startsWith(QLatin1String("~/"))) p = QDir::homePath() + p.mid(1);
+    if (p == QLatin1String("~"))
+        p = QDir::homePath() + '/';
+    else if (p.startsWith(QLatin1String("~/")))
+        p = QDir::homePath() + p.mid(1);
     const bool trailingSlash = p.endsWith('/') || p.isEmpty();
     QString full = QDir::cleanPath(QDir::current().absoluteFilePath(p));
     if (trailingSlash && !full.endsWith('/')) full += '/';

@@ -61,11 +61,17 @@ InputDialog::InputDialog(QWidget* parent, const QString& caption, const QString&
     edit_->setFocus();
 }
 
-QString InputDialog::text() const { return edit_->text(); }
+QString InputDialog::text() const {
+    return edit_->text();
+}
 
-void InputDialog::accept() { done(1); }
+void InputDialog::accept() {
+    done(1);
+}
 
-void InputDialog::reject() { done(2); }
+void InputDialog::reject() {
+    done(2);
+}
 
 int AskText(QWidget* parent, const QString& prompt, QString& text, int size) {
     if (Runner()) return Runner()(parent, prompt, text, size);

@@ -15,8 +15,8 @@ class InputDialog : public QDialog {
 public:
     // size counts the terminating zero of the original buffer: the edit takes
     // at most size - 1 characters.
-    InputDialog(QWidget* parent, const QString& caption, const QString& prompt,
-                const QString& text, int size);
+    InputDialog(QWidget* parent, const QString& caption, const QString& prompt, const QString& text,
+                int size);
     QLineEdit* edit() const { return edit_; }
     QLabel* prompt() const { return prompt_; }
     QString text() const;

@@ -36,11 +36,11 @@ using namespace cmd;
 // The commands an editor window answers; those whose code is not installed
 // yet are taken and do nothing, so that they never reach the frame.
 constexpr int kEditorCommands[] = {
-    kSave,         kSaveAs,      kPrint,       kPrinterSetup, kUndo,         kRedo,
-    kCut,          kCopy,        kPaste,       kClear,        kClearKey,     kSelectAll,
-    kSelectLinks,  kSelectMasses, kSelectTexts, kDefaultGraph, kCube,        kMakeRectangle,
-    kString,       kMakeLine,    kPlate,       kRandomMass,   kInfo,         kRenderDsp,
-    kRenderRam,    kRenderDisk,  kRender3dView, kRenderOptions, kAdDa,       kSnapToGrid,
+    kSave,        kSaveAs,       kPrint,        kPrinterSetup,  kUndo,     kRedo,
+    kCut,         kCopy,         kPaste,        kClear,         kClearKey, kSelectAll,
+    kSelectLinks, kSelectMasses, kSelectTexts,  kDefaultGraph,  kCube,     kMakeRectangle,
+    kString,      kMakeLine,     kPlate,        kRandomMass,    kInfo,     kRenderDsp,
+    kRenderRam,   kRenderDisk,   kRender3dView, kRenderOptions, kAdDa,     kSnapToGrid,
     kShowF0,
 };
 
@@ -49,12 +49,17 @@ QHash<int, PMDIWin::CommandHandler>& CommandHandlers() {
     return handlers;
 }
 
-std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string LocalPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
 void ClearSelectionOf(Model& model) {
-    for (Mass& m : model.masses) m.selected = 0;
-    for (Link& l : model.links) l.selected = 0;
-    for (TextElement& t : model.texts) t.selected = 0;
+    for (Mass& m : model.masses)
+        m.selected = 0;
+    for (Link& l : model.links)
+        l.selected = 0;
+    for (TextElement& t : model.texts)
+        t.selected = 0;
 }
 
 } // namespace
@@ -65,8 +70,10 @@ PMDIWin::Hooks& PMDIWin::hooks() {
 }
 
 void PMDIWin::setCommandHandler(int number, CommandHandler handler) {
-    if (handler) CommandHandlers().insert(number, std::move(handler));
-    else CommandHandlers().remove(number);
+    if (handler)
+        CommandHandlers().insert(number, std::move(handler));
+    else
+        CommandHandlers().remove(number);
 }
 
 PMDIWin::PMDIWin(PFrameWin& frame, const QString& fileName)
@@ -106,9 +113,13 @@ PMDIWin::~PMDIWin() {
     frame_.updateDocumentGroup();
 }
 
-Model& PMDIWin::clipboard() { return frame_.clipboard(); }
+Model& PMDIWin::clipboard() {
+    return frame_.clipboard();
+}
 
-EngineArrays* PMDIWin::engineArrays() const { return frame_.engineArrays(); }
+EngineArrays* PMDIWin::engineArrays() const {
+    return frame_.engineArrays();
+}
 
 void PMDIWin::load() {
     const QFileInfo info(fileName_);
@@ -128,8 +139,8 @@ void PMDIWin::load() {
     }
     if (!loaded) {
         if (error == kForeignFileMessage) {
-            ShowMessageBox(this, QString::fromLatin1(kForeignFileMessage),
-                           QStringLiteral("Error"), QMessageBox::Critical);
+            ShowMessageBox(this, QString::fromLatin1(kForeignFileMessage), QStringLiteral("Error"),
+                           QMessageBox::Critical);
         } else {
             ShowMessageBox(this,
                            QStringLiteral("%1\n\n%2")
@@ -154,8 +165,12 @@ void PMDIWin::load() {
 
 bool PMDIWin::handleCommand(int number) {
     switch (number) {
-    case kSave: save(); return true;
-    case kSaveAs: saveAs(); return true;
+    case kSave:
+        save();
+        return true;
+    case kSaveAs:
+        saveAs();
+        return true;
     case kPrint: {
         QPrintDialog dialog(printer_.get(), this);
         if (dialog.exec() == QDialog::Accepted) printTo(*printer_);
@@ -166,10 +181,17 @@ bool PMDIWin::handleCommand(int number) {
         dialog.exec();
         return true;
     }
-    case kSnapToGrid: toggleSnapToGrid(); return true;
-    case kShowF0: toggleShowF0(); return true;
-    case kInfo: showInfo(); return true;
-    default: break;
+    case kSnapToGrid:
+        toggleSnapToGrid();
+        return true;
+    case kShowF0:
+        toggleShowF0();
+        return true;
+    case kInfo:
+        showInfo();
+        return true;
+    default:
+        break;
     }
     auto it = CommandHandlers().constFind(number);
     if (it != CommandHandlers().constEnd()) return (*it)(*this);
@@ -193,10 +215,11 @@ bool PMDIWin::saveAs() {
 bool PMDIWin::writeTo(const QString& path) {
     std::string error;
     if (!SaveModelFile(LocalPath(path), model_, settings_, &error)) {
-        ShowMessageBox(this,
-                       QStringLiteral("The document was not saved.\n%1\n\n%2")
-                           .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(error.c_str())),
-                       QStringLiteral("Error"), QMessageBox::Critical);
+        ShowMessageBox(
+            this,
+            QStringLiteral("The document was not saved.\n%1\n\n%2")
+                .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(error.c_str())),
+            QStringLiteral("Error"), QMessageBox::Critical);
         return false;
     }
     fileName_ = path;
@@ -211,9 +234,12 @@ bool PMDIWin::canClose() {
     switch (ShowMessageBox(this, QStringLiteral("Do you want to save?"),
                            fileName_ + QStringLiteral(" has changed"), QMessageBox::Question,
                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::Yes: return save();
-    case QMessageBox::No: return true;
-    default: return false;
+    case QMessageBox::Yes:
+        return save();
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -296,7 +322,9 @@ void PMDIWin::clearSelection() {
     viewport()->update();
 }
 
-QPrinter& PMDIWin::printer() { return *printer_; }
+QPrinter& PMDIWin::printer() {
+    return *printer_;
+}
 
 bool PMDIWin::printTo(QPrinter& printer) {
     clearSelection();
@@ -310,8 +338,10 @@ bool PMDIWin::printTo(QPrinter& printer) {
     // The window's client area, stretched onto the page in both directions.
     const QSize client = viewport()->size();
     painter.setWindow(0, 0, client.width(), client.height());
-    painter.setViewport(printer.pageLayout().paintRectPixels(printer.resolution()).translated(
-        -printer.pageLayout().paintRectPixels(printer.resolution()).topLeft()));
+    painter.setViewport(
+        printer.pageLayout()
+            .paintRectPixels(printer.resolution())
+            .translated(-printer.pageLayout().paintRectPixels(printer.resolution()).topLeft()));
     painter.setClipRect(0, 0, client.width(), client.height());
     paintDocument(painter);
     return painter.end();
@@ -330,8 +360,10 @@ void PMDIWin::closeViews() {
         if (!view) continue;
         if (auto* child = dynamic_cast<ChildWindow*>(view.data())) child->approveClose();
         // The subwindow deletes itself, and the view with it.
-        if (auto* window = qobject_cast<QMdiSubWindow*>(view->parentWidget())) window->close();
-        else view->close();
+        if (auto* window = qobject_cast<QMdiSubWindow*>(view->parentWidget()))
+            window->close();
+        else
+            view->close();
     }
 }
 
@@ -344,7 +376,9 @@ void PMDIWin::paintDocument(QPainter& painter) {
     PaintModel(painter, model_, settings_, scrollOrigin());
 }
 
-void PMDIWin::setInput(std::unique_ptr<CanvasInput> input) { input_ = std::move(input); }
+void PMDIWin::setInput(std::unique_ptr<CanvasInput> input) {
+    input_ = std::move(input);
+}
 
 void PMDIWin::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
@@ -396,6 +430,8 @@ void PMDIWin::updateScrollSteps() {
     verticalScrollBar()->setPageStep(std::max(1, viewport()->height() / kScrollUnit));
 }
 
-void PMDIWin::scrollContentsBy(int, int) { viewport()->update(); }
+void PMDIWin::scrollContentsBy(int, int) {
+    viewport()->update();
+}
 
 } // namespace kymata

@@ -113,11 +113,11 @@ public:
     static void setCommandHandler(int number, CommandHandler handler);
     // Hooks every editor window calls; empty ones do nothing.
     struct Hooks {
-        std::function<void(PMDIWin&)> downloadModel;             // send the model to the DSP
-        std::function<void(PMDIWin&)> downloadCurveTable;        // send the default curve
-        std::function<void(PMDIWin&)> applyConverterSettings;    // send the AD/DA settings
-        std::function<void(PMDIWin&)> activated;                 // palette to editor mode
-        std::function<void(PMDIWin&, bool)> needsRenderChanged;  // palette RAM button
+        std::function<void(PMDIWin&)> downloadModel;            // send the model to the DSP
+        std::function<void(PMDIWin&)> downloadCurveTable;       // send the default curve
+        std::function<void(PMDIWin&)> applyConverterSettings;   // send the AD/DA settings
+        std::function<void(PMDIWin&)> activated;                // palette to editor mode
+        std::function<void(PMDIWin&, bool)> needsRenderChanged; // palette RAM button
         std::function<std::unique_ptr<CanvasInput>(PMDIWin&)> makeInput; // tool dispatcher
     };
     static Hooks& hooks();

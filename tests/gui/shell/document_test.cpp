@@ -1,0 +1,301 @@
+// The editor window's document: New, Save, Open through real files, the close
+// query, foreign and damaged files, failed saves, the toggles, Info, printing.
+#include "shell_fixture.h"
+
+#include "gui/model/info_dialog.h"
+#include "model/model_file.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace kymata::test {
+namespace {
+
+void AddString(PMDIWin& doc) {
+    doc.takeUndoSnapshot();
+    Mass a = NewMass(36, 36, true);
+    Mass b = NewMass(84, 36, false);
+    b.z0 = 2.5;
+    doc.model().masses.insert(a);
+    doc.model().masses.insert(b);
+    doc.model().links.insert(NewLink(0, 1, doc.settings().defaultCurve));
+    doc.settings().outputLeft = 1;
+    doc.documentChanged();
+}
+
+TEST_F(ShellTest, NewSaveOpenRoundTripThroughRealFiles) {
+    frame->show();
+    frame->dispatchCommand(24339);
+    PMDIWin* doc = activeDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->fileName(), "Untitled");
+    EXPECT_EQ(doc->windowTitle(), "Untitled");
+    EXPECT_FALSE(doc->isModified());
+    EXPECT_TRUE(doc->needsRender());
+    EXPECT_EQ(doc->settings(), SettingsBlock{});
+    AddString(*doc);
+    EXPECT_TRUE(doc->isModified());
+
+    // Save of an untitled document asks for a name with the save template.
+    const QString file = path("String.kym");
+    dialogAnswers.push_back(file);
+    frame->dispatchCommand(103);
+    EXPECT_EQ(dialogTemplates, std::vector<int>{32513});
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_FALSE(doc->isModified());
+    EXPECT_EQ(doc->fileName(), file);
+    EXPECT_EQ(doc->windowTitle(), file);
+    EXPECT_TRUE(boxes.empty());
+
+    // A second Save writes under the same name without a dialog.
+    AddString(*doc);
+    frame->dispatchCommand(103);
+    EXPECT_EQ(dialogTemplates.size(), 1u);
+    EXPECT_FALSE(doc->isModified());
+
+    dialogAnswers.push_back(file);
+    frame->dispatchCommand(102);
+    EXPECT_EQ(dialogTemplates.back(), 32512);
+    ASSERT_EQ(windows().size(), 2);
+    PMDIWin* opened = activeDocument();
+    ASSERT_NE(opened, doc);
+    EXPECT_EQ(opened->fileName(), file);
+    EXPECT_EQ(opened->model(), doc->model());
+    EXPECT_EQ(opened->settings(), doc->settings());
+    EXPECT_FALSE(opened->isModified());
+    EXPECT_FALSE(opened->undoAvailable());
+    EXPECT_TRUE(opened->needsRender());
+
+    // Cancelling Open changes nothing.
+    frame->dispatchCommand(102);
+    EXPECT_EQ(windows().size(), 2);
+}
+
+struct CloseCase {
+    const char* name;
+    QMessageBox::StandardButton answer;
+    const char* saveAsAnswer; // for the untitled document; "" cancels
+    bool closes;
+    bool written;
+};
+
+class CloseQueryTest : public ShellTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseQueryTest, AnswersDecide) {
+    const CloseCase c = GetParam();
+    frame->show();
+    PMDIWin* doc = frame->newDocument();
+    AddString(*doc);
+    answers.push_back(c.answer);
+    if (*c.saveAsAnswer)
+        dialogAnswers.push_back(path(c.saveAsAnswer));
+    else
+        dialogAnswers.push_back(QString());
+    QPointer<QMdiSubWindow> window = static_cast<QMdiSubWindow*>(doc->parentWidget());
+    window->close();
+    settle();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Do you want to save?");
+    EXPECT_EQ(boxes[0].caption, "Untitled has changed");
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Question);
+    EXPECT_EQ(boxes[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(window.isNull(), c.closes);
+    if (*c.saveAsAnswer) {
+        EXPECT_EQ(QFile::exists(path(c.saveAsAnswer)), c.written);
+    }
+    EXPECT_EQ(App().openEditorCount, c.closes ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CloseQueryTest,
+    ::testing::Values(CloseCase{"YesSaves", QMessageBox::Yes, "saved.kym", true, true},
+                      CloseCase{"YesButSaveAsCancelled", QMessageBox::Yes, "", false, false},
+                      CloseCase{"NoDiscards", QMessageBox::No, "", true, false},
+                      CloseCase{"CancelKeeps", QMessageBox::Cancel, "", false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShellTest, ExitAsksEveryChangedDocumentAndCancelKeepsAll) {
+    frame->show();
+    AddString(*frame->newDocument());
+    frame->newDocument(); // unchanged: not asked
+    AddString(*frame->newDocument());
+    answers = {QMessageBox::No, QMessageBox::Cancel};
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(windows().size(), 3);
+    EXPECT_TRUE(frame->isVisible());
+
+    answers = {QMessageBox::No, QMessageBox::No};
+    EXPECT_TRUE(frame->close());
+    EXPECT_TRUE(windows().isEmpty());
+    EXPECT_EQ(App().openEditorCount, 0);
+}
+
+TEST_F(ShellTest, BusyRenderRefusesToCloseSilently) {
+    PMDIWin* doc = frame->newDocument();
+    AddString(*doc);
+    App().busyRendering = true;
+    EXPECT_FALSE(doc->canClose());
+    App().busyRendering = false;
+    App().soundPlaying = [] { return true; };
+    EXPECT_FALSE(doc->canClose());
+    App().soundPlaying = nullptr;
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ShellTest, ForeignFileOpensEmptyUntitledWithTheError) {
+    QFile foreign(path("notes.kym"));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("This is a shopping list, not a model. Milk, bread, strings.\n");
+    foreign.close();
+    PMDIWin* doc = frame->openDocument(path("notes.kym"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "File was not generated from: Kymata V2.0");
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(doc->fileName(), "Untitled");
+    EXPECT_EQ(doc->windowTitle(), "Untitled");
+    EXPECT_TRUE(doc->model().masses.empty());
+    EXPECT_FALSE(doc->isModified());
+}
+
+TEST_F(ShellTest, DamagedOrMissingFileOpensEmptyAndSaysWhy) {
+    // A model file cut short after its header.
+    PMDIWin* good = frame->newDocument();
+    AddString(*good);
+    ASSERT_TRUE(good->writeTo(path("whole.kym")));
+    QFile whole(path("whole.kym"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    QFile cut(path("cut.kym"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(whole.read(60));
+    cut.close();
+
+    for (const QString name : {"cut.kym", "missing.kym"}) {
+        boxes.clear();
+        PMDIWin* doc = frame->openDocument(path(name));
+        EXPECT_EQ(doc->fileName(), "Untitled") << name.toStdString();
+        EXPECT_TRUE(doc->model().masses.empty());
+        ASSERT_EQ(boxes.size(), 1u) << name.toStdString();
+        EXPECT_EQ(boxes[0].caption, "Error");
+        EXPECT_TRUE(boxes[0].text.contains(path(name))) << boxes[0].text.toStdString();
+    }
+}
+
+TEST_F(ShellTest, FailedSaveIsReportedAndTheDocumentStaysChanged) {
+    PMDIWin* doc = frame->newDocument();
+    AddString(*doc);
+    ASSERT_TRUE(doc->writeTo(path("first.kym")));
+    AddString(*doc);
+    EXPECT_FALSE(doc->writeTo(path("no-such-folder/second.kym")));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(doc->isModified());
+    EXPECT_EQ(doc->fileName(), path("first.kym"));
+
+    // Yes to the close query with a save that fails keeps the window open.
+    PMDIWin* untitled = frame->newDocument();
+    AddString(*untitled);
+    boxes.clear();
+    answers.push_back(QMessageBox::Yes);
+    dialogAnswers.push_back(path("no-such-folder/third.kym"));
+    QPointer<QMdiSubWindow> window = static_cast<QMdiSubWindow*>(untitled->parentWidget());
+    window->close();
+    settle();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(untitled->isModified());
+    EXPECT_EQ(untitled->fileName(), "Untitled");
+}
+
+TEST_F(ShellTest, SaveAsClosesTheDocumentsViewsFirst) {
+    PMDIWin* doc = frame->newDocument();
+    PMDIWin* other = frame->newDocument();
+    auto* view = new RecordingChild;
+    view->setWindowTitle("3D-View from: Untitled");
+    QPointer<QMdiSubWindow> viewWindow = frame->addChild(view);
+    auto* otherView = new RecordingChild;
+    QPointer<QMdiSubWindow> otherWindow = frame->addChild(otherView);
+    doc->registerView(view);
+    other->registerView(otherView);
+    dialogAnswers.push_back(path("named.kym"));
+    EXPECT_TRUE(doc->saveAs());
+    settle();
+    EXPECT_TRUE(viewWindow.isNull());
+    EXPECT_FALSE(otherWindow.isNull());
+    // A document that goes takes its views along.
+    delete other->parentWidget();
+    settle();
+    EXPECT_TRUE(otherWindow.isNull());
+}
+
+TEST_F(ShellTest, TogglesChangeTheDocumentAndTheMenuAndCanBeUndone) {
+    frame->show();
+    PMDIWin* doc = frame->newDocument();
+    settle();
+    EXPECT_TRUE(frame->action(903)->isChecked());
+    EXPECT_FALSE(frame->action(907)->isChecked());
+    EXPECT_FALSE(frame->action(3000)->isEnabled());
+    doc->setNeedsRender(false);
+    frame->dispatchCommand(903);
+    EXPECT_EQ(doc->settings().snapToGrid, 0);
+    EXPECT_FALSE(frame->action(903)->isChecked());
+    EXPECT_TRUE(doc->isModified());
+    EXPECT_FALSE(doc->needsRender());
+    EXPECT_TRUE(doc->undoAvailable());
+    EXPECT_EQ(doc->undoSettings().snapToGrid, 1);
+    EXPECT_TRUE(frame->action(3000)->isEnabled());
+    frame->dispatchCommand(907);
+    EXPECT_EQ(doc->settings().showF0, 1);
+    EXPECT_TRUE(frame->action(907)->isChecked());
+    frame->dispatchCommand(907);
+    EXPECT_EQ(doc->settings().showF0, 0);
+}
+
+TEST_F(ShellTest, InfoShowsTheNumbersOfMassesAndLinks) {
+    PMDIWin* doc = frame->newDocument();
+    AddString(*doc);
+    AddString(*doc);
+    QString masses, links;
+    QTimer::singleShot(0, [&] {
+        auto* info = qobject_cast<InfoDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(info, nullptr);
+        masses = info->findChild<QLabel*>("1000")->text();
+        links = info->findChild<QLabel*>("1001")->text();
+        info->accept();
+    });
+    frame->dispatchCommand(904);
+    EXPECT_EQ(masses, "4");
+    EXPECT_EQ(links, "2");
+}
+
+TEST_F(ShellTest, PrintClearsTheSelectionAndWritesAPdf) {
+    PMDIWin* doc = frame->newDocument();
+    AddString(*doc);
+    doc->model().masses[1].selected = 1;
+    doc->model().links[0].selected = 1;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path("print.pdf"));
+    EXPECT_TRUE(doc->printTo(printer));
+    EXPECT_EQ(doc->model().masses[1].selected, 0);
+    EXPECT_EQ(doc->model().links[0].selected, 0);
+    QFile pdf(path("print.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+}
+
+TEST_F(ShellTest, CanvasScrollsInTenPixelUnitsOverAHundred) {
+    PMDIWin* doc = frame->newDocument();
+    EXPECT_EQ(doc->horizontalScrollBar()->maximum(), 100);
+    EXPECT_EQ(doc->verticalScrollBar()->maximum(), 100);
+    doc->horizontalScrollBar()->setValue(7);
+    doc->verticalScrollBar()->setValue(3);
+    EXPECT_EQ(doc->scrollOrigin(), QPoint(70, 30));
+}
+
+} // namespace
+} // namespace kymata::test

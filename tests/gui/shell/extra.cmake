@@ -1,0 +1,2 @@
+# The help pages are compiled into the program; the shell tests open them too.
+target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src/app/resources/help.qrc)

@@ -1,0 +1,368 @@
+// The frame: its menus and keys, the command routing, the menu groups, the
+// panels' home positions, the DSP reset after start and the help topics.
+#include "shell_fixture.h"
+
+#include "gui/app/help_window.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+
+namespace kymata::test {
+namespace {
+
+struct Item {
+    int command; // 0 = separator
+    const char* text;
+};
+struct Popup {
+    const char* title;
+    std::vector<Item> items;
+};
+
+const std::vector<Popup> kExpectedMenus = {
+    {"&File",
+     {{24339, "&New\tCtrl+N"},
+      {102, "&Open...\tCtrl+O"},
+      {103, "&Save\tCtrl+S"},
+      {104, "Save &As..."},
+      {0, ""},
+      {801, "DSP Rese&t (Orion)"},
+      {803, "AD/&DA (Vesta)..."},
+      {0, ""},
+      {105, "&Print"},
+      {106, "P&rinter setup..."},
+      {0, ""},
+      {24340, "E&xit\tAlt+F4"}}},
+    {"&Edit",
+     {{3000, "&Undo\tCtrl+Z"},
+      {3001, "&Redo"},
+      {0, ""},
+      {24320, "Cu&t\tCtrl+X"},
+      {24321, "&Copy\tCtrl+C"},
+      {24322, "&Paste\tCtrl+V"},
+      {24323, "C&lear\tDel"},
+      {0, ""},
+      {136, "Select &all\tCtrl+A"},
+      {138, "Select all &Masses\tCtrl+M"},
+      {137, "Select all Lin&ks\tCtrl+L"},
+      {139, "Select all Te&xt\tCtrl+T"},
+      {0, ""},
+      {150, "Edit default &Graph...\tCtrl+B"}}},
+    {"&Tools",
+     {{704, "Make &Line"},
+      {702, "Make &Rectangle"},
+      {0, ""},
+      {703, "&String"},
+      {705, "&Plate"},
+      {701, "&Cube"},
+      {0, ""},
+      {706, "Random &Mass..."},
+      {0, ""},
+      {904, "&Info...\tCtrl+I"}}},
+    {"&Render",
+     {{802, "&Render on DSP\tSpace"},
+      {806, "Render to R&AM\tReturn"},
+      {805, "Render to &Disk"},
+      {0, ""},
+      {810, "Render 3D-&View\tCtrl+Space"},
+      {0, ""},
+      {804, "&Options... \tCtrl+R"}}},
+    {"&View",
+     {{901, "&Toolbox Show"},
+      {902, "Toolbox &Hide"},
+      {905, "&Accelerators Show"},
+      {906, "Accelerators Hi&de"},
+      {0, ""},
+      {903, "Snap to &Grid\tCtrl+G"},
+      {907, "Show f0\tCtrl+F"},
+      {0, ""},
+      {908, "3D Animat&e\tF5"},
+      {909, "3D Sho&w Masses\tF6"},
+      {910, "3D Show Da&ta\tF7"},
+      {911, "3D Auto Z-Zoom\tF8"}}},
+    {"&Window",
+     {{24337, "&Cascade"}, {24336, "&Tile"}, {24335, "&Arrange icons"}, {24338, "Close &all"}}},
+    {"&Help",
+     {{2001, "&Using Help..."},
+      {0, ""},
+      {2002, "&Contents...\tF1"},
+      {2008, "&Sculpture Gallerie..."},
+      {2010, "&DSP-System..."},
+      {0, ""},
+      {2004, "&Inhalt (deutsche Hilfe)...\tCtrl+F1"},
+      {2009, "Skulpturen &Galerie..."},
+      {2011, "DSP-S&ystem..."},
+      {0, ""},
+      {202, nullptr}}},
+};
+
+TEST_F(ShellTest, MenusHaveEveryItemInOrderWithItsNumber) {
+    frame->show();
+    const QList<QAction*> bar = frame->menuBar()->actions();
+    ASSERT_EQ(bar.size(), static_cast<qsizetype>(kExpectedMenus.size()));
+    for (std::size_t m = 0; m < kExpectedMenus.size(); ++m) {
+        SCOPED_TRACE(kExpectedMenus[m].title);
+        EXPECT_EQ(bar[m]->text(), QString::fromUtf8(kExpectedMenus[m].title));
+        const QList<QAction*> items = bar[m]->menu()->actions();
+        ASSERT_EQ(items.size(), static_cast<qsizetype>(kExpectedMenus[m].items.size()));
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const Item& want = kExpectedMenus[m].items[i];
+            if (want.command == 0) {
+                EXPECT_TRUE(items[i]->isSeparator()) << "item " << i;
+                continue;
+            }
+            EXPECT_EQ(items[i]->data().toInt(), want.command) << "item " << i;
+            if (want.text) {
+                EXPECT_EQ(items[i]->text(), QString::fromUtf8(want.text));
+            }
+        }
+    }
+    EXPECT_TRUE(frame->action(903)->isChecked());
+    EXPECT_TRUE(frame->action(907)->isChecked());
+    EXPECT_TRUE(frame->windowTitle().startsWith("Kymata V2.0 - "));
+}
+
+TEST_F(ShellTest, EveryMenuItemReachesTheActiveChildWithItsNumber) {
+    auto* child = new RecordingChild;
+    frame->addChild(child);
+    frame->setDocumentGroupEnabled(true);
+    frame->set3dGroupEnabled(true);
+    frame->setCommandEnabled(3000, true);
+    frame->setCommandEnabled(3001, true);
+    std::vector<int> expected;
+    for (const Popup& popup : kExpectedMenus)
+        for (const Item& item : popup.items)
+            if (item.command) expected.push_back(item.command);
+    for (int number : expected)
+        frame->action(number)->trigger();
+    EXPECT_EQ(child->commands, expected);
+}
+
+struct KeyCase {
+    QKeyCombination key;
+    int command;
+};
+
+class KeyTest : public ShellTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyTest, KeySendsItsCommand) {
+    auto* child = new RecordingChild;
+    frame->addChild(child);
+    frame->setDocumentGroupEnabled(true);
+    frame->set3dGroupEnabled(true);
+    frame->setCommandEnabled(3000, true);
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    child->setFocus();
+    const KeyCase c = GetParam();
+    QTest::keyClick(child, c.key.key(), c.key.keyboardModifiers());
+    ASSERT_EQ(child->commands.size(), 1u) << QKeySequence(c.key).toString().toStdString();
+    EXPECT_EQ(child->commands[0], c.command) << QKeySequence(c.key).toString().toStdString();
+}
+
+constexpr auto kCtrl = Qt::ControlModifier;
+
+INSTANTIATE_TEST_SUITE_P(
+    Tasten, KeyTest,
+    ::testing::Values(
+        KeyCase{kCtrl | Qt::Key_N, 24339}, KeyCase{kCtrl | Qt::Key_O, 102},
+        KeyCase{kCtrl | Qt::Key_S, 103}, KeyCase{kCtrl | Qt::Key_Z, 3000},
+        KeyCase{kCtrl | Qt::Key_X, 24320}, KeyCase{kCtrl | Qt::Key_C, 24321},
+        KeyCase{kCtrl | Qt::Key_V, 24322}, KeyCase{QKeyCombination(Qt::Key_Delete), 24323},
+        KeyCase{Qt::AltModifier | Qt::Key_Backspace, 24325}, KeyCase{kCtrl | Qt::Key_A, 136},
+        KeyCase{kCtrl | Qt::Key_M, 138}, KeyCase{kCtrl | Qt::Key_L, 137},
+        KeyCase{kCtrl | Qt::Key_T, 139}, KeyCase{kCtrl | Qt::Key_B, 150},
+        KeyCase{kCtrl | Qt::Key_I, 904}, KeyCase{QKeyCombination(Qt::Key_Tab), 904},
+        KeyCase{QKeyCombination(Qt::Key_Space), 802}, KeyCase{QKeyCombination(Qt::Key_Return), 806},
+        KeyCase{kCtrl | Qt::Key_Space, 810}, KeyCase{kCtrl | Qt::Key_R, 804},
+        KeyCase{kCtrl | Qt::Key_G, 903}, KeyCase{kCtrl | Qt::Key_F, 907},
+        KeyCase{QKeyCombination(Qt::Key_F5), 908}, KeyCase{QKeyCombination(Qt::Key_F6), 909},
+        KeyCase{QKeyCombination(Qt::Key_F7), 910}, KeyCase{QKeyCombination(Qt::Key_F8), 911},
+        KeyCase{QKeyCombination(Qt::Key_F1), 2002}, KeyCase{kCtrl | Qt::Key_F1, 2004}));
+
+TEST_F(ShellTest, CommandTheChildDeclinesGoesToTheFrame) {
+    auto* child = new RecordingChild(false);
+    frame->addChild(child);
+    frame->dispatchCommand(24339); // New
+    EXPECT_EQ(child->commands, std::vector<int>{24339});
+    EXPECT_EQ(windows().size(), 2);
+    EXPECT_EQ(App().openEditorCount, 1);
+}
+
+TEST_F(ShellTest, UnknownAndLaterCommandsDoNothing) {
+    for (int number : {0, 1, 99999, 701, 806, 908, 3000})
+        frame->dispatchCommand(number);
+    frame->newDocument();
+    for (int number : {701,  702,  703,   704,   705,   706,   150,   802, 803, 804, 805, 806, 810,
+                       3000, 3001, 24320, 24321, 24322, 24323, 24325, 136, 137, 138, 139, 908})
+        frame->dispatchCommand(number);
+    EXPECT_EQ(windows().size(), 1);
+    EXPECT_TRUE(boxes.empty());
+}
+
+std::vector<int> DocumentGroup() {
+    return {103, 104, 105, 106, 24320, 24321, 24322, 24323, 136, 137, 138, 139, 150, 701,
+            702, 703, 704, 705, 706,   802,   803,   804,   805, 806, 810, 903, 904, 907};
+}
+
+TEST_F(ShellTest, MenuGroupsFollowTheOpenEditors) {
+    auto enabled = [this](int n) { return frame->action(n)->isEnabled(); };
+    for (int n : DocumentGroup())
+        EXPECT_FALSE(enabled(n)) << n;
+    for (int n : {908, 909, 910, 911, 3000, 3001})
+        EXPECT_FALSE(enabled(n)) << n;
+    for (int n : {24339, 102, 801, 24340, 901, 902, 905, 906, 2002, 202})
+        EXPECT_TRUE(enabled(n)) << n;
+
+    frame->show();
+    PMDIWin* first = frame->newDocument();
+    PMDIWin* second = frame->newDocument();
+    settle();
+    EXPECT_EQ(App().openEditorCount, 2);
+    // With no DSP program loaded, the two DSP commands stay greyed.
+    for (int n : DocumentGroup())
+        EXPECT_EQ(enabled(n), n != 802 && n != 803) << n;
+    for (int n : {908, 909, 910, 911, 3000, 3001})
+        EXPECT_FALSE(enabled(n)) << n;
+
+    delete second->parentWidget();
+    EXPECT_TRUE(enabled(103));
+    delete first->parentWidget();
+    EXPECT_EQ(App().openEditorCount, 0);
+    for (int n : DocumentGroup())
+        EXPECT_FALSE(enabled(n)) << n;
+}
+
+TEST_F(ShellTest, TileAndCascadeShowThePanelsAtHome) {
+    auto* palette = new QWidget(frame->mdiArea());
+    palette->resize(51, 340);
+    auto* faders = new QWidget(frame->mdiArea());
+    faders->resize(84, 190);
+    frame->setToolPalette(palette);
+    frame->setFaderPanel(faders);
+    frame->show();
+    for (int n : {24336, 24337}) {
+        frame->newDocument();
+        frame->dispatchCommand(902);
+        frame->dispatchCommand(906);
+        palette->move(300, 300);
+        EXPECT_FALSE(palette->isVisible());
+        frame->dispatchCommand(n);
+        EXPECT_TRUE(palette->isVisible()) << n;
+        EXPECT_TRUE(faders->isVisible()) << n;
+        EXPECT_EQ(palette->pos(), QPoint(10, 90)) << n;
+        EXPECT_EQ(faders->pos(), QPoint(70, 90)) << n;
+    }
+    // Close all leaves the panels; Toolbox Show brings the palette home.
+    frame->dispatchCommand(24338);
+    EXPECT_TRUE(windows().isEmpty());
+    EXPECT_TRUE(palette->isVisible());
+    palette->move(5, 5);
+    frame->dispatchCommand(901);
+    EXPECT_EQ(palette->pos(), QPoint(10, 90));
+}
+
+TEST_F(ShellTest, FirstShowResetsTheDspQuietlyAndTheMenuLoudly) {
+    std::vector<bool> resets;
+    frame->setDspResetHandler([&](PFrameWin&, bool quiet) {
+        EXPECT_FALSE(App().dspPresent);
+        resets.push_back(quiet);
+        App().dspPresent = true;
+    });
+    App().dspPresent = true;
+    frame->show();
+    settle();
+    EXPECT_EQ(resets, std::vector<bool>{true});
+    frame->hide();
+    frame->show();
+    settle();
+    EXPECT_EQ(resets.size(), 1u);
+    frame->dispatchCommand(801);
+    EXPECT_EQ(resets, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(App().dspPresent);
+    EXPECT_EQ(frame->programDirectory(), QDir::currentPath() + '/');
+}
+
+struct HelpCase {
+    int command;
+    const char* page;
+    const char* mustContain;
+};
+
+class HelpTest : public ShellTest, public ::testing::WithParamInterface<HelpCase> {};
+
+TEST_P(HelpTest, OpensThePageOfItsKeyword) {
+    const HelpCase c = GetParam();
+    frame->dispatchCommand(c.command);
+    HelpWindow* help = frame->helpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->currentPage(), QUrl(QString::fromLatin1(c.page)));
+    EXPECT_TRUE(help->browser()->toPlainText().contains(QString::fromUtf8(c.mustContain)))
+        << help->browser()->toPlainText().left(200).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keywords, HelpTest,
+    ::testing::Values(HelpCase{2001, "qrc:/help/en/using_help.html", "help window"},
+                      HelpCase{2002, "qrc:/help/en/index.html", "Contents"},
+                      HelpCase{2008, "qrc:/help/en/gallery.html", "Sculpture Gallery"},
+                      HelpCase{2010, "qrc:/help/en/dsp.html", "DSP"},
+                      HelpCase{2004, "qrc:/help/de/index.html", "Inhalt"},
+                      HelpCase{2009, "qrc:/help/de/galerie.html", "Skulpturen Galerie"},
+                      HelpCase{2011, "qrc:/help/de/dsp.html", "DSP"}));
+
+TEST_F(ShellTest, EveryHelpLinkLeadsToAPage) {
+    // A broken link in the compiled-in pages shows an empty window.
+    const QStringList books = {":/help/en", ":/help/de"};
+    int pages = 0;
+    for (const QString& book : books) {
+        for (const QString& name : QDir(book).entryList({"*.html"})) {
+            QFile file(book + '/' + name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QString html = QString::fromUtf8(file.readAll());
+            ++pages;
+            static const QRegularExpression href(QStringLiteral("href=\"([^\"#:]+)"));
+            for (auto it = href.globalMatch(html); it.hasNext();) {
+                const QString target = QDir::cleanPath(book + '/' + it.next().captured(1));
+                EXPECT_TRUE(QFile::exists(target))
+                    << name.toStdString() << " -> " << target.toStdString();
+            }
+        }
+    }
+    EXPECT_GE(pages, 10);
+}
+
+TEST_F(ShellTest, ClosingTheFrameClosesTheHelpWindow) {
+    frame->dispatchCommand(2002);
+    QPointer<HelpWindow> help = frame->helpWindow();
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(frame->close());
+    EXPECT_FALSE(help && help->isVisible());
+    frame.reset();
+    EXPECT_TRUE(help.isNull());
+}
+
+TEST_F(ShellTest, AboutBoxShowsTheProgramLine) {
+    QString line;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        if (auto* label = box->findChild<QLabel*>("line")) line = label->text();
+        auto* icon = box->findChild<QLabel*>("icon");
+        ASSERT_NE(icon, nullptr);
+        EXPECT_FALSE(icon->pixmap().isNull());
+        static_cast<QDialog*>(box)->accept();
+    });
+    frame->dispatchCommand(202);
+    EXPECT_EQ(line, "Physical Modelling Editor / Renderer V2.0");
+}
+
+} // namespace
+} // namespace kymata::test
