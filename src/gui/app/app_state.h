@@ -1,8 +1,8 @@
 #pragma once
 // Application-wide state that every window reads: the DSP-present flag, the
 // open-editor count, the busy-rendering flag and the board backend chosen on
-// the command line. One user-interface thread touches these; no locks.
-#include <functional>
+// the command line. One user-interface thread touches these; no locks. The
+// sound-playing flag is the player's own (audio/wave_player.h).
 #include <string>
 
 namespace kymata {
@@ -21,9 +21,6 @@ struct AppState {
     // One render to RAM or disk at a time, playback included.
     bool busyRendering = false;
     DspBackend dspBackend = DspBackend::Emulated;
-    // Whether a WAV file is playing right now; the player installs its own
-    // answer. Documents refuse to close while it says yes.
-    std::function<bool()> soundPlaying;
 };
 
 // The one instance.
@@ -34,9 +31,6 @@ inline bool DspPresent() {
 }
 inline void SetDspPresent(bool present) {
     App().dspPresent = present;
-}
-inline bool SoundPlaying() {
-    return App().soundPlaying && App().soundPlaying();
 }
 
 } // namespace kymata

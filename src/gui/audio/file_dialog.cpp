@@ -3,6 +3,8 @@
 #include "gui/app/app_icon.h"
 #include "gui/app/message_box.h"
 #include "gui/audio/file_dialog_paths.h"
+#include "gui/audio/qt_wave_device_play.h"
+#include "gui/audio/show_play_error.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,7 +25,7 @@ namespace kymata {
 namespace {
 
 FileDialog::PlayHandler& PlayHandlerRef() {
-    static FileDialog::PlayHandler handler;
+    static FileDialog::PlayHandler handler; // empty: the real player
     return handler;
 }
 
@@ -159,14 +161,20 @@ void FileDialog::buildControls() {
     connect(ok_, &QPushButton::clicked, this, &FileDialog::okPressed);
     connect(cancel_, &QPushButton::clicked, this, &FileDialog::reject);
     connect(delete_, &QPushButton::clicked, this, &FileDialog::deleteFilePressed);
-    connect(files_, &QListWidget::itemSelectionChanged, this, &FileDialog::fileChosen);
-    connect(files_, &QListWidget::itemDoubleClicked, this, [this] {
-        fileChosen();
+    connect(files_, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> selected = files_->selectedItems();
+        if (!selected.isEmpty()) fileChosen(selected.first());
+    });
+    connect(files_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        fileChosen(item);
         okPressed();
     });
-    connect(directories_, &QListWidget::itemSelectionChanged, this, &FileDialog::directoryChosen);
-    connect(directories_, &QListWidget::itemDoubleClicked, this, [this] {
-        directoryChosen();
+    connect(directories_, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> selected = directories_->selectedItems();
+        if (!selected.isEmpty()) directoryChosen(selected.first());
+    });
+    connect(directories_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        directoryChosen(item);
         refreshFileLists(pathName_);
     });
     files_->installEventFilter(this);
@@ -251,8 +259,10 @@ void FileDialog::showPathName() {
 }
 
 void FileDialog::updatePlayButton() {
+    // A pattern such as *.WAV is no file to play.
     if (play_)
         play_->setEnabled(
+            !ContainsWildcard(pathName_) &&
             ExtensionPart(pathName_).compare(QLatin1String(".wav"), Qt::CaseInsensitive) == 0);
 }
 
@@ -261,18 +271,14 @@ void FileDialog::nameEdited(const QString& text) {
     updatePlayButton();
 }
 
-void FileDialog::fileChosen() {
-    const QList<QListWidgetItem*> selected = files_->selectedItems();
-    if (selected.isEmpty()) return;
-    pathName_ = selected.first()->text();
+void FileDialog::fileChosen(QListWidgetItem* item) {
+    pathName_ = item->text();
     showPathName();
     updatePlayButton();
 }
 
-void FileDialog::directoryChosen() {
-    const QList<QListWidgetItem*> selected = directories_->selectedItems();
-    if (selected.isEmpty()) return;
-    pathName_ = selected.first()->data(kEntryPathRole).toString() + filePattern_;
+void FileDialog::directoryChosen(QListWidgetItem* item) {
+    pathName_ = item->data(kEntryPathRole).toString() + filePattern_;
     showPathName();
 }
 
@@ -338,7 +344,10 @@ void FileDialog::playFilePressed() {
     const QString full = ExpandPath(pathName_);
     if (full.endsWith('/') || ContainsWildcard(full)) return;
     if (ExtensionPart(full).compare(QLatin1String(".wav"), Qt::CaseInsensitive) != 0) return;
-    if (PlayHandlerRef()) PlayHandlerRef()(this, full);
+    if (PlayHandlerRef())
+        PlayHandlerRef()(this, full);
+    else
+        ShowPlayError(this, PlayWaveFile(QFile::encodeName(full).toStdString()));
 }
 
 int RunFileDialog(QWidget* parent, int templateId, QString& path) {

@@ -11,6 +11,7 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 
 namespace kymata {
@@ -55,7 +56,8 @@ public:
     void deleteFilePressed();
     void playFilePressed();
 
-    // Plays a WAV file for "Play File" (the player installs it); empty does nothing.
+    // Replaces the player behind "Play File" (tests); empty restores the real
+    // one, which plays the file and shows its error, if any.
     using PlayHandler = std::function<void(QWidget* dialog, const QString& path)>;
     static void setPlayHandler(PlayHandler handler);
 
@@ -72,8 +74,8 @@ private:
     void showPathName();
     void updatePlayButton();
     void nameEdited(const QString& text);
-    void fileChosen();
-    void directoryChosen();
+    void fileChosen(QListWidgetItem* item);
+    void directoryChosen(QListWidgetItem* item);
     void acceptPath(const QString& path);
 
     int template_;

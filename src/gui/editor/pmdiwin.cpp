@@ -1,5 +1,6 @@
 #include "gui/editor/pmdiwin.h"
 
+#include "audio/wave_player.h"
 #include "gui/app/app_state.h"
 #include "gui/app/command_ids.h"
 #include "gui/app/message_box.h"

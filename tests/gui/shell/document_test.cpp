@@ -140,9 +140,6 @@ TEST_F(ShellTest, BusyRenderRefusesToCloseSilently) {
     App().busyRendering = true;
     EXPECT_FALSE(doc->canClose());
     App().busyRendering = false;
-    App().soundPlaying = [] { return true; };
-    EXPECT_FALSE(doc->canClose());
-    App().soundPlaying = nullptr;
     EXPECT_TRUE(boxes.empty());
 }
 
