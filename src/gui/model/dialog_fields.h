@@ -1,0 +1,45 @@
+#pragma once
+// Helpers shared by the element dialogs: number fields, control ids and the
+// dialog-unit layout of the dialog templates.
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+namespace kymata {
+
+// Fixed-point text with the given decimals (at least 3 characters), cut to
+// maxLength characters: 999999 with 2 decimals in 8 characters reads 999999.0.
+QString FormatField(double value, int decimals, int maxLength);
+
+// The number in text: optional sign, digits, optional fraction, optional
+// exponent, nothing else but surrounding blanks. Anything else gives nothing.
+// A number too large for a double reads as +-infinity (callers clamp).
+std::optional<double> ParseNumber(const QString& text);
+
+// Dialog controls carry the numeric id of their template in a property, so the
+// editor, tests and scripts can find them as the templates name them.
+void SetControlId(QWidget* widget, int id);
+int ControlId(const QWidget* widget);
+template <typename T> T* FindControl(const QWidget* dialog, int id) {
+    for (T* child : dialog->findChildren<T*>())
+        if (ControlId(child) == id) return child;
+    return nullptr;
+}
+
+// Converts template positions in dialog units to pixels for the dialog's font,
+// the way dialog templates are laid out: 4 units per average character width,
+// 8 per character height.
+class DialogUnits {
+public:
+    explicit DialogUnits(const QFont& font);
+    QRect rect(int x, int y, int w, int h) const;
+    QSize size(int w, int h) const;
+
+private:
+    int baseX_;
+    int baseY_;
+};
+
+} // namespace kymata

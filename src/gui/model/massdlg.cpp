@@ -1,0 +1,90 @@
+#include "gui/model/massdlg.h"
+
+#include "gui/editor/bitmaps.h"
+#include "gui/model/dialog_fields.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+
+namespace kymata {
+
+namespace {
+constexpr int kFieldLength = 8;
+constexpr double kLimit = 999999.0;
+
+QLineEdit* AddEdit(QDialog* dialog, int id, QRect where, double value) {
+    auto* edit = new QLineEdit(dialog);
+    SetControlId(edit, id);
+    edit->setGeometry(where);
+    edit->setAlignment(Qt::AlignCenter);
+    edit->setMaxLength(kFieldLength);
+    edit->setText(FormatField(value, 2, kFieldLength));
+    return edit;
+}
+
+void AddLabel(QDialog* dialog, const DialogUnits& du, const QString& text, int y, QWidget* buddy) {
+    auto* label = new QLabel(text, dialog);
+    label->setGeometry(du.rect(24, y + 1, 76, 11));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setBuddy(buddy);
+}
+
+// Takes the field's number clamped to [low, high]; reports whether it changed.
+bool ReadField(const QLineEdit* edit, double low, double high, double& field) {
+    const std::optional<double> number = ParseNumber(edit->text());
+    if (!number) return false;
+    const double value = std::clamp(*number, low, high);
+    if (value == field) return false;
+    field = value;
+    return true;
+}
+} // namespace
+
+MassDlg::MassDlg(Mass& mass, QWidget* parent) : QDialog(parent), mass_(mass) {
+    setWindowTitle(QStringLiteral("Set Mass Attributes"));
+    setObjectName(QStringLiteral("MASSDLG"));
+    const DialogUnits du(font());
+    setFixedSize(du.size(152, 168));
+
+    auto* icon = new QLabel(this);
+    icon->setPixmap(Bitmaps::Icon(QStringLiteral("ICON1")).pixmap(32, 32));
+    icon->setGeometry(QRect(du.rect(6, 6, 0, 0).topLeft(), QSize(32, 32)));
+
+    massEdit_ = AddEdit(this, 1000, du.rect(102, 18, 30, 13), mass.m);
+    z0Edit_ = AddEdit(this, 1001, du.rect(102, 42, 42, 13), mass.z0);
+    v0Edit_ = AddEdit(this, 1002, du.rect(102, 66, 30, 13), mass.v0);
+    AddLabel(this, du, QStringLiteral("Mass in kg*10<sup>-9</sup> :"), 18, massEdit_);
+    AddLabel(this, du, QStringLiteral("z0 in mm:"), 42, z0Edit_);
+    AddLabel(this, du, QStringLiteral("v0 in m/s:"), 66, v0Edit_);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    SetControlId(ok, 1);
+    ok->setGeometry(du.rect(12, 138, 42, 18));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    SetControlId(cancel, 2);
+    cancel->setGeometry(du.rect(96, 138, 42, 18));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    massEdit_->setFocus();
+    massEdit_->selectAll();
+}
+
+void MassDlg::accept() {
+    int bits = 0;
+    if (ReadField(massEdit_, 0.01, kLimit, mass_.m)) bits |= kMassChanged;
+    if (ReadField(z0Edit_, -kLimit, kLimit, mass_.z0)) bits |= kZ0Changed;
+    if (ReadField(v0Edit_, -kLimit, kLimit, mass_.v0)) bits |= kV0Changed;
+    changes_ = bits != 0 ? bits : kAllFields;
+    QDialog::accept();
+}
+
+int MassDlg::EditMass(Mass& mass, QWidget* parent) {
+    if (mass.fixed) return 0;
+    MassDlg dialog(mass, parent);
+    return dialog.exec() == QDialog::Accepted ? dialog.changes() : 0;
+}
+
+} // namespace kymata

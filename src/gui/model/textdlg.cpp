@@ -1,0 +1,88 @@
+#include "gui/model/textdlg.h"
+
+#include "gui/editor/bitmaps.h"
+#include "gui/model/codepage.h"
+#include "gui/model/dialog_fields.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+
+namespace kymata {
+
+std::string TextDlg::ToModelText(const QString& shown) {
+    QString text = shown;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return ToCp1252(text);
+}
+
+QString TextDlg::FromModelText(const std::string& bytes) {
+    QString text = FromCp1252(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+TextDlg::TextDlg(TextElement& text, QWidget* parent) : QDialog(parent), text_(text) {
+    setWindowTitle(QStringLiteral("Text"));
+    setObjectName(QStringLiteral("TEXTDLG"));
+    const DialogUnits du(font());
+    setFixedSize(du.size(152, 168));
+
+    auto* icon = new QLabel(this);
+    icon->setPixmap(Bitmaps::Icon(QStringLiteral("ICON1")).pixmap(32, 32));
+    icon->setGeometry(QRect(du.rect(6, 6, 0, 0).topLeft(), QSize(32, 32)));
+
+    edit_ = new QPlainTextEdit(this);
+    SetControlId(edit_, 1000);
+    edit_->setGeometry(du.rect(42, 24, 90, 54));
+    edit_->setTabChangesFocus(true);
+    lastValid_ = FromModelText(text.Text());
+    edit_->setPlainText(lastValid_);
+    edit_->selectAll();
+    connect(edit_, &QPlainTextEdit::textChanged, this, &TextDlg::limitLength);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    SetControlId(ok, 1);
+    ok->setGeometry(du.rect(12, 138, 42, 18));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    SetControlId(cancel, 2);
+    cancel->setGeometry(du.rect(96, 138, 42, 18));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    edit_->setFocus();
+}
+
+// The field holds 79 characters; typing or pasting past that is refused with
+// a beep and the text stays as it was.
+void TextDlg::limitLength() {
+    const QString now = edit_->toPlainText();
+    if (static_cast<int>(ToModelText(now).size()) <= TextElement::kMaxTextLength) {
+        lastValid_ = now;
+        return;
+    }
+    const int position = edit_->textCursor().position();
+    const int excess = static_cast<int>(now.size() - lastValid_.size());
+    const QSignalBlocker block(edit_);
+    edit_->setPlainText(lastValid_);
+    QTextCursor cursor = edit_->textCursor();
+    cursor.setPosition(std::clamp(position - excess, 0, static_cast<int>(lastValid_.size())));
+    edit_->setTextCursor(cursor);
+    QApplication::beep();
+}
+
+void TextDlg::accept() {
+    // The length is kept by limitLength, so the text always fits its field.
+    text_.SetText(ToModelText(edit_->toPlainText()));
+    QDialog::accept();
+}
+
+bool TextDlg::EditText(TextElement& text, QWidget* parent) {
+    TextDlg dialog(text, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+} // namespace kymata

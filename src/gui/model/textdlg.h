@@ -1,0 +1,36 @@
+#pragma once
+// TEXTDLG: edits the text of a text element.
+#include "model/text_element.h"
+
+#include <QDialog>
+#include <QString>
+
+class QPlainTextEdit;
+
+namespace kymata {
+
+class TextDlg : public QDialog {
+    Q_OBJECT
+public:
+    // Works on text, which must outlive the dialog; OK writes into it.
+    explicit TextDlg(TextElement& text, QWidget* parent = nullptr);
+
+    // Runs the dialog modally; true when OK was pressed.
+    static bool EditText(TextElement& text, QWidget* parent = nullptr);
+
+    // The edit's text in the model's form: Windows-1252 bytes, lines ended by
+    // CR LF, at most 79 bytes.
+    static std::string ToModelText(const QString& shown);
+    static QString FromModelText(const std::string& bytes);
+
+    void accept() override;
+
+private:
+    void limitLength();
+
+    TextElement& text_;
+    QPlainTextEdit* edit_;
+    QString lastValid_;
+};
+
+} // namespace kymata
