@@ -1,6 +1,7 @@
 #include "gui/dialogs/roptdlg.h"
 
 #include "audio/wave_player.h"
+#include "gui/audio/file_dialog.h"
 #include "gui/audio/qt_wave_device_play.h"
 #include "gui/audio/show_play_error.h"
 
@@ -293,6 +294,9 @@ void RoptDlg::Ok() {
 
 RoptHooks DefaultRoptHooks() {
     RoptHooks hooks;
+    hooks.chooseFile = [](QWidget* parent, QString& path) {
+        return RunFileDialog(parent, kWaveOpenTemplate, path);
+    };
     hooks.readHeader = [](const std::string& path, WaveHeader& header) {
         return ReadWaveHeader(path, header);
     };

@@ -1,3 +1,4 @@
+#include "gui/audio/file_dialog.h"
 #include "gui/dialogs/roptdlg.h"
 #include "modal_answer.h"
 
@@ -238,7 +239,7 @@ TEST_F(RoptDlgTest, SearchRefusesUnusableFilesAndChangesNothing) {
     }
 }
 
-TEST_F(RoptDlgTest, SearchReadsRealFilesWithTheProgramsReader) {
+TEST_F(RoptDlgTest, SearchGoesThroughTheProgramsFileDialogAndReader) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     auto write = [&](const char* name, int channels, int bits, std::uint32_t rate) {
@@ -253,13 +254,17 @@ TEST_F(RoptDlgTest, SearchReadsRealFilesWithTheProgramsReader) {
     const QString mono = write("mono.wav", 1, 16, 32000);
 
     ModalAnswer boxes;
-    RoptHooks hooks = DefaultRoptHooks();
     QString next;
-    hooks.chooseFile = [&](QWidget*, QString& path) {
+    std::vector<std::pair<int, QString>> asked;
+    struct Restore {
+        FileDialogRunner runner;
+        ~Restore() { SetFileDialogRunner(runner); }
+    } restore{SetFileDialogRunner([&](QWidget*, int templ, QString& path) {
+        asked.emplace_back(templ, path);
         path = next;
         return 1;
-    };
-    RoptDlg d(nullptr, RenderOptions{}, false, hooks);
+    })};
+    RoptDlg d(nullptr, RenderOptions{}, false);
     next = mono;
     Click(d, RoptDlg::kIdSearch);
     ASSERT_EQ(boxes.Messages().size(), 1u);
@@ -271,6 +276,8 @@ TEST_F(RoptDlgTest, SearchReadsRealFilesWithTheProgramsReader) {
     EXPECT_EQ(d.Options().InputFile(), QFile::encodeName(stereo).toStdString());
     EXPECT_EQ(d.Options().sampleRate, 32000);
     EXPECT_EQ(Text(d, RoptDlg::kIdFileText), stereo);
+    EXPECT_EQ(asked, (std::vector<std::pair<int, QString>>{{kWaveOpenTemplate, "*.WAV"},
+                                                           {kWaveOpenTemplate, "*.WAV"}}));
 }
 
 TEST_F(RoptDlgTest, SearchDoesNothingWhilePlayingOrWhenCancelled) {
