@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kymata {
 namespace {
@@ -79,6 +80,16 @@ TEST(ModelFile, FailedSaveIsReportedAndKeepsTheOldFile) {
     }
     EXPECT_EQ(ReadBytes(old), oldBytes);
     EXPECT_EQ(ReadBytes(dir / "plain-file"), (std::vector<std::uint8_t>{1, 2, 3}));
+
+    // A directory the user may not write to (root may write anywhere).
+    if (::geteuid() != 0) {
+        ::chmod(dir.path().c_str(), 0555);
+        std::string error;
+        EXPECT_FALSE(SaveModelFile(old, model, settings, &error));
+        EXPECT_NE(error.find("Cannot save"), std::string::npos) << error;
+        ::chmod(dir.path().c_str(), 0755);
+        EXPECT_EQ(ReadBytes(old), oldBytes);
+    }
 }
 
 TEST(ModelFile, SaveReplacesKeepingPermissionsAndFollowsLinks) {
