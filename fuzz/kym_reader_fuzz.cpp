@@ -1,8 +1,13 @@
 // Feeds arbitrary bytes to both model readers. Besides crashes it catches:
 // a refused input that changed the document, and an accepted one whose
-// re-saved form (as .kym or as JSON) does not read back to the same bytes.
+// re-saved form (as .kym or as JSON) does not read back to the same bytes, or
+// whose editing breaks the model.
+#include "editor/document.h"
+#include "editor/generators.h"
+#include "editor/selection.h"
 #include "model/json_file.h"
 #include "model/kym_file.h"
+#include "model/model_check.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -46,6 +51,32 @@ void CheckRoundTrips(const kymata::Model& model, const kymata::SettingsBlock& se
             "the JSON form does not give the same bytes");
 }
 
+// Whatever a file holds, editing it must keep every link and marker on an
+// existing mass.
+void CheckEditing(const kymata::Model& model, const kymata::SettingsBlock& settings) {
+    kymata::Document doc;
+    doc.model() = model;
+    doc.settings() = settings;
+    for (int i = 0; i < doc.model().masses.count(); i += 2)
+        doc.model().masses[i].selected = 1;
+    if (doc.model().links.count() > 0) doc.model().links[0].selected = 1;
+    kymata::Clipboard clipboard;
+    doc.Copy(clipboard);
+    doc.Paste(clipboard, nullptr);
+    doc.Plate();
+    kymata::MassRandom random;
+    doc.RandomMass(7, random);
+    doc.Cut(clipboard);
+    doc.Undo();
+    doc.Redo();
+    doc.Paste(clipboard, nullptr);
+    doc.MakeRectangle();
+    std::string error;
+    Require(kymata::CheckModel(doc.model(), doc.settings(), &error),
+            "editing broke the model's invariants");
+    CheckRoundTrips(doc.model(), doc.settings());
+}
+
 template <typename Read> void Exercise(Read read) {
     kymata::Model model;
     kymata::SettingsBlock settings;
@@ -55,6 +86,7 @@ template <typename Read> void Exercise(Read read) {
     std::string error;
     if (read(model, settings, &error)) {
         CheckRoundTrips(model, settings);
+        CheckEditing(model, settings);
     } else {
         Require(!error.empty(), "a refusal without a reason");
         Require(model == modelBefore, "a refused file changed the model");
