@@ -57,15 +57,18 @@ public:
     virtual bool open(const PcmFormat& format) = 0;
     // 0xFFFF is full volume; applies to this output only, not to the system mixer.
     virtual void setVolume(std::uint16_t left, std::uint16_t right) = 0;
+    // Readies buffer for write(); undone by unprepare() once done() said true.
     virtual void prepare(WaveBuffer& buffer) = 0;
     // Queues buffer.bufferLength bytes of buffer.data after everything written before.
     virtual void write(WaveBuffer& buffer) = 0;
     // True once the output has finished with the buffer (played it, or failed for good).
     // Polled by the player; a backend may do its own upkeep here.
     virtual bool done(const WaveBuffer& buffer) = 0;
+    // Releases what prepare() set up; the player may then refill the buffer.
     virtual void unprepare(WaveBuffer& buffer) = 0;
     // Stops output and drops whatever is still queued.
     virtual void reset() = 0;
+    // Closes what open() opened; the device may be opened again afterwards.
     virtual void close() = 0;
 };
 
