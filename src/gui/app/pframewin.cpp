@@ -10,6 +10,7 @@
 #include "gui/app/menu_table.h"
 #include "gui/audio/file_dialog.h"
 #include "gui/editor/pmdiwin.h"
+#include "gui/view3d/view3d_commands.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -59,6 +60,7 @@ PFrameWin::PFrameWin(QWidget* parent) : QMainWindow(parent) {
     App().openEditorCount = 0;
     updateDocumentGroup();
     set3dGroupEnabled(false);
+    InstallView3dCommands();
 }
 
 PFrameWin::~PFrameWin() {

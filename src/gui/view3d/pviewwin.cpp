@@ -6,7 +6,6 @@
 #include "model/model.h"
 #include "model/settings_block.h"
 
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -100,18 +99,6 @@ void PViewWin::loadArrays() {
     // A model the tables refuse leaves them empty: the view then shows nothing
     // moving, which the editor's own render reports properly.
     arrays_->LoadModel(settings_.renderOptions.sampleRate, model_, settings_);
-}
-
-void PViewWin::CloseViewsOf(QMdiArea* area, const void* document) {
-    if (!area) return;
-    for (QMdiSubWindow* sub : area->subWindowList()) {
-        auto* view = qobject_cast<PViewWin*>(sub->widget());
-        if (!view || view->document() != document) continue;
-        view->closed_ = true;
-        view->timer_.stop();
-        // Destroyed here and now: the document frees the model right after.
-        delete sub;
-    }
 }
 
 bool PViewWin::handleCommand(int number) {

@@ -4,6 +4,7 @@
 // dimensions. The user turns and zooms it with the mouse and the palette's 3D
 // tools, switches four display toggles and restarts it; the faders move the
 // fader masses while it runs.
+#include "gui/app/child_window.h"
 #include "gui/view3d/frame_painter.h"
 #include "view3d/view_math.h"
 
@@ -15,8 +16,6 @@
 #include <functional>
 #include <memory>
 #include <random>
-
-class QMdiArea;
 
 namespace kymata {
 
@@ -44,7 +43,7 @@ struct ViewPanels {
     std::function<void(QWidget* owner, const QString& text)> showError;
 };
 
-class PViewWin : public QAbstractScrollArea {
+class PViewWin : public QAbstractScrollArea, public ChildWindow {
     Q_OBJECT
 public:
     static constexpr int kTimerId = 1214;
@@ -67,13 +66,13 @@ public:
     // an input file error once. Call after the window is shown.
     void start();
 
-    // Closes and destroys, at once, every view in area that belongs to document.
-    static void CloseViewsOf(QMdiArea* area, const void* document);
-
     // Commands 908-911 and 810; false for any other number.
-    bool handleCommand(int number);
+    bool handleCommand(int number) override;
+    // A view holds nothing to save: it may always close.
+    bool canClose() override { return true; }
     // The view became the active MDI child.
-    void childActivated();
+    void childActivated() override;
+    void approveClose() override {}
     // "UpDateAcc": fader 1 or 2 moved.
     void faderMessage(int fader);
 

@@ -310,31 +310,6 @@ TEST(PViewWin, InputFileErrorIsShownOnceAndTheViewRunsWithoutInput) {
     EXPECT_EQ(view->simulation().n(), 1);
 }
 
-TEST(PViewWin, ViewsBelongToTheirDocumentNotToItsTitle) {
-    QMdiArea area;
-    Doc a, b; // both are "TEST.KYM"
-    auto add = [&](Doc& d) {
-        PViewWin* v = PViewWin::Create(&d, "TEST.KYM", d.model, d.settings, d.Panels());
-        area.addSubWindow(v)->show();
-        v->start();
-        return QPointer<PViewWin>(v);
-    };
-    QPointer<PViewWin> a1 = add(a), a2 = add(a), b1 = add(b);
-    a1->tick();
-    a1->tick();
-    a2->tick();
-    EXPECT_EQ(a1->simulation().n(), 2); // independent runs
-    EXPECT_EQ(a2->simulation().n(), 1);
-
-    PViewWin::CloseViewsOf(&area, &a);
-    EXPECT_TRUE(a1.isNull());
-    EXPECT_TRUE(a2.isNull());
-    ASSERT_FALSE(b1.isNull());
-    EXPECT_EQ(area.subWindowList().size(), 1);
-    PViewWin::CloseViewsOf(&area, &b);
-    EXPECT_TRUE(b1.isNull());
-}
-
 TEST(PViewWin, CentreIsHalfTheOuterWindow) {
     QMdiArea area;
     area.resize(800, 600);

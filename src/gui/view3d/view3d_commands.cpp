@@ -1,0 +1,58 @@
+#include "gui/view3d/view3d_commands.h"
+
+#include "gui/app/command_ids.h"
+#include "gui/app/message_box.h"
+#include "gui/app/pframewin.h"
+#include "gui/editor/pmdiwin.h"
+#include "gui/view3d/pviewwin.h"
+
+#include <QMdiSubWindow>
+#include <QPointer>
+
+namespace kymata {
+namespace {
+
+ViewPanels FramePanels(PFrameWin& frame) {
+    ViewPanels panels;
+    QPointer<PFrameWin> f(&frame);
+    panels.activated = [f] {
+        if (!f) return;
+        if (QWidget* faders = f->faderPanel()) faders->raise();
+        if (QWidget* palette = f->toolPalette()) palette->raise();
+        // 810 is in both groups: the document group goes grey first.
+        f->setDocumentGroupEnabled(false);
+        f->set3dGroupEnabled(true);
+    };
+    panels.setChecked = [f](int command, bool checked) {
+        if (f) f->setCommandChecked(command, checked);
+    };
+    panels.showError = [](QWidget* owner, const QString& text) {
+        ShowMessageBox(owner, text, QStringLiteral("Render"), QMessageBox::Critical);
+    };
+    // Until a palette says otherwise the rotate tool is the selected one, as it
+    // is whenever the palette enters its 3D mode.
+    panels.buttonPressed = [](int button) { return button == 1; };
+    return panels;
+}
+
+} // namespace
+
+PViewWin* OpenView3d(PMDIWin& doc) {
+    PFrameWin& frame = doc.frame();
+    PViewWin* view =
+        PViewWin::Create(&doc, doc.fileName(), doc.model(), doc.settings(), FramePanels(frame));
+    if (!view) return nullptr;
+    frame.addChild(view);
+    doc.registerView(view);
+    view->start();
+    return view;
+}
+
+void InstallView3dCommands() {
+    PMDIWin::setCommandHandler(cmd::kRender3dView, [](PMDIWin& doc) {
+        OpenView3d(doc);
+        return true;
+    });
+}
+
+} // namespace kymata

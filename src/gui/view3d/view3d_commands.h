@@ -1,0 +1,17 @@
+#pragma once
+// Wires the 3D view into the program: command 810 of an editor window opens a
+// view of its document as an MDI child of the frame.
+namespace kymata {
+
+class PMDIWin;
+class PViewWin;
+
+// Opens and starts a 3D view of doc's model. Returns null, having shown
+// nothing, when the view's engine tables cannot be allocated.
+PViewWin* OpenView3d(PMDIWin& doc);
+
+// Registers command 810 with the editor windows. Calling it again changes
+// nothing.
+void InstallView3dCommands();
+
+} // namespace kymata

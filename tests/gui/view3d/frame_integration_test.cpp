@@ -1,0 +1,156 @@
+// The 3D view inside the program: opened by an editor's 810, served the frame's
+// commands while active, closed with its document.
+#include "engine/simulation.h"
+#include "gui/app/app_state.h"
+#include "gui/app/message_box.h"
+#include "gui/app/pframewin.h"
+#include "gui/audio/file_dialog.h"
+#include "gui/editor/pmdiwin.h"
+#include "gui/view3d/pviewwin.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kymata {
+namespace {
+
+class ViewInFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        oldDir_ = QDir::currentPath();
+        QDir::setCurrent(dir_.path());
+        SetMessageBoxHandler([this](QWidget*, const QString& text, const QString& caption,
+                                    QMessageBox::Icon, QMessageBox::StandardButtons) {
+            boxes.push_back(caption + ": " + text);
+            return QMessageBox::No; // never save on close
+        });
+        SetFileDialogRunner([this](QWidget*, int, QString& path) {
+            if (saveAsAnswer.isEmpty()) return 2;
+            path = saveAsAnswer;
+            return 1;
+        });
+        App().busyRendering = false;
+        frame = std::make_unique<PFrameWin>();
+        frame->resize(900, 700);
+        frame->show();
+    }
+    void TearDown() override {
+        frame.reset();
+        SetMessageBoxHandler({});
+        SetFileDialogRunner({});
+        QDir::setCurrent(oldDir_);
+    }
+
+    PMDIWin* NewDocument() {
+        PMDIWin* doc = frame->newDocument();
+        doc->model().masses.insert(NewMass(100, 100, true));
+        doc->model().masses.insert(NewMass(200, 100, false));
+        doc->model().links.insert(NewLink(0, 1, DefaultCurve()));
+        doc->model().masses[1].z0 = 1.0;
+        doc->settings().outputLeft = 1;
+        return doc;
+    }
+    PViewWin* ActiveView() const { return qobject_cast<PViewWin*>(frame->activeChildWidget()); }
+    void Activate(QWidget* w) {
+        frame->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+    }
+    QList<PViewWin*> Views() const {
+        QList<PViewWin*> views;
+        for (QMdiSubWindow* sub : frame->mdiArea()->subWindowList())
+            if (auto* v = qobject_cast<PViewWin*>(sub->widget())) views.append(v);
+        return views;
+    }
+    static void Settle() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    bool Enabled(int command) const { return frame->action(command)->isEnabled(); }
+    bool Checked(int command) const { return frame->action(command)->isChecked(); }
+
+    std::unique_ptr<PFrameWin> frame;
+    std::vector<QString> boxes;
+    QString saveAsAnswer;
+
+private:
+    QTemporaryDir dir_;
+    QString oldDir_;
+};
+
+TEST_F(ViewInFrame, CtrlSpaceOpensARunningViewThatTakesTheViewCommands) {
+    PMDIWin* doc = NewDocument();
+    Activate(doc);
+    frame->dispatchCommand(810);
+    PViewWin* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->windowTitle(), "3D-View from: Untitled");
+    EXPECT_EQ(view->document(), doc);
+    EXPECT_TRUE(view->timer().isActive());
+    EXPECT_EQ(view->timer().interval(), 100);
+
+    // Active view: document commands grey, the 3D group live with its checks.
+    for (int c : {103, 104, 24320, 136, 701, 806, 904, 3000, 3001})
+        EXPECT_FALSE(Enabled(c)) << c;
+    for (int c : {908, 909, 910, 911, 810})
+        EXPECT_TRUE(Enabled(c)) << c;
+    EXPECT_FALSE(Checked(908));
+    EXPECT_TRUE(Checked(909));
+
+    frame->dispatchCommand(908); // F5
+    frame->dispatchCommand(910); // F7
+    EXPECT_TRUE(view->animate());
+    EXPECT_TRUE(view->showData());
+    EXPECT_TRUE(Checked(908));
+    EXPECT_TRUE(Checked(910));
+    EXPECT_FALSE(Checked(911));
+
+    // 810 in the view restarts it instead of opening another.
+    view->tick();
+    view->tick();
+    frame->dispatchCommand(810);
+    EXPECT_EQ(view->simulation().n(), 0);
+    EXPECT_EQ(Views().size(), 1);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ViewInFrame, ClosingADocumentClosesItsViewsOnly) {
+    PMDIWin* a = NewDocument();
+    PMDIWin* b = NewDocument(); // also "Untitled": same title, other document
+    for (PMDIWin* doc : {a, a, b}) {
+        Activate(doc);
+        frame->dispatchCommand(810);
+    }
+    QList<PViewWin*> views = Views();
+    ASSERT_EQ(views.size(), 3);
+    views[0]->tick();
+    EXPECT_NE(views[0]->simulation().n(), views[1]->simulation().n()); // own runs
+
+    qobject_cast<QMdiSubWindow*>(a->parentWidget())->close();
+    Settle();
+    views = Views();
+    ASSERT_EQ(views.size(), 1);
+    EXPECT_EQ(views[0]->document(), b);
+}
+
+TEST_F(ViewInFrame, SaveAsClosesTheViewsOfTheOldName) {
+    PMDIWin* doc = NewDocument();
+    Activate(doc);
+    frame->dispatchCommand(810);
+    ASSERT_EQ(Views().size(), 1);
+    Activate(doc);
+    saveAsAnswer = QDir::current().filePath("Renamed.kym");
+    frame->dispatchCommand(104);
+    Settle();
+    EXPECT_TRUE(Views().isEmpty());
+    EXPECT_EQ(doc->fileName(), saveAsAnswer);
+}
+
+} // namespace
+} // namespace kymata
