@@ -199,7 +199,8 @@ TEST_F(ShellTest, UnknownAndLaterCommandsDoNothing) {
     for (int number : {0, 1, 99999, 701, 806, 908, 3000})
         frame->dispatchCommand(number);
     frame->newDocument();
-    for (int number : {701,  702,  703,   704,   705,   706,   150,   802, 803, 804, 805, 806, 810,
+    // 810 is left out: it opens a 3D view of the document.
+    for (int number : {701,  702,  703,   704,   705,   706,   150,   802, 803, 804, 805, 806,
                        3000, 3001, 24320, 24321, 24322, 24323, 24325, 136, 137, 138, 139, 908})
         frame->dispatchCommand(number);
     EXPECT_EQ(windows().size(), 1);
