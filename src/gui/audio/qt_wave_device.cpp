@@ -214,15 +214,15 @@ bool QtWaveDevice::done(const WaveBuffer& buffer) {
         started_ = true;
         sinceFirstRead_.start();
     }
+    if (now != before) {
+        sinceProgress_.restart();
+        paddedSinceProgress_ = false;
+    }
     // A buffer ending in part of a frame ends, for the output, with that whole frame.
     const std::uint64_t frame = static_cast<std::uint64_t>(frameBytes_);
     const std::uint64_t end = (buffer.deviceUse + frame - 1) / frame * frame;
     if (now >= end && playedPast(end)) return true;
 
-    if (now != before) {
-        sinceProgress_.restart();
-        paddedSinceProgress_ = false;
-    }
     const bool allHanded = pending_.size() < frameBytes_;
     const qint64 bufferMs = serverBuffer_ * 1000 / (static_cast<qint64>(frameBytes_) * sampleRate_);
     // A stream that has all our data and never started waits for more than there is:

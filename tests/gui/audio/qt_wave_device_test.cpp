@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace kymata {
 namespace {
@@ -100,7 +101,10 @@ TEST(QtWaveDevice, PlayButtonDuringPlaybackIsRefusedWhileEventsKeepFlowing) {
 
 // Runs kymata-cli; returns its exit status and its standard error.
 int RunCli(const std::string& args, std::string& err) {
-    const std::string errFile = testing::TempDir() + "kymata-cli-play.err";
+    // Test programs run side by side: each run gets its own file.
+    static int runs = 0;
+    const std::string errFile = testing::TempDir() + "kymata-cli-play-" +
+                                std::to_string(::getpid()) + "-" + std::to_string(runs++) + ".err";
     const std::string cmd =
         std::string("'") + KYMATA_CLI_PATH + "' " + args + " 2>'" + errFile + "'";
     const int status = std::system(cmd.c_str());
