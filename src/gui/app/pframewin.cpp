@@ -1,5 +1,6 @@
 #include "gui/app/pframewin.h"
 
+#include "engine/engine_arrays.h"
 #include "gui/app/about_dialog.h"
 #include "gui/app/app_icon.h"
 #include "gui/app/app_state.h"
@@ -54,6 +55,9 @@ PFrameWin::PFrameWin(QWidget* parent) : QMainWindow(parent) {
     buildMenus();
     buildKeys();
 
+    // Shared by every document; without them rendering is refused.
+    engineArrays_ = EngineArrays::Allocate();
+
     programDirectory_ = QDir::currentPath();
     if (!programDirectory_.endsWith('/')) programDirectory_ += '/';
 
@@ -72,8 +76,7 @@ PFrameWin::~PFrameWin() {
         delete window;
     delete toolPalette_.data();
     delete faderPanel_.data();
-    // The engine arrays arrive with the engine; until then there are none.
-    engineArrays_ = nullptr;
+    engineArrays_.reset();
 }
 
 void PFrameWin::buildMenus() {

@@ -3,8 +3,8 @@
 // owns what all documents share (the clipboard model, the engine arrays, the
 // tool palette and the fader panel) and routes every command: to the active
 // MDI child first, to itself when the child does not take it.
+#include "editor/clipboard.h"
 #include "gui/app/help_window.h"
-#include "model/model.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -21,7 +21,7 @@ class QMenu;
 
 namespace kymata {
 
-struct EngineArrays;
+class EngineArrays;
 class ChildWindow;
 class PMDIWin;
 
@@ -69,9 +69,9 @@ public:
     void updateDocumentGroup();
 
     // --- shared objects -------------------------------------------------------
-    Model& clipboard() { return clipboard_; }
+    Clipboard& clipboard() { return clipboard_; }
     // The engine's buffers, or null when they could not be allocated.
-    EngineArrays* engineArrays() const { return engineArrays_; }
+    EngineArrays* engineArrays() const { return engineArrays_.get(); }
     // The directory current at start, ending in '/'; KYMATA.LOD is looked for here.
     const QString& programDirectory() const { return programDirectory_; }
 
@@ -121,8 +121,8 @@ private:
     QMdiArea* mdiArea_ = nullptr;
     QMenu* windowMenu_ = nullptr;
     QHash<int, QAction*> actions_;
-    Model clipboard_;
-    EngineArrays* engineArrays_ = nullptr;
+    Clipboard clipboard_;
+    std::unique_ptr<EngineArrays> engineArrays_;
     QPointer<QWidget> toolPalette_;
     QPointer<QWidget> faderPanel_;
     QString programDirectory_;

@@ -9,8 +9,8 @@
 #include "gui/editor/canvas_input.h"
 #include "gui/editor/model_painter.h"
 #include "gui/model/info_dialog.h"
+#include "gui/view3d/pviewwin.h"
 #include "model/kym_file.h"
-#include "model/model_file.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -52,15 +52,6 @@ QHash<int, PMDIWin::CommandHandler>& CommandHandlers() {
 
 std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
-}
-
-void ClearSelectionOf(Model& model) {
-    for (Mass& m : model.masses)
-        m.selected = 0;
-    for (Link& l : model.links)
-        l.selected = 0;
-    for (TextElement& t : model.texts)
-        t.selected = 0;
 }
 
 } // namespace
@@ -114,7 +105,7 @@ PMDIWin::~PMDIWin() {
     frame_.updateDocumentGroup();
 }
 
-Model& PMDIWin::clipboard() {
+Clipboard& PMDIWin::clipboard() {
     return frame_.clipboard();
 }
 
@@ -130,13 +121,7 @@ void PMDIWin::load() {
         // The file is gone or not ours to read: the window opens empty.
         error = "The file cannot be opened.";
     } else {
-        Model model;
-        SettingsBlock settings;
-        loaded = LoadModelFile(LocalPath(fileName_), model, settings, &error);
-        if (loaded) {
-            model_ = std::move(model);
-            settings_ = settings;
-        }
+        loaded = document_.Load(LocalPath(fileName_), &error);
     }
     if (!loaded) {
         if (error == kForeignFileMessage) {
@@ -156,9 +141,9 @@ void PMDIWin::load() {
     if (hooks().applyConverterSettings) hooks().applyConverterSettings(*this);
     if (hooks().downloadModel) hooks().downloadModel(*this);
     if (hooks().downloadCurveTable) hooks().downloadCurveTable(*this);
-    undoAvailable_ = false;
-    redoAvailable_ = false;
-    modified_ = false;
+    // Loading leaves the document unmodified, with nothing to undo, in need
+    // of rendering, whether it succeeded or not.
+    document_.setModified(false);
     setNeedsRender(true);
 }
 
@@ -215,7 +200,7 @@ bool PMDIWin::saveAs() {
 
 bool PMDIWin::writeTo(const QString& path) {
     std::string error;
-    if (!SaveModelFile(LocalPath(path), model_, settings_, &error)) {
+    if (!document_.Save(LocalPath(path), &error)) {
         ShowMessageBox(
             this,
             QStringLiteral("The document was not saved.\n%1\n\n%2")
@@ -224,14 +209,13 @@ bool PMDIWin::writeTo(const QString& path) {
         return false;
     }
     fileName_ = path;
-    modified_ = false;
     setWindowTitle(fileName_);
     return true;
 }
 
 bool PMDIWin::canClose() {
     if (App().busyRendering || SoundPlaying()) return false;
-    if (!modified_) return true;
+    if (!document_.modified()) return true;
     switch (ShowMessageBox(this, QStringLiteral("Do you want to save?"),
                            fileName_ + QStringLiteral(" has changed"), QMessageBox::Question,
                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
@@ -254,35 +238,33 @@ void PMDIWin::closeEvent(QCloseEvent* event) {
 }
 
 void PMDIWin::takeUndoSnapshot() {
-    undoModel_ = model_;
-    undoSettings_ = settings_;
-    undoAvailable_ = true;
-    redoAvailable_ = false;
+    document_.TakeUndoSnapshot();
     applyMenuStates();
 }
 
 void PMDIWin::documentChanged(bool soundChanged) {
     viewport()->update();
-    modified_ = true;
+    document_.FinishChange(soundChanged);
     if (soundChanged) setNeedsRender(true);
+    applyMenuStates();
 }
 
 void PMDIWin::setNeedsRender(bool needsRender) {
-    needsRender_ = needsRender;
+    document_.setNeedsRender(needsRender);
     if (hooks().needsRenderChanged) hooks().needsRenderChanged(*this, needsRender);
 }
 
 void PMDIWin::applyMenuStates() {
     // Only the active document speaks for the menu.
     if (frame_.activeChildWidget() != this && frame_.activeChildWidget() != nullptr) return;
-    frame_.setCommandChecked(kSnapToGrid, settings_.snapToGrid != 0);
-    frame_.setCommandChecked(kShowF0, settings_.showF0 != 0);
+    frame_.setCommandChecked(kSnapToGrid, settings().snapToGrid != 0);
+    frame_.setCommandChecked(kShowF0, settings().showF0 != 0);
     if (!DspPresent()) {
         frame_.setCommandEnabled(kRenderDsp, false);
         frame_.setCommandEnabled(kAdDa, false);
     }
-    frame_.setCommandEnabled(kUndo, undoAvailable_);
-    frame_.setCommandEnabled(kRedo, redoAvailable_);
+    frame_.setCommandEnabled(kUndo, undoAvailable());
+    frame_.setCommandEnabled(kRedo, redoAvailable());
 }
 
 void PMDIWin::childActivated() {
@@ -298,28 +280,24 @@ void PMDIWin::childActivated() {
 }
 
 void PMDIWin::toggleSnapToGrid() {
-    takeUndoSnapshot();
-    settings_.snapToGrid = settings_.snapToGrid ? 0 : 1;
+    document_.ToggleSnapToGrid();
     applyMenuStates();
     viewport()->update();
-    modified_ = true;
 }
 
 void PMDIWin::toggleShowF0() {
-    takeUndoSnapshot();
-    settings_.showF0 = settings_.showF0 ? 0 : 1;
+    document_.ToggleShowF0();
     applyMenuStates();
     viewport()->update();
-    modified_ = true;
 }
 
 void PMDIWin::showInfo() {
-    InfoDialog dialog(model_.masses.count(), model_.links.count(), &frame_);
+    InfoDialog dialog(model().masses.count(), model().links.count(), &frame_);
     dialog.exec();
 }
 
 void PMDIWin::clearSelection() {
-    ClearSelectionOf(model_);
+    document_.DeselectAll();
     viewport()->update();
 }
 
@@ -356,6 +334,8 @@ void PMDIWin::registerView(QWidget* view) {
 }
 
 void PMDIWin::closeViews() {
+    // 3D views made for this window (their document is this window).
+    PViewWin::CloseViewsOf(frame_.mdiArea(), this);
     const QList<QPointer<QWidget>> views = std::exchange(views_, {});
     for (const QPointer<QWidget>& view : views) {
         if (!view) continue;
@@ -374,7 +354,7 @@ QPoint PMDIWin::scrollOrigin() const {
 }
 
 void PMDIWin::paintDocument(QPainter& painter) {
-    PaintModel(painter, model_, settings_, scrollOrigin());
+    PaintModel(painter, model(), settings(), scrollOrigin());
 }
 
 void PMDIWin::setInput(std::unique_ptr<CanvasInput> input) {

@@ -3,6 +3,7 @@
 // subwindow, with the canvas that shows it. The window translates commands and
 // events into document operations and paints; the frame routes commands here
 // first.
+#include "editor/document.h"
 #include "gui/app/child_window.h"
 #include "model/model.h"
 #include "model/settings_block.h"
@@ -19,8 +20,9 @@ class QPrinter;
 
 namespace kymata {
 
-struct EngineArrays;
+class EngineArrays;
 class CanvasInput;
+class Clipboard;
 class PFrameWin;
 
 class PMDIWin : public QAbstractScrollArea, public ChildWindow {
@@ -49,33 +51,29 @@ public:
     PFrameWin& frame() const { return frame_; }
     const QString& fileName() const { return fileName_; }
     bool isUntitled() const { return fileName_ == QLatin1String(kUntitled); }
-    Model& model() { return model_; }
-    const Model& model() const { return model_; }
-    SettingsBlock& settings() { return settings_; }
-    const SettingsBlock& settings() const { return settings_; }
-    Model& clipboard();
+    // The document the window shows; its operations are the only way the
+    // model changes. The accessors below are shorthands for it.
+    Document& document() { return document_; }
+    const Document& document() const { return document_; }
+    Model& model() { return document_.model(); }
+    const Model& model() const { return document_.model(); }
+    SettingsBlock& settings() { return document_.settings(); }
+    const SettingsBlock& settings() const { return document_.settings(); }
+    Clipboard& clipboard();
     EngineArrays* engineArrays() const;
-    bool isModified() const { return modified_; }
-    bool needsRender() const { return needsRender_; }
-    bool undoAvailable() const { return undoAvailable_; }
-    bool redoAvailable() const { return redoAvailable_; }
-    int pasteCount() const { return pasteCount_; }
-    void setPasteCount(int count) { pasteCount_ = count; }
+    bool isModified() const { return document_.modified(); }
+    bool needsRender() const { return document_.needsRender(); }
+    bool undoAvailable() const { return document_.undoAvailable(); }
+    bool redoAvailable() const { return document_.redoAvailable(); }
 
-    // The change pattern: takeUndoSnapshot() before a change, documentChanged()
-    // after it (repaint, modified, and needs-render when the sound can change).
+    // The change pattern for changes made here or by the tools:
+    // takeUndoSnapshot() before, documentChanged() after (repaint, modified,
+    // and needs-render when the sound can change). Document operations that
+    // change on their own are followed by documentChanged(...) too.
     void takeUndoSnapshot();
     void documentChanged(bool soundChanged = true);
-    void setModified(bool modified) { modified_ = modified; }
     // Also switches the palette's Render-to-RAM picture through the hooks.
     void setNeedsRender(bool needsRender);
-    // Undo and redo snapshots, for the undo commands.
-    Model& undoModel() { return undoModel_; }
-    SettingsBlock& undoSettings() { return undoSettings_; }
-    Model& redoModel() { return redoModel_; }
-    SettingsBlock& redoSettings() { return redoSettings_; }
-    void setUndoAvailable(bool available) { undoAvailable_ = available; }
-    void setRedoAvailable(bool available) { redoAvailable_ = available; }
 
     // Snap and f0 checks, DSP items, Undo and Redo on the frame's menu.
     void applyMenuStates();
@@ -144,18 +142,8 @@ private:
 
     PFrameWin& frame_;
     QString fileName_;
-    bool modified_ = false;
-    bool needsRender_ = true;
-    bool undoAvailable_ = false;
-    bool redoAvailable_ = false;
     bool closeApproved_ = false;
-    int pasteCount_ = 1;
-    Model model_;
-    SettingsBlock settings_;
-    Model undoModel_;
-    SettingsBlock undoSettings_;
-    Model redoModel_;
-    SettingsBlock redoSettings_;
+    Document document_;
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<CanvasInput> input_;
     QList<QPointer<QWidget>> views_;

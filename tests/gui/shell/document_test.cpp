@@ -243,13 +243,15 @@ TEST_F(ShellTest, TogglesChangeTheDocumentAndTheMenuAndCanBeUndone) {
     EXPECT_TRUE(doc->isModified());
     EXPECT_FALSE(doc->needsRender());
     EXPECT_TRUE(doc->undoAvailable());
-    EXPECT_EQ(doc->undoSettings().snapToGrid, 1);
     EXPECT_TRUE(frame->action(3000)->isEnabled());
     frame->dispatchCommand(907);
     EXPECT_EQ(doc->settings().showF0, 1);
     EXPECT_TRUE(frame->action(907)->isChecked());
     frame->dispatchCommand(907);
     EXPECT_EQ(doc->settings().showF0, 0);
+    EXPECT_TRUE(doc->document().Undo());
+    EXPECT_EQ(doc->settings().showF0, 1);
+    EXPECT_EQ(doc->settings().snapToGrid, 0);
 }
 
 TEST_F(ShellTest, InfoShowsTheNumbersOfMassesAndLinks) {
