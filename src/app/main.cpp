@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScreen>
 
 #include <cstdio>
 #include <cstring>
@@ -70,6 +71,9 @@ int main(int argc, char** argv) {
         file = QFileInfo(file).absoluteFilePath();
 
     kymata::PFrameWin frame;
+    // Without a window manager "maximised" means nothing: fill the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        frame.setGeometry(screen->availableGeometry());
     frame.showMaximized();
     for (const QString& file : files)
         frame.openDocument(file);

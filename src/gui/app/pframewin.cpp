@@ -20,6 +20,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -193,6 +194,18 @@ QMdiSubWindow* PFrameWin::addChild(QWidget* child) {
     QMdiSubWindow* window = mdiArea_->addSubWindow(child);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowIcon(ApplicationIcon());
+    // A new window takes a good part of the area, as documents always did.
+    const QSize area = mdiArea_->viewport()->size();
+    if (child->size().width() < area.width() * 3 / 5 ||
+        child->size().height() < area.height() * 3 / 5)
+        window->resize(std::max(420, area.width() * 3 / 5), std::max(320, area.height() * 3 / 5));
+    // Each new window one caption lower and to the right, back to the corner
+    // when it would leave the area.
+    const int step = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window) + 4;
+    const int n = static_cast<int>(mdiArea_->subWindowList().size()) - 1;
+    const int fit = std::max(
+        1, std::min(area.width() - window->width(), area.height() - window->height()) / step + 1);
+    window->move((n % fit) * step, (n % fit) * step);
     window->show();
     // Keep the floating panels above the documents.
     if (faderPanel_) faderPanel_->raise();
