@@ -72,9 +72,9 @@ PFrameWin::~PFrameWin() {
     if (help_) delete help_.data();
     // The children hold references to the clipboard and the engine arrays and
     // call back into the frame as they go, so they go while it is whole.
-    const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList();
-    for (QMdiSubWindow* window : windows)
-        delete window;
+    // A document takes its 3D views along, so the list is read afresh.
+    while (!mdiArea_->subWindowList().isEmpty())
+        delete mdiArea_->subWindowList().first();
     delete toolPalette_.data();
     delete faderPanel_.data();
     engineArrays_.reset();

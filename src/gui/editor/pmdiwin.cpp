@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPageSetupDialog>
@@ -231,6 +232,7 @@ bool PMDIWin::canClose() {
 void PMDIWin::closeEvent(QCloseEvent* event) {
     if (closeApproved_ || canClose()) {
         closeApproved_ = true;
+        closeViews();
         event->accept();
     } else {
         event->ignore();
@@ -334,8 +336,16 @@ void PMDIWin::registerView(QWidget* view) {
 }
 
 void PMDIWin::closeViews() {
-    // 3D views made for this window (their document is this window).
-    PViewWin::CloseViewsOf(frame_.mdiArea(), this);
+    // 3D views made for this window (their document is this window). While
+    // this window's own subwindow is being destroyed it is listed still, but
+    // is no QMdiSubWindow any more: it must not be touched as one.
+    for (QMdiSubWindow* window : frame_.mdiArea()->subWindowList()) {
+        QObject* object = window;
+        if (!qobject_cast<QMdiSubWindow*>(object)) continue;
+        auto* view = qobject_cast<PViewWin*>(window->widget());
+        // Destroyed at once: the model they show goes next.
+        if (view && view->document() == this) delete window;
+    }
     const QList<QPointer<QWidget>> views = std::exchange(views_, {});
     for (const QPointer<QWidget>& view : views) {
         if (!view) continue;

@@ -3,6 +3,7 @@
 #include "shell_fixture.h"
 
 #include "gui/model/info_dialog.h"
+#include "gui/view3d/pviewwin.h"
 #include "model/model_file.h"
 
 #include <QFile>
@@ -227,6 +228,37 @@ TEST_F(ShellTest, SaveAsClosesTheDocumentsViewsFirst) {
     delete other->parentWidget();
     settle();
     EXPECT_TRUE(otherWindow.isNull());
+}
+
+TEST_F(ShellTest, RealThreeDViewsGoBeforeTheirDocument) {
+    frame->show();
+    PMDIWin* doc = frame->newDocument();
+    AddString(*doc);
+    auto makeView = [&] {
+        PViewWin* view = PViewWin::Create(doc, doc->fileName(), doc->model(), doc->settings(), {});
+        EXPECT_NE(view, nullptr);
+        return QPointer<QMdiSubWindow>(frame->addChild(view));
+    };
+    QPointer<QMdiSubWindow> first = makeView();
+    dialogAnswers.push_back(path("with-view.kym"));
+    EXPECT_TRUE(doc->saveAs());
+    EXPECT_TRUE(first.isNull());
+
+    QPointer<QMdiSubWindow> second = makeView();
+    delete doc->parentWidget(); // the document goes without a question
+    EXPECT_TRUE(second.isNull());
+    EXPECT_TRUE(windows().isEmpty());
+
+    // Closing through the close box and the frame's exit, too.
+    doc = frame->newDocument();
+    QPointer<QMdiSubWindow> third = makeView();
+    static_cast<QMdiSubWindow*>(doc->parentWidget())->close();
+    settle();
+    EXPECT_TRUE(third.isNull());
+    doc = frame->newDocument();
+    QPointer<QMdiSubWindow> fourth = makeView();
+    frame.reset();
+    EXPECT_TRUE(fourth.isNull());
 }
 
 TEST_F(ShellTest, TogglesChangeTheDocumentAndTheMenuAndCanBeUndone) {
