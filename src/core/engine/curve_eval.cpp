@@ -1,7 +1,5 @@
 #include "engine/curve_eval.h"
 
-#include <bit>
-
 namespace kymata {
 
 namespace {
@@ -13,18 +11,9 @@ void FillSlopes(CurveTable& t) {
         double dx = t.x[k] - t.x[k - 1];
         t.slope[k] = dx > 0.0 ? (t.y[k] - t.y[k - 1]) / dx : 0.0;
     }
-}
-
-// The segment the scan "k <- first; while x[k] < arg and k <= 7: k <- k + 1"
-// ends on, found without branching on the data: bit k of the mask is set when
-// x[k] >= arg, and bit 8 always (the scan stops there at the latest). The scans
-// start below arg (at the virtual point 0, or at point 1 with point 0 below), so
-// the lowest set bit from 1 on is where the scan stops.
-inline int ScanEnd(const CurveTable& t, double arg) {
-    unsigned mask = 1u << 8;
-    for (int k = 1; k <= 7; ++k)
-        mask |= static_cast<unsigned>(t.x[k] >= arg) << k;
-    return std::countr_zero(mask);
+    t.sorted = true;
+    for (int k = 2; k <= Curve::kPoints; ++k)
+        if (t.x[k] < t.x[k - 1]) t.sorted = false;
 }
 
 } // namespace
@@ -57,24 +46,6 @@ CurveTable ScaleGumCurve(const Curve& curve) {
     t.y[8] = t.y[7];
     FillSlopes(t);
     return t;
-}
-
-double EvalBow(const CurveTable& t, double v) {
-    // Written so that not-a-number fails the test and gives 0.
-    if (!(v > -1000.0 && v < 1000.0)) return 0.0;
-    int k = 0;
-    while (t.x[k] < v && k <= 7)
-        ++k;
-    return t.y[k - 1] + t.slope[k] * (v - t.x[k - 1]);
-}
-
-double EvalGum(const CurveTable& t, double d) {
-    if (!(d > -1.0)) return t.y[1];
-    if (d >= 1.0) return t.y[7];
-    int k = 1;
-    while (t.x[k] < d && k <= 7)
-        ++k;
-    return t.y[k - 1] + t.slope[k] * (d - t.x[k - 1]);
 }
 
 double Bow(const Curve& curve, double v) {

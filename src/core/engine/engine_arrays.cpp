@@ -1,7 +1,12 @@
 #include "engine/engine_arrays.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kymata {
 
@@ -40,10 +45,10 @@ std::unique_ptr<EngineArrays> EngineArrays::Allocate() {
 }
 
 EngineArrays::EngineArrays()
-    : state_(kMassCapacity, MassPair{0.0, 0.0}), x_(kMassCapacity), y_(kMassCapacity),
-      invMassDt2_(kMassCapacity), force_(kMassCapacity), links_(kLinkCapacity),
-      contrib_(2 * kLinkCapacity), massOrder_(kMassCapacity), slots_(2 * kLinkCapacity),
-      degree_(kMassCapacity), slotOfEnd_(2 * kLinkCapacity) {
+    : state_(kMassCapacity, MassPair{0.0, 0.0}), invMassDt2_(kMassCapacity), force_(kMassCapacity),
+      row_(kMassCapacity), x_(kMassCapacity), y_(kMassCapacity), links_(kLinkCapacity),
+      contrib_(2 * kLinkCapacity), slots_(2 * kLinkCapacity), scratch_(kMassCapacity),
+      slotOfEnd_(2 * kLinkCapacity) {
     // The batches grow only within these capacities, so loading never allocates.
     springs_.reserve(kLinkCapacity);
     hammers_.reserve(kLinkCapacity);
@@ -92,18 +97,6 @@ LoadResult EngineArrays::LoadModel(int fs, const Model& model, const SettingsBlo
     ioIndices_ = io;
     massCount_ = masses;
     linkCount_ = links;
-
-    const double fsSquared = fsReal_ * fsReal_;
-    for (int i = 0; i < masses; ++i) {
-        const Mass& m = model.masses[i];
-        const std::size_t k = Index(i);
-        x_[k] = static_cast<double>(m.x);
-        y_[k] = static_cast<double>(m.y);
-        state_[k].z = 0.001 * m.z0;
-        state_[k].zPrev = 0.001 * m.z0 - m.v0 / fsReal_;
-        force_[k] = 0.0;
-        invMassDt2_[k] = (m.fixed == 1 || m.m == 0.0) ? 0.0 : 1.0 / (fsSquared * m.m * 1e-9);
-    }
     for (int j = 0; j < links; ++j) {
         const Link& l = model.links[j];
         LinkCoefficients& c = links_[Index(j)];
@@ -114,13 +107,52 @@ LoadResult EngineArrays::LoadModel(int fs, const Model& model, const SettingsBlo
         c.zRate = fsReal_ * l.damping * 1e-9;
         c.kTotal = c.zRate + l.stiffness;
     }
-    Prepare();
+    Prepare(model);
     return LoadResult::kOk;
 }
 
-// Sorts the links into batches of one force law and lays out, per mass, the
-// force slots it sums.
-void EngineArrays::Prepare() {
+// Orders the mass rows by number of link ends, fills the mass tables, sorts the
+// links into batches of one force law and lays out, per mass, the force slots
+// it sums.
+void EngineArrays::Prepare(const Model& model) {
+    // Rows by degree (a counting sort, stable in model order).
+    std::vector<std::int32_t>& degree = scratch_;
+    for (int i = 0; i < massCount_; ++i)
+        degree[Index(i)] = 0;
+    int maxDegree = 0;
+    for (int j = 0; j < linkCount_; ++j) {
+        const LinkCoefficients& c = links_[Index(j)];
+        maxDegree = std::max({maxDegree, ++degree[Index(c.a)], ++degree[Index(c.b)]});
+    }
+    std::vector<std::int32_t> start(Index(maxDegree) + 2, 0);
+    for (int i = 0; i < massCount_; ++i)
+        ++start[Index(degree[Index(i)]) + 1];
+    for (int d = 0; d <= maxDegree; ++d)
+        start[Index(d) + 1] += start[Index(d)];
+    int slotBase = 0;
+    for (int d = 0; d <= maxDegree; ++d) {
+        const int first = start[Index(d)], end = start[Index(d) + 1];
+        if (first == end) continue;
+        runs_.push_back({d, first, end, slotBase});
+        slotBase += d * (end - first);
+    }
+    for (int i = 0; i < massCount_; ++i)
+        row_[Index(i)] = start[Index(degree[Index(i)])]++;
+    for (int k = 0; k < 4; ++k)
+        ioRows_[Index(k)] = row_[Index(ioIndices_[Index(k)])];
+
+    const double fsSquared = fsReal_ * fsReal_;
+    for (int i = 0; i < massCount_; ++i) {
+        const Mass& m = model.masses[i];
+        const std::size_t r = Slot(i);
+        x_[Index(i)] = static_cast<double>(m.x);
+        y_[Index(i)] = static_cast<double>(m.y);
+        state_[r].z = 0.001 * m.z0;
+        state_[r].zPrev = 0.001 * m.z0 - m.v0 / fsReal_;
+        force_[r] = 0.0;
+        invMassDt2_[r] = (m.fixed == 1 || m.m == 0.0) ? 0.0 : 1.0 / (fsSquared * m.m * 1e-9);
+    }
+
     int counts[4] = {0, 0, 0, 0}; // springs, hammers, bows, gums
     auto batchOf = [](std::uint8_t type) {
         switch (type) {
@@ -144,25 +176,26 @@ void EngineArrays::Prepare() {
 
     for (int j = 0; j < linkCount_; ++j) {
         const LinkCoefficients& c = links_[Index(j)];
-        const int batch = batchOf(c.linkType);
+        const auto a = static_cast<std::int32_t>(Slot(c.a));
+        const auto b = static_cast<std::int32_t>(Slot(c.b));
         int slot = 0;
-        switch (batch) {
+        switch (batchOf(c.linkType)) {
         case 0:
             slot = base[0] + 2 * static_cast<int>(springs_.size());
-            springs_.push_back({-c.kTotal, c.zRate, c.a, c.b});
+            springs_.push_back({-c.kTotal, c.zRate, a, b});
             break;
         case 1:
             slot = base[1] + 2 * static_cast<int>(hammers_.size());
-            hammers_.push_back({-c.kTotal, c.zRate, c.a, c.b});
+            hammers_.push_back({-c.kTotal, c.zRate, a, b});
             break;
         case 2:
             slot = base[2] + 2 * static_cast<int>(bows_.size());
-            bows_.push_back({c.a, c.b, static_cast<std::int32_t>(curves_.size())});
+            bows_.push_back({a, b, static_cast<std::int32_t>(curves_.size())});
             curves_.push_back(ScaleBowCurve(c.curve));
             break;
         default:
             slot = base[3] + 2 * static_cast<int>(gums_.size());
-            gums_.push_back({c.zRate, c.a, c.b, static_cast<std::int32_t>(curves_.size())});
+            gums_.push_back({c.zRate, a, b, static_cast<std::int32_t>(curves_.size())});
             curves_.push_back(ScaleGumCurve(c.curve));
             break;
         }
@@ -173,33 +206,15 @@ void EngineArrays::Prepare() {
         slotOfEnd_[Index(2 * j + 1)] = slot + (energy ? 0 : 1);
     }
 
-    // Masses grouped by their number of link ends (a counting sort, stable in
-    // mass order), so that the summing loop runs with one trip count per group.
-    for (int i = 0; i < massCount_; ++i)
-        degree_[Index(i)] = 0;
-    int maxDegree = 0;
-    for (int j = 0; j < linkCount_; ++j) {
-        const LinkCoefficients& c = links_[Index(j)];
-        maxDegree = std::max({maxDegree, ++degree_[Index(c.a)], ++degree_[Index(c.b)]});
-    }
-    int position = 0;
-    int slotBase = 0;
-    for (int d = 0; d <= maxDegree; ++d) {
-        const int first = position;
-        for (int i = 0; i < massCount_; ++i)
-            if (degree_[Index(i)] == d) massOrder_[Index(position++)] = i;
-        if (position == first) continue;
-        runs_.push_back({d, first, position, slotBase});
-        slotBase += d * (position - first);
-    }
-    // degree_ now becomes each mass's fill position in slots_.
+    // scratch_ becomes each row's fill position in slots_.
+    std::vector<std::int32_t>& fill = scratch_;
     for (const DegreeRun& r : runs_)
         for (int p = r.first; p < r.end; ++p)
-            degree_[Index(massOrder_[Index(p)])] = r.slotBase + (p - r.first) * r.degree;
+            fill[Index(p)] = r.slotBase + (p - r.first) * r.degree;
     for (int j = 0; j < linkCount_; ++j) {
         const LinkCoefficients& c = links_[Index(j)];
-        slots_[Index(degree_[Index(c.a)]++)] = slotOfEnd_[Index(2 * j)];
-        slots_[Index(degree_[Index(c.b)]++)] = slotOfEnd_[Index(2 * j + 1)];
+        slots_[Index(fill[Slot(c.a)]++)] = slotOfEnd_[Index(2 * j)];
+        slots_[Index(fill[Slot(c.b)]++)] = slotOfEnd_[Index(2 * j + 1)];
     }
 }
 
@@ -209,9 +224,19 @@ void EngineArrays::Step() {
 
     // Norm and Energy: F = -kTotal * dz + zRate * dzp, with (dz, dzp) the
     // difference of the two displacement pairs.
-    for (const LinearLink& l : springs_) {
-        const V2 d = Load2(&st[l.a]) - Load2(&st[l.b]);
-        const V2 m = d * Load2(&l.negK);
+    // Two links at a time share the shuffles.
+    const LinearLink* spring = springs_.data();
+    const LinearLink* springsEnd = spring + springs_.size();
+    for (; springsEnd - spring >= 2; spring += 2, out += 4) {
+        const V2 m0 = (Load2(&st[spring[0].a]) - Load2(&st[spring[0].b])) * Load2(&spring[0].negK);
+        const V2 m1 = (Load2(&st[spring[1].a]) - Load2(&st[spring[1].b])) * Load2(&spring[1].negK);
+        const V2 f = __builtin_shuffle(m0, m1, V2i{0, 2}) + __builtin_shuffle(m0, m1, V2i{1, 3});
+        const V2 nf = -f;
+        Store2(out, __builtin_shuffle(f, nf, V2i{0, 2}));
+        Store2(out + 2, __builtin_shuffle(f, nf, V2i{1, 3}));
+    }
+    if (spring != springsEnd) {
+        const V2 m = (Load2(&st[spring->a]) - Load2(&st[spring->b])) * Load2(&spring->negK);
         const double f = m[0] + m[1];
         Store2(out, V2{f, -f});
         out += 2;
@@ -249,29 +274,54 @@ void EngineArrays::Step() {
 
 namespace {
 
-inline double Limit(double z) {
-    z = kLimit < z ? kLimit : z;
-    return z > -kLimit ? z : -kLimit; // not-a-number fails and becomes -1.0e7
+inline V2 Select(V2i mask, V2 yes, V2 no) {
+    return reinterpret_cast<V2>((mask & reinterpret_cast<V2i>(yes)) |
+                                (~mask & reinterpret_cast<V2i>(no)));
+}
+
+// zNew = 2 z - zPrev + invMassDt2 * force, above 1.0e7 set to 1.0e7, below
+// -1.0e7 or not a number set to -1.0e7; two masses at once.
+inline V2 Integrate(V2 z, V2 zPrev, V2 inv, V2 force) {
+    const V2 limit = {kLimit, kLimit};
+    const V2 zNew = V2{2.0, 2.0} * z - zPrev + inv * force;
+#if defined(__SSE2__)
+    // minpd(a, b) is a < b ? a : b and maxpd(a, b) is a > b ? a : b: exactly
+    // the two limits, not-a-number included.
+    return _mm_max_pd(_mm_min_pd(limit, zNew), -limit);
+#else
+    const V2 upper = Select(limit < zNew, limit, zNew);
+    return Select(upper > -limit, upper, -limit);
+#endif
 }
 
 // Sums the force slots of the masses of one run (each mass has degree slots, in
-// link-table order) and integrates them. Degree is a template argument for the
-// common small degrees so that the sum is unrolled.
+// link-table order) and integrates them, two rows at a time. Degree is a
+// template argument for the common small degrees so that the sums unroll.
 template <int Degree>
-inline void IntegrateRun(int degree, const std::int32_t* order, int count,
-                         const std::int32_t* slots, const double* contrib, const double* inv,
-                         double* force, void* stateBase) {
+inline void IntegrateRun(int degree, int first, int end, const std::int32_t* slots,
+                         const double* contrib, const double* inv, double* force, double* state) {
     const int n = Degree >= 0 ? Degree : degree;
-    auto* state = static_cast<double*>(stateBase);
-    for (int p = 0; p < count; ++p, slots += n) {
-        const std::size_t i = static_cast<std::size_t>(order[p]);
+    int p = first;
+    for (; p + 1 < end; p += 2, slots += 2 * n) {
+        V2 acc = {0.0, 0.0};
+        for (int k = 0; k < n; ++k)
+            acc += V2{contrib[slots[k]], contrib[slots[n + k]]};
+        const V2 a = Load2(state + 2 * p);
+        const V2 b = Load2(state + 2 * p + 2);
+        const V2 z = {a[0], b[0]};
+        const V2 zNew = Integrate(z, V2{a[1], b[1]}, Load2(inv + p), acc);
+        Store2(force + p, acc);
+        Store2(state + 2 * p, V2{zNew[0], z[0]});
+        Store2(state + 2 * p + 2, V2{zNew[1], z[1]});
+    }
+    if (p < end) {
         double acc = 0.0;
         for (int k = 0; k < n; ++k)
             acc += contrib[slots[k]];
-        const V2 zz = Load2(state + 2 * i);
-        const double zNew = Limit(2.0 * zz[0] - zz[1] + inv[i] * acc);
-        force[i] = acc;
-        Store2(state + 2 * i, V2{zNew, zz[0]});
+        const V2 a = Load2(state + 2 * p);
+        const V2 zNew = Integrate(V2{a[0], a[0]}, V2{a[1], a[1]}, V2{inv[p], inv[p]}, V2{acc, acc});
+        force[p] = acc;
+        Store2(state + 2 * p, V2{zNew[0], a[0]});
     }
 }
 
@@ -281,29 +331,27 @@ void EngineArrays::IntegrateMasses() {
     const double* contrib = contrib_.data();
     const double* inv = invMassDt2_.data();
     double* force = force_.data();
-    void* state = state_.data();
+    auto* state = reinterpret_cast<double*>(state_.data());
     for (const DegreeRun& r : runs_) {
-        const std::int32_t* order = massOrder_.data() + r.first;
         const std::int32_t* slots = slots_.data() + r.slotBase;
-        const int count = r.end - r.first;
         switch (r.degree) {
         case 0:
-            IntegrateRun<0>(0, order, count, slots, contrib, inv, force, state);
+            IntegrateRun<0>(0, r.first, r.end, slots, contrib, inv, force, state);
             break;
         case 1:
-            IntegrateRun<1>(1, order, count, slots, contrib, inv, force, state);
+            IntegrateRun<1>(1, r.first, r.end, slots, contrib, inv, force, state);
             break;
         case 2:
-            IntegrateRun<2>(2, order, count, slots, contrib, inv, force, state);
+            IntegrateRun<2>(2, r.first, r.end, slots, contrib, inv, force, state);
             break;
         case 3:
-            IntegrateRun<3>(3, order, count, slots, contrib, inv, force, state);
+            IntegrateRun<3>(3, r.first, r.end, slots, contrib, inv, force, state);
             break;
         case 4:
-            IntegrateRun<4>(4, order, count, slots, contrib, inv, force, state);
+            IntegrateRun<4>(4, r.first, r.end, slots, contrib, inv, force, state);
             break;
         default:
-            IntegrateRun<-1>(r.degree, order, count, slots, contrib, inv, force, state);
+            IntegrateRun<-1>(r.degree, r.first, r.end, slots, contrib, inv, force, state);
             break;
         }
     }
@@ -314,17 +362,17 @@ void EngineArrays::Advance(double inLeft, double inRight, double& outLeft, doubl
         outLeft = outRight = 0.0;
         return;
     }
-    state_[Index(ioIndices_[kInputLeft])].z = inLeft;
-    state_[Index(ioIndices_[kInputRight])].z = inRight;
+    state_[Index(ioRows_[kInputLeft])].z = inLeft;
+    state_[Index(ioRows_[kInputRight])].z = inRight;
     Step();
-    outLeft = state_[Index(ioIndices_[kOutputLeft])].z;
-    outRight = state_[Index(ioIndices_[kOutputRight])].z;
+    outLeft = state_[Index(ioRows_[kOutputLeft])].z;
+    outRight = state_[Index(ioRows_[kOutputRight])].z;
 }
 
 void EngineArrays::SetPosition(int i, double z, double zPrev) {
     if (!Valid(i)) return;
-    state_[Index(i)].z = z;
-    state_[Index(i)].zPrev = zPrev;
+    state_[Slot(i)].z = z;
+    state_[Slot(i)].zPrev = zPrev;
 }
 
 double EngineArrays::GumValue(int j) const {
