@@ -10,6 +10,7 @@
 #include "gui/app/key_table.h"
 #include "gui/app/menu_table.h"
 #include "gui/audio/file_dialog.h"
+#include "gui/editor/panel_setup.h"
 #include "gui/editor/pmdiwin.h"
 #include "gui/view3d/view3d_commands.h"
 
@@ -52,6 +53,7 @@ PFrameWin::PFrameWin(QWidget* parent) : QMainWindow(parent) {
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea_);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, &PFrameWin::childWasActivated);
+    CreateFloatingPanels(*this);
 
     buildMenus();
     buildKeys();

@@ -1,5 +1,6 @@
 #include "gui/model/linkdlg.h"
 
+#include "gui/dialogs/bowdlg.h"
 #include "gui/editor/bitmaps.h"
 #include "gui/model/dialog_fields.h"
 
@@ -19,7 +20,7 @@ constexpr int kFieldLength = 9;
 constexpr double kLimit = 999999.0;
 
 LinkDlg::GraphEditor& DefaultGraphEditor() {
-    static LinkDlg::GraphEditor editor;
+    static LinkDlg::GraphEditor editor = EditCurve;
     return editor;
 }
 

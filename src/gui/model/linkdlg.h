@@ -26,8 +26,8 @@ public:
     // Opens the graph editor on curve with the curve kind (1 Bow, 2 Gum, 0
     // otherwise); true when it closed with OK (and changed curve).
     using GraphEditor = std::function<bool(QWidget* parent, Curve& curve, int kind)>;
-    // The graph editor every link dialog uses unless given its own; "Edit graph"
-    // stays disabled while there is none.
+    // The graph editor every link dialog uses unless given its own (BOWDLG at
+    // first); "Edit graph" stays disabled while there is none.
     static void SetDefaultGraphEditor(GraphEditor editor);
 
     // Works on link, which must outlive the dialog; OK writes into it.

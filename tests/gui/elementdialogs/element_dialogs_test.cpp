@@ -1,3 +1,4 @@
+#include "gui/dialogs/bowdlg.h"
 #include "gui/model/dialog_fields.h"
 #include "gui/model/linkdlg.h"
 #include "gui/model/massdlg.h"
@@ -194,6 +195,8 @@ TEST(LinkDialog, EditGraphNeedsAGraphEditor) {
     Link link = DefaultLink();
     link.linkType = kLinkBow;
     LinkDlg dialog(link);
+    EXPECT_TRUE(FindControl<QPushButton>(&dialog, 101)->isEnabled()); // BOWDLG
+    dialog.setGraphEditor(nullptr);
     EXPECT_FALSE(FindControl<QPushButton>(&dialog, 101)->isEnabled());
 }
 
@@ -280,8 +283,11 @@ TEST(LinkDialog, DefaultGraphEditorIsUsedByNewDialogs) {
     }
     LinkDlg::SetDefaultGraphEditor(nullptr);
     EXPECT_EQ(calls, 1);
-    LinkDlg later(link);
-    EXPECT_FALSE(FindControl<QPushButton>(&later, 101)->isEnabled());
+    {
+        LinkDlg later(link);
+        EXPECT_FALSE(FindControl<QPushButton>(&later, 101)->isEnabled());
+    }
+    LinkDlg::SetDefaultGraphEditor(EditCurve);
 }
 
 TEST(LinkDialog, UnknownTypeStaysWhenNoButtonIsChecked) {

@@ -1,0 +1,47 @@
+#pragma once
+// The fader panel ("Accelerators"): two faders that set, live, the start
+// displacement of the two fader masses of the active document and, with a
+// board present, send the value to the DSP program.
+#include "gui/editor/floating_panel.h"
+
+namespace kymata {
+
+class FaderWin;
+class PMDIWin;
+
+class AccWin : public FloatingPanel {
+    Q_OBJECT
+public:
+    static constexpr QPoint kHome{70, 90};
+    static constexpr int kWidth = 84;
+    static constexpr int kClientHeight = 171;
+    static constexpr int kFader1Parameter = 29; // CmdFader1
+    static constexpr int kFader2Parameter = 30; // CmdFader2
+
+    // parent is the MDI area.
+    explicit AccWin(QWidget* parent);
+
+    // Fader 1 or 2.
+    FaderWin* fader(int number) const;
+    // The current value of fader 1 or 2 (0 for another number).
+    double faderValue(int number) const;
+
+    // What a document does with a fader's value: nothing without masses;
+    // otherwise it is marked modified and needing a render, and the fader mass
+    // (faderLeft for 1, faderRight for 2) takes z0 = 1000 * value millimetres
+    // unless it is fixed or an input mass. No undo snapshot; repaints.
+    static void ApplyToDocument(PMDIWin& document, int number, double value);
+    // Hands a fader's value to the active MDI child: an editor window takes it
+    // as above, any other child that has a slot upDateAcc(int, double) (a 3D
+    // view) gets that called. Nothing happens without an active child.
+    static void SendToChild(QWidget* child, int number, double value);
+
+signals:
+    // "UpDateAcc": fader number (1 or 2) moved to value.
+    void upDateAcc(int number, double value);
+
+private:
+    FaderWin* faders_[2];
+};
+
+} // namespace kymata

@@ -1,0 +1,77 @@
+#include "gui/editor/floating_panel.h"
+
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+namespace kymata {
+
+FloatingPanel::FloatingPanel(QWidget* parent, QPoint home, QSize clientSize)
+    : QWidget(parent), home_(home) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(192, 192, 192));
+    setPalette(colours);
+    setClientSize(clientSize);
+    move(home_);
+}
+
+QSize FloatingPanel::clientSize() const {
+    return QSize(width(), height() - kCaptionHeight);
+}
+
+void FloatingPanel::setClientSize(QSize size) {
+    setFixedSize(size.width(), size.height() + kCaptionHeight);
+}
+
+void FloatingPanel::showAtHome() {
+    move(home_);
+    show();
+    raise();
+}
+
+void FloatingPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // An active caption without text or system menu.
+    painter.fillRect(QRect(0, 0, width(), kCaptionHeight), QColor(0, 0, 128));
+    painter.setPen(QColor(0, 0, 0));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void FloatingPanel::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (event->button() != Qt::LeftButton) return;
+    if (at.y() < kCaptionHeight) {
+        dragging_ = true;
+        dragOffset_ = at;
+        raise();
+        return;
+    }
+    clientPress(QPoint(at.x(), at.y() - kCaptionHeight));
+}
+
+void FloatingPanel::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_ || !parentWidget()) return;
+    QPoint to = mapToParent(event->position().toPoint()) - dragOffset_;
+    // Keep the caption where the mouse can reach it again.
+    const QSize area = parentWidget()->size();
+    to.setX(std::clamp(to.x(), 20 - width(), std::max(0, area.width() - 20)));
+    to.setY(std::clamp(to.y(), 0, std::max(0, area.height() - kCaptionHeight)));
+    move(to);
+}
+
+void FloatingPanel::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) dragging_ = false;
+}
+
+void FloatingPanel::closeEvent(QCloseEvent* event) {
+    if (mayClose_)
+        event->accept();
+    else
+        event->ignore();
+}
+
+} // namespace kymata

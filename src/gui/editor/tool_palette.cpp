@@ -1,0 +1,177 @@
+#include "gui/editor/tool_palette.h"
+
+#include "gui/editor/bitmaps.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QTimerEvent>
+
+namespace kymata {
+
+namespace {
+
+struct ButtonSpec {
+    const char* editorPicture;
+    int editorCommand;
+    const char* viewPicture;
+    int viewCommand;
+};
+
+// Buttons 1 to 15; a command of 0 marks a tool.
+constexpr ButtonSpec kSpecs[ToolPalette::kButtons] = {
+    {"T_PFEIL", 0, "T_3dXY", 0},  {"T_MASS", 0, "T_3dZOOM", 0}, {"T_LINK", 0, "T_3dRendV", 810},
+    {"T_GROUND", 0, nullptr, 0},  {"T_TEXT", 0, nullptr, 0},    {"T_OutL", 0, nullptr, 0},
+    {"T_OutR", 0, nullptr, 0},    {"T_InpL", 0, nullptr, 0},    {"T_InpR", 0, nullptr, 0},
+    {"T_ACCL", 0, nullptr, 0},    {"T_ACCR", 0, nullptr, 0},    {"T_RENDD", 802, nullptr, 0},
+    {"T_RENDF", 805, nullptr, 0}, {"T_RENDS", 806, nullptr, 0}, {"T_RendV", 810, nullptr, 0},
+};
+
+QPixmap Load(const char* name) {
+    if (!name) return QPixmap();
+    return QPixmap::fromImage(Bitmaps::ToolImage(QString::fromLatin1(name)));
+}
+
+int ButtonCount(int mode) {
+    return mode == ToolPalette::kEditorMode ? ToolPalette::kButtons : 3;
+}
+
+} // namespace
+
+ToolPalette::ToolPalette(QWidget* parent)
+    : FloatingPanel(parent, kHome, QSize(kWidth, ClientHeight(kEditorMode))) {
+    setObjectName(QStringLiteral("ToolPalette"));
+    for (int k = 1; k <= kButtons; ++k) {
+        editorPictures_[k] = Load(kSpecs[k - 1].editorPicture);
+        viewPictures_[k] = Load(kSpecs[k - 1].viewPicture);
+    }
+    press(1);
+    rendS_ = editorPictures_[14];
+    rendL_ = Load("T_RENDL");
+    timer_.start(kTimerMs, this);
+}
+
+int ToolPalette::ClientHeight(int mode) {
+    return mode == kEditorMode ? 325 : 73;
+}
+
+int ToolPalette::ButtonAt(int mode, int y) {
+    if (mode != kEditorMode) return y / 24 + 1;
+    if (y <= 132) return y / 24 + 1;
+    if (y <= 228) return (y - 132) / 14 + 6;
+    return (y - 228) / 24 + 12;
+}
+
+int ToolPalette::ButtonTop(int mode, int k) {
+    if (mode != kEditorMode || k <= 5) return (k - 1) * 24;
+    if (k <= 11) return 132 + (k - 6) * 14;
+    return 228 + (k - 12) * 24;
+}
+
+int ToolPalette::CommandOf(int mode, int k) {
+    if (k < 1 || k > ButtonCount(mode)) return 0;
+    return mode == kEditorMode ? kSpecs[k - 1].editorCommand : kSpecs[k - 1].viewCommand;
+}
+
+void ToolPalette::selectTool(int k) {
+    for (int i = 1; i <= kTools; ++i)
+        pressed_[i] = false;
+    if (k >= 1 && k <= kButtons) pressed_[k] = true;
+    update();
+    emit toolSelected(k);
+}
+
+void ToolPalette::press(int k) {
+    if (k < 1 || k > kButtons) return;
+    pressed_[k] = true;
+    update();
+}
+
+void ToolPalette::release(int k) {
+    if (k < 1 || k > kButtons) return;
+    pressed_[k] = false;
+    update();
+}
+
+bool ToolPalette::isPressed(int k) const {
+    return k >= 1 && k <= kButtons && pressed_[k];
+}
+
+int ToolPalette::selectedTool() const {
+    for (int k = 1; k <= kTools; ++k)
+        if (pressed_[k]) return k;
+    return 0;
+}
+
+void ToolPalette::setMode(int mode) {
+    if (mode == mode_ || (mode != kEditorMode && mode != k3dMode)) return;
+    mode_ = mode;
+    pressed_.fill(false);
+    pressed_[1] = true;
+    setClientSize(QSize(width(), ClientHeight(mode)));
+    update();
+}
+
+void ToolPalette::showRenderState(bool needsRender) {
+    needsRender_ = needsRender;
+    editorPictures_[14] = needsRender ? rendS_ : rendL_;
+    update();
+}
+
+void ToolPalette::clickAt(int y) {
+    // The keys stay with the document, whatever was clicked here.
+    if (auto* area = qobject_cast<QMdiArea*>(parentWidget()))
+        if (QMdiSubWindow* active = area->activeSubWindow())
+            if (QWidget* child = active->widget()) child->setFocus();
+
+    const int k = ButtonAt(mode_, y);
+    if (y >= 0 && k >= 1 && k <= ButtonCount(mode_)) {
+        const int number = CommandOf(mode_, k);
+        if (number == 0) {
+            selectTool(k);
+        } else if (!pressed_[k]) {
+            // Posted, so the click is finished (and painted) before a long
+            // command such as a render runs.
+            QMetaObject::invokeMethod(
+                this, [this, number] { emit command(number); }, Qt::QueuedConnection);
+        }
+    }
+    update();
+}
+
+void ToolPalette::clientPress(QPoint at) {
+    clickAt(at.y());
+}
+
+QPixmap ToolPalette::pictureOf(int k) const {
+    return mode_ == kEditorMode ? editorPictures_[k] : viewPictures_[k];
+}
+
+void ToolPalette::paintEvent(QPaintEvent* event) {
+    FloatingPanel::paintEvent(event);
+    QPainter painter(this);
+    painter.translate(0, kCaptionHeight);
+    for (int k = 1; k <= ButtonCount(mode_); ++k) {
+        const QPixmap picture = pictureOf(k);
+        if (picture.isNull()) continue;
+        const QPoint at(1, ButtonTop(mode_, k));
+        if (pressed_[k]) {
+            QImage inverted = picture.toImage();
+            inverted.invertPixels();
+            painter.drawImage(at, inverted);
+        } else {
+            painter.drawPixmap(at, picture);
+        }
+    }
+}
+
+void ToolPalette::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != timer_.timerId()) {
+        FloatingPanel::timerEvent(event);
+        return;
+    }
+    // The 3D view's render button only flashes.
+    if (mode_ == k3dMode && pressed_[3]) release(3);
+}
+
+} // namespace kymata
