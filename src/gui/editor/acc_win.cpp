@@ -29,7 +29,7 @@ double AccWin::faderValue(int number) const {
 void AccWin::ApplyToDocument(PMDIWin& document, int number, double value) {
     Model& model = document.model();
     if (model.masses.empty()) return;
-    document.setModified(true);
+    document.document().setModified(true);
     document.setNeedsRender(true);
     const SettingsBlock& settings = document.settings();
     const int index = number == 1 ? settings.faderLeft : settings.faderRight;

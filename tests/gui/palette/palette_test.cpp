@@ -291,7 +291,7 @@ TEST_F(FrameFixture, FaderMovesTheFaderMassOfTheActiveDocument) {
     } cases[] = {{1, 0, 1000}, {1, 25, 240}, {1, 100, -1000}, {0, 0, 0}, {2, 0, 0}};
     for (const auto& c : cases) {
         settings.faderLeft = c.faderMass;
-        document->setModified(false);
+        document->document().setModified(false);
         document->setNeedsRender(false);
         left->setPosition(c.position == left->position() ? 50 : c.position);
         left->setPosition(c.position);
