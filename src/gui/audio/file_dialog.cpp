@@ -5,6 +5,7 @@
 #include "gui/audio/file_dialog_paths.h"
 #include "gui/audio/qt_wave_device_play.h"
 #include "gui/audio/show_play_error.h"
+#include "gui/model/dialog_fields.h"
 
 #include <QApplication>
 #include <QDir>
@@ -88,17 +89,13 @@ FileDialog::FileDialog(QWidget* parent, int templateId, const QString& path)
 
 void FileDialog::buildControls() {
     const Layout layout = LayoutFor(template_);
-    const QFontMetrics fm(font());
-    const int baseX = std::max(1, fm.averageCharWidth());
-    const int baseY = std::max(1, fm.height());
-    auto rect = [&](int x, int y, int w, int h) {
-        return QRect(x * baseX / 4, y * baseY / 8, w * baseX / 4, h * baseY / 8);
-    };
-    setFixedSize(layout.dialog.width() * baseX / 4, layout.dialog.height() * baseY / 8);
+    const DialogUnits units(font());
+    auto rect = [&](int x, int y, int w, int h) { return units.rect(x, y, w, h); };
+    setFixedSize(units.size(layout.dialog.width(), layout.dialog.height()));
 
     auto* icon = new QLabel(this);
     icon->setPixmap(ApplicationIconPixmap());
-    icon->setGeometry(rect(12, 12, 0, 0).x(), rect(12, 12, 0, 0).y(), 32, 32);
+    icon->setGeometry(QRect(units.rect(12, 12, 0, 0).topLeft(), QSize(32, 32)));
 
     auto* nameLabel = new QLabel(QStringLiteral("File&name:"), this);
     nameLabel->setGeometry(rect(48, 20, 36, 10));

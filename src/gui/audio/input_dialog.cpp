@@ -1,6 +1,7 @@
 #include "gui/audio/input_dialog.h"
 
 #include "gui/app/app_icon.h"
+#include "gui/model/dialog_fields.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -25,13 +26,9 @@ InputDialog::InputDialog(QWidget* parent, const QString& caption, const QString&
                          const QString& text, int size)
     : QDialog(parent) {
     setWindowTitle(caption);
-    const QFontMetrics fm(font());
-    const int baseX = std::max(1, fm.averageCharWidth());
-    const int baseY = std::max(1, fm.height());
-    auto rect = [&](int x, int y, int w, int h) {
-        return QRect(x * baseX / 4, y * baseY / 8, w * baseX / 4, h * baseY / 8);
-    };
-    setFixedSize(125 * baseX / 4, 108 * baseY / 8);
+    const DialogUnits units(font());
+    auto rect = [&](int x, int y, int w, int h) { return units.rect(x, y, w, h); };
+    setFixedSize(units.size(125, 108));
 
     auto* icon = new QLabel(this);
     icon->setPixmap(ApplicationIconPixmap());

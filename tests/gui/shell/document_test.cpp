@@ -240,6 +240,18 @@ TEST_F(ShellTest, RealThreeDViewsGoBeforeTheirDocument) {
         return QPointer<QMdiSubWindow>(frame->addChild(view));
     };
     QPointer<QMdiSubWindow> first = makeView();
+    // The view is the active child now: its commands reach it, the others
+    // the frame.
+    settle();
+    ASSERT_EQ(frame->activeChildWidget(), first->widget());
+    auto* view = static_cast<PViewWin*>(first->widget());
+    EXPECT_FALSE(view->animate());
+    frame->dispatchCommand(908);
+    EXPECT_TRUE(view->animate());
+    frame->dispatchCommand(24339);
+    EXPECT_EQ(App().openEditorCount, 2);
+    delete windows().last();
+    frame->mdiArea()->setActiveSubWindow(first);
     dialogAnswers.push_back(path("with-view.kym"));
     EXPECT_TRUE(doc->saveAs());
     EXPECT_TRUE(first.isNull());
