@@ -2,8 +2,7 @@
 
 #include "gui/editor/fader_win.h"
 #include "gui/editor/pmdiwin.h"
-
-#include <QMetaObject>
+#include "gui/view3d/pviewwin.h"
 
 namespace kymata {
 
@@ -47,9 +46,7 @@ void AccWin::SendToChild(QWidget* child, int number, double value) {
         ApplyToDocument(*document, number, value);
         return;
     }
-    const int slot = child->metaObject()->indexOfMethod("upDateAcc(int,double)");
-    if (slot >= 0)
-        QMetaObject::invokeMethod(child, "upDateAcc", Q_ARG(int, number), Q_ARG(double, value));
+    if (auto* view = qobject_cast<PViewWin*>(child)) view->faderMessage(number);
 }
 
 } // namespace kymata

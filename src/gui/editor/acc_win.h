@@ -32,8 +32,8 @@ public:
     // unless it is fixed or an input mass. No undo snapshot; repaints.
     static void ApplyToDocument(PMDIWin& document, int number, double value);
     // Hands a fader's value to the active MDI child: an editor window takes it
-    // as above, any other child that has a slot upDateAcc(int, double) (a 3D
-    // view) gets that called. Nothing happens without an active child.
+    // as above, a 3D view reads the fader's value itself. Nothing happens
+    // without an active child.
     static void SendToChild(QWidget* child, int number, double value);
 
 signals:

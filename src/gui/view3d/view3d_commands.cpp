@@ -3,7 +3,9 @@
 #include "gui/app/command_ids.h"
 #include "gui/app/message_box.h"
 #include "gui/app/pframewin.h"
+#include "gui/editor/acc_win.h"
 #include "gui/editor/pmdiwin.h"
+#include "gui/editor/tool_palette.h"
 #include "gui/view3d/pviewwin.h"
 
 #include <QMdiSubWindow>
@@ -19,6 +21,8 @@ ViewPanels FramePanels(PFrameWin& frame) {
         if (!f) return;
         if (QWidget* faders = f->faderPanel()) faders->raise();
         if (QWidget* palette = f->toolPalette()) palette->raise();
+        if (auto* palette = qobject_cast<ToolPalette*>(f->toolPalette()))
+            palette->setMode(ToolPalette::k3dMode);
         // 810 is in both groups: the document group goes grey first.
         f->setDocumentGroupEnabled(false);
         f->set3dGroupEnabled(true);
@@ -31,7 +35,18 @@ ViewPanels FramePanels(PFrameWin& frame) {
     };
     // Until a palette says otherwise the rotate tool is the selected one, as it
     // is whenever the palette enters its 3D mode.
-    panels.buttonPressed = [](int button) { return button == 1; };
+    panels.buttonPressed = [f](int button) {
+        auto* palette = f ? qobject_cast<ToolPalette*>(f->toolPalette()) : nullptr;
+        return palette ? palette->isPressed(button) : button == 1;
+    };
+    panels.pressButton = [f](int button) {
+        if (auto* palette = f ? qobject_cast<ToolPalette*>(f->toolPalette()) : nullptr)
+            palette->press(button);
+    };
+    panels.faderValue = [f](int fader) {
+        auto* faders = f ? qobject_cast<AccWin*>(f->faderPanel()) : nullptr;
+        return faders ? faders->faderValue(fader) : 0.0;
+    };
     return panels;
 }
 

@@ -4,10 +4,13 @@
 #include "gui/editor/fader_win.h"
 #include "gui/editor/pmdiwin.h"
 #include "gui/editor/tool_palette.h"
+#include "gui/view3d/pviewwin.h"
+#include "gui/view3d/view3d_commands.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -308,6 +311,35 @@ TEST_F(FrameFixture, FaderMovesTheFaderMassOfTheActiveDocument) {
     faders()->fader(2)->setPosition(10);
     EXPECT_DOUBLE_EQ(model.masses[1].z0, 590);
     EXPECT_DOUBLE_EQ(faders()->faderValue(2), 0.59);
+}
+
+TEST_F(FrameFixture, A3dViewUsesThePaletteInItsMode) {
+    frame.show();
+    PMDIWin* document = frame.newDocument();
+    ASSERT_NE(document, nullptr);
+    document->model().masses.insert(NewMass(100, 100, false));
+    palette()->selectTool(5);
+    PViewWin* view = OpenView3d(*document);
+    ASSERT_NE(view, nullptr);
+    QApplication::processEvents();
+    view->childActivated();
+    EXPECT_EQ(palette()->mode(), ToolPalette::k3dMode);
+    EXPECT_TRUE(palette()->isPressed(1));
+    EXPECT_EQ(palette()->clientSize().height(), 73);
+
+    // The 3D view's render button restarts the active view through the frame.
+    frame.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(view->parentWidget()));
+    QApplication::processEvents();
+    ASSERT_EQ(frame.activeChildWidget(), view);
+    const std::int16_t ticks = view->tickCount();
+    palette()->clickAt(ToolPalette::ButtonTop(ToolPalette::k3dMode, 3));
+    QApplication::processEvents();
+    EXPECT_LE(view->tickCount(), ticks);
+
+    // A fader move while the view is active changes no document.
+    faders()->fader(1)->setPosition(0);
+    EXPECT_DOUBLE_EQ(document->model().masses[0].z0, 0.0);
+    frame.closeAllChildren();
 }
 
 } // namespace
