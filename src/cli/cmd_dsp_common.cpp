@@ -1,0 +1,65 @@
+#include "cli/cmd_dsp_common.h"
+
+#include "dsp/null_board.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace kymata::cli {
+
+bool DspCliBoard::Open(std::vector<std::string>& args) {
+    std::string error;
+    if (!ChoosePortBackend(args, std::getenv("KYMATA_DSP"), &backend, &error)) {
+        std::cerr << "kymata-cli: " << error << "\n";
+        return false;
+    }
+    switch (backend) {
+    case PortBackend::Emulated: {
+        auto e = std::make_unique<EmulatedBoard>();
+        emulated = e.get();
+        board = std::move(e);
+        break;
+    }
+    case PortBackend::None:
+        board = std::make_unique<NullBoard>();
+        break;
+    case PortBackend::Ports:
+        board = OpenRealPorts(&error);
+        if (!board) {
+            std::cerr << "kymata-cli: " << error << "\n";
+            return false;
+        }
+        break;
+    }
+    recorder = std::make_unique<RecordingPort>(board.get());
+    host = std::make_unique<DspHost>(*recorder);
+    // The emulated board answers at once; a real one gets its full waits.
+    if (emulated) host->setWait(nullptr);
+    host->setBeep([this] { ++timeouts; });
+    host->FindBoard();
+    recorder->setBase(host->basePort());
+    return true;
+}
+
+void DspCliBoard::PrintEvents(bool printStart) {
+    recorder->setListener([printStart](const PortEvent& e) {
+        char line[16];
+        switch (e.kind) {
+        case PortEvent::Command:
+            std::cout << "cmd " << e.value << "\n";
+            break;
+        case PortEvent::Word:
+            std::snprintf(line, sizeof line, "%06X", static_cast<unsigned>(e.value & 0xFFFFFF));
+            std::cout << line << "\n";
+            break;
+        case PortEvent::Start:
+            if (printStart) std::cout << "start\n";
+            break;
+        case PortEvent::Reset:
+            break;
+        }
+    });
+}
+
+} // namespace kymata::cli

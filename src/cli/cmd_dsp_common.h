@@ -1,0 +1,31 @@
+#pragma once
+// The board the DSP subcommands talk to, chosen by --dsp= or KYMATA_DSP, with
+// a recorder in front of it that prints what the host sends.
+#include "dsp/dsp_host.h"
+#include "dsp/emulated_board.h"
+#include "dsp/port_backend.h"
+#include "dsp/recording_port.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kymata::cli {
+
+struct DspCliBoard {
+    PortBackend backend = PortBackend::Emulated;
+    std::unique_ptr<PortIo> board;     // the backend
+    EmulatedBoard* emulated = nullptr; // the board when it is the emulated one
+    std::unique_ptr<RecordingPort> recorder;
+    std::unique_ptr<DspHost> host;
+    long timeouts = 0; // words the board did not take in time
+
+    // Takes --dsp= out of args and opens the board; false with a message on
+    // stderr when that fails.
+    bool Open(std::vector<std::string>& args);
+    // Prints "cmd N" for commands and six hex digits for words from now on;
+    // with printStart also "start" for the start write.
+    void PrintEvents(bool printStart);
+};
+
+} // namespace kymata::cli

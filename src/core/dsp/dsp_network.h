@@ -1,0 +1,79 @@
+#pragma once
+// What the emulated DSP program holds after a download: the model's masses and
+// links decoded from their 24-bit words, and the curve table. The network
+// steps with the same recurrence as the software engine, on the coefficients
+// as the board received them.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace kymata {
+
+// Objects handed from the host side to the audio side and back for freeing.
+struct DspShared {
+    virtual ~DspShared() = default;
+};
+
+// The default curve as downloaded: entry e is the curve value (in curve units
+// divided by 101) at x = -100 + 0.04 e.
+struct DspCurveTable final : DspShared {
+    std::array<double, 5000> entries{};
+
+    // Friction coefficient for a relative velocity v in m/s (0 at and beyond
+    // +-1000 m/s), in the units the engine uses.
+    double Bow(double v) const;
+    // Stiffness in N/m for an elongation d in metres; beyond +-1 m the end
+    // entries hold.
+    double Gum(double d) const;
+
+private:
+    double At(double x) const;
+};
+
+class DspNetwork final : public DspShared {
+public:
+    static constexpr int kMassCapacity = 1297;
+    static constexpr int kLinkCapacity = 1025;
+    static constexpr double kLimit = 1.0e7;
+
+    struct LinkWords {
+        std::int32_t a;
+        std::int32_t b;
+        std::uint32_t typeMask;
+        double kTotal;
+        double zRate;
+    };
+
+    // Builds the network from the words of host command 27 (without the
+    // command itself) for the converter rate fs. Null when the stream is not
+    // a model stream (bad counts or length). Indices that name no mass make
+    // their link or marker inactive.
+    static DspNetwork* FromStream(const std::vector<std::uint32_t>& words, double fs);
+    // How many words a model stream has, once its first six words are known
+    // (0 when the counts exceed the capacities).
+    static std::size_t StreamLength(std::uint32_t massCount, std::uint32_t linkCount);
+
+    // Forces the input masses, steps, reads the output masses.
+    void Advance(double inLeft, double inRight, const DspCurveTable& table, double& outLeft,
+                 double& outRight);
+    // Fader 0 or 1: its mass jumps to v metres at rest, unless it is fixed,
+    // an input mass or no mass.
+    void MoveFader(int fader, double v);
+
+    int massCount() const { return static_cast<int>(z_.size()); }
+    double z(int i) const { return z_[static_cast<std::size_t>(i)]; }
+    double fs() const { return fs_; }
+
+private:
+    DspNetwork() = default;
+    bool Valid(std::int32_t i) const { return i >= 0 && i < massCount(); }
+    void Step(const DspCurveTable& table);
+
+    double fs_ = 24000.0;
+    std::int32_t inLeft_ = -1, inRight_ = -1, outLeft_ = -1, outRight_ = -1;
+    std::int32_t fader_[2] = {-1, -1};
+    std::vector<double> z_, zPrev_, invMassDt2_, force_;
+    std::vector<LinkWords> links_;
+};
+
+} // namespace kymata

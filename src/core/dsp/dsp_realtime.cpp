@@ -1,0 +1,173 @@
+#include "dsp/dsp_realtime.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kymata {
+namespace {
+
+double RateOfCode(int code) {
+    static constexpr double kRates[8] = {6000, 5512.5, 12000, 11025, 24000, 22050, 48000, 44100};
+    return kRates[code & 7];
+}
+
+float Saturate(double v) {
+    if (!(v > -1.0)) return std::isnan(v) ? 0.0f : -1.0f;
+    if (v > 1.0) return 1.0f;
+    return static_cast<float>(v);
+}
+
+} // namespace
+
+DspRealtime::DspRealtime(double crossfadeSeconds) : crossfadeSeconds_(crossfadeSeconds) {
+    for (auto& slot : retired_)
+        slot.store(nullptr);
+}
+
+DspRealtime::~DspRealtime() {
+    Collect();
+    delete pendingNetwork_.exchange(nullptr);
+    delete pendingTable_.exchange(nullptr);
+    delete current_;
+    delete fading_;
+    delete table_;
+}
+
+void DspRealtime::PublishNetwork(std::unique_ptr<DspNetwork> network) {
+    Collect();
+    delete pendingNetwork_.exchange(network.release());
+}
+
+void DspRealtime::PublishCurveTable(std::unique_ptr<DspCurveTable> table) {
+    Collect();
+    delete pendingTable_.exchange(table.release());
+}
+
+void DspRealtime::SetConverter(double gainLeft, double gainRight, std::uint8_t control) {
+    gainLeft_.store(static_cast<float>(gainLeft));
+    gainRight_.store(static_cast<float>(gainRight));
+    control_.store(control);
+    rate_.store(RateOfCode(control));
+}
+
+void DspRealtime::SetFader(int fader, double v) {
+    if (fader < 0 || fader > 1) return;
+    faderValue_[static_cast<std::size_t>(fader)].store(v);
+    faderSerial_[static_cast<std::size_t>(fader)].fetch_add(1);
+}
+
+void DspRealtime::SetRunning(bool running) {
+    running_.store(running);
+    if (!running) delete pendingNetwork_.exchange(nullptr);
+    Collect();
+}
+
+void DspRealtime::Collect() {
+    unsigned head = retiredHead_.load(std::memory_order_acquire);
+    while (retiredTail_ != head) {
+        auto& slot = retired_[retiredTail_ % kRing];
+        delete slot.exchange(nullptr);
+        ++retiredTail_;
+    }
+}
+
+bool DspRealtime::Retire(DspShared* object) {
+    if (!object) return true;
+    unsigned head = retiredHead_.load(std::memory_order_relaxed);
+    auto& slot = retired_[head % kRing];
+    if (slot.load(std::memory_order_acquire) != nullptr) return false;
+    slot.store(object, std::memory_order_release);
+    retiredHead_.store(head + 1, std::memory_order_release);
+    return true;
+}
+
+void DspRealtime::TakeHandoffs() {
+    // Take new objects only while the ring has room for what they replace:
+    // the audio side never frees memory itself.
+    auto room = [this] {
+        unsigned head = retiredHead_.load(std::memory_order_relaxed);
+        return retired_[head % kRing].load(std::memory_order_acquire) == nullptr &&
+               retired_[(head + 1) % kRing].load(std::memory_order_acquire) == nullptr;
+    };
+    if (room()) {
+        if (DspCurveTable* t = pendingTable_.exchange(nullptr)) {
+            Retire(table_);
+            table_ = t;
+        }
+    }
+    if (room()) {
+        if (DspNetwork* n = pendingNetwork_.exchange(nullptr)) {
+            // A network still fading out makes way for the one leaving now.
+            Retire(fading_);
+            fading_ = current_;
+            current_ = n;
+            // Without a fade the new network is heard from its first sample.
+            fadeLength_ = std::max<long>(0, std::lround(crossfadeSeconds_ * rate_.load()));
+            fadePos_ = 0;
+            // New faders apply to the new network from its first sample on.
+            for (std::size_t k = 0; k < 2; ++k)
+                faderSeen_[k] = faderSerial_[k].load();
+        }
+    }
+}
+
+void DspRealtime::Process(const float* in, float* out, int frames) {
+    TakeHandoffs();
+    bool run = running_.load();
+    for (std::size_t k = 0; k < 2; ++k) {
+        unsigned serial = faderSerial_[k].load();
+        if (serial != faderSeen_[k]) {
+            faderSeen_[k] = serial;
+            if (current_) current_->MoveFader(static_cast<int>(k), faderValue_[k].load());
+        }
+    }
+    int control = control_.load();
+    // Bit 3 clear selects the digital input, which the emulation has not got.
+    bool analogue = (control & 8) != 0;
+    double inGainLeft = (control & 64) ? 100.0 : 1.0;
+    double inGainRight = (control & 32) ? 100.0 : 1.0;
+    float targetLeft = gainLeft_.load();
+    float targetRight = gainRight_.load();
+    const DspCurveTable& table = table_ ? *table_ : silentTable_;
+    double levelStep =
+        1.0 / static_cast<double>(std::max<long>(1, std::lround(crossfadeSeconds_ * rate_.load())));
+    for (int i = 0; i < frames; ++i) {
+        double inL = 0.0, inR = 0.0;
+        if (in && analogue) {
+            inL = in[2 * i] * inGainLeft;
+            inR = in[2 * i + 1] * inGainRight;
+        }
+        double l = 0.0, r = 0.0;
+        if (current_) {
+            current_->Advance(inL, inR, table, l, r);
+            if (fadePos_ < fadeLength_) {
+                double t = static_cast<double>(fadePos_) / static_cast<double>(fadeLength_);
+                double fl = 0.0, fr = 0.0;
+                if (fading_) fading_->Advance(inL, inR, table, fl, fr);
+                l = l * t + fl * (1.0 - t);
+                r = r * t + fr * (1.0 - t);
+                if (++fadePos_ == fadeLength_ && fading_) {
+                    if (Retire(fading_)) fading_ = nullptr;
+                }
+            }
+        }
+        // Stopping ramps the level down; starting ramps it up again.
+        level_ = run ? std::min(1.0, level_ + levelStep) : std::max(0.0, level_ - levelStep);
+        // Gains glide over the block instead of jumping.
+        double g = frames > 1 ? static_cast<double>(i) / (frames - 1) : 1.0;
+        double gl = appliedGainLeft_ + (targetLeft - appliedGainLeft_) * g;
+        double gr = appliedGainRight_ + (targetRight - appliedGainRight_) * g;
+        out[2 * i] = Saturate(l * gl * level_);
+        out[2 * i + 1] = Saturate(r * gr * level_);
+    }
+    appliedGainLeft_ = targetLeft;
+    appliedGainRight_ = targetRight;
+    if (!run && level_ == 0.0) {
+        // Silent and stopped: the networks are no longer needed.
+        if (Retire(current_)) current_ = nullptr;
+        if (Retire(fading_)) fading_ = nullptr;
+    }
+    if (fading_ && fadePos_ >= fadeLength_ && Retire(fading_)) fading_ = nullptr;
+}
+
+} // namespace kymata

@@ -1,0 +1,87 @@
+#pragma once
+// The real-time half of the emulated DSP program: it runs the current network
+// sample by sample at the converter rate. The host side (the thread that
+// writes the ports) hands it networks, curve tables, converter settings and
+// fader values without locks; the audio side picks them up at the start of a
+// block. A new network fades in over a short crossfade while the old one fades
+// out, and stopping fades out, so no handoff clicks.
+//
+// Output level: a displacement of 1 m at an output mass is the converter's
+// full scale, times the output gain (a gain word of 4194303 is 0 dB, unity);
+// samples beyond full scale saturate at +-1. The converter input comes in the
+// other way round: full scale is 1 m, times 100 when the input's +40 dB gain
+// is set.
+#include "dsp/dsp_network.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace kymata {
+
+class DspRealtime {
+public:
+    // crossfadeSeconds: length of the fade between networks and to silence.
+    explicit DspRealtime(double crossfadeSeconds = 0.01);
+    // Frees everything; the audio side must have stopped calling Process.
+    ~DspRealtime();
+    DspRealtime(const DspRealtime&) = delete;
+    DspRealtime& operator=(const DspRealtime&) = delete;
+
+    // --- host side --------------------------------------------------------
+    // Takes ownership; replaces a network the audio side has not taken yet.
+    void PublishNetwork(std::unique_ptr<DspNetwork> network);
+    void PublishCurveTable(std::unique_ptr<DspCurveTable> table);
+    // Gains as factors (1.0 = 0 dB), the converter control byte.
+    void SetConverter(double gainLeft, double gainRight, std::uint8_t control);
+    // fader 0 or 1, v in metres.
+    void SetFader(int fader, double v);
+    // A stopped program fades out and drops its network.
+    void SetRunning(bool running);
+    bool running() const { return running_.load(); }
+    // The rate the converter runs at (from the last control byte).
+    double converterRate() const { return rate_.load(); }
+    // Frees what the audio side has finished with.
+    void Collect();
+
+    // --- audio side -------------------------------------------------------
+    // Renders frames stereo frames at the converter rate into out (interleaved
+    // L R). in holds the converter input (interleaved, full scale +-1) or is
+    // null for silence.
+    void Process(const float* in, float* out, int frames);
+
+private:
+    bool Retire(DspShared* object);
+    void TakeHandoffs();
+
+    static constexpr int kRing = 32;
+    std::atomic<DspNetwork*> pendingNetwork_{nullptr};
+    std::atomic<DspCurveTable*> pendingTable_{nullptr};
+    std::array<std::atomic<DspShared*>, kRing> retired_{};
+    std::atomic<unsigned> retiredHead_{0}; // written by the audio side
+    unsigned retiredTail_ = 0;             // host side
+
+    std::atomic<float> gainLeft_{1.0f};
+    std::atomic<float> gainRight_{1.0f};
+    std::atomic<int> control_{4 | 16 | 8};
+    std::atomic<double> rate_{24000.0};
+    std::atomic<bool> running_{false};
+    std::array<std::atomic<double>, 2> faderValue_{};
+    std::array<std::atomic<unsigned>, 2> faderSerial_{};
+
+    // Audio side only.
+    double crossfadeSeconds_;
+    DspNetwork* current_ = nullptr;
+    DspNetwork* fading_ = nullptr;
+    DspCurveTable* table_ = nullptr;
+    DspCurveTable silentTable_{};
+    long fadePos_ = 0;
+    long fadeLength_ = 0;
+    double level_ = 0.0; // 1 while running a network, ramps to 0 on stop
+    float appliedGainLeft_ = 1.0f;
+    float appliedGainRight_ = 1.0f;
+    std::array<unsigned, 2> faderSeen_{};
+};
+
+} // namespace kymata

@@ -1,0 +1,105 @@
+#include "dsp/emulated_board.h"
+
+#include "dsp/dsp_program_image.h"
+
+namespace kymata {
+
+using namespace dspport;
+
+namespace {
+constexpr std::size_t kProgramMemoryKept = 65536;
+}
+
+EmulatedBoard::EmulatedBoard(std::uint16_t base, double crossfadeSeconds)
+    : base_(base), dsp_(crossfadeSeconds) {}
+
+std::uint8_t EmulatedBoard::in(std::uint16_t port) {
+    if (port < base_ || port > base_ + 15) return 0xFF;
+    switch (port - base_) {
+    case kStatus:
+        // Loading takes a word per write; our program takes words at once;
+        // a halted program never drains the registers.
+        return (state_ == State::Loading || state_ == State::Running) ? kStatusReady : 0;
+    case kVector:
+        return vector_;
+    case kAux:
+        return 0;
+    case kReset:
+        return static_cast<std::uint8_t>(0x80 | (state_ == State::PowerOn ? 0 : kResetReady));
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+        return 0x80; // signature: bit 7 set, bit 6 clear
+    default:
+        return 0;
+    }
+}
+
+void EmulatedBoard::out(std::uint16_t port, std::uint8_t value) {
+    if (port < base_ || port > base_ + 15) return;
+    switch (port - base_) {
+    case kControl:
+        if (value & kStartProgram) Start();
+        break;
+    case kCommand:
+        if (value & kCommandFlag) {
+            vector_ = value & 0x7F;
+            if (state_ == State::Running) dsp_.HostCommand(value & 0x7F);
+        }
+        break;
+    case kDataHigh:
+        data_[0] = value;
+        break;
+    case kDataMid:
+        data_[1] = value;
+        break;
+    case kDataLow:
+        data_[2] = value;
+        Word(static_cast<std::uint32_t>(data_[0]) << 16 |
+             static_cast<std::uint32_t>(data_[1]) << 8 | data_[2]);
+        break;
+    case kReset:
+        Reset();
+        break;
+    default:
+        break;
+    }
+}
+
+void EmulatedBoard::Reset() {
+    dsp_.Stop();
+    state_ = State::Loading;
+    vector_ = 15;
+    program_.clear();
+    programCount_ = 0;
+}
+
+void EmulatedBoard::Start() {
+    // Only a freshly loaded program starts; a second start write is ignored.
+    if (state_ != State::Loading) return;
+    if (VerifyProgramImage(program_)) {
+        state_ = State::Running;
+        dsp_.Start();
+    } else {
+        state_ = State::Halted;
+    }
+}
+
+void EmulatedBoard::Word(std::uint32_t word) {
+    switch (state_) {
+    case State::Loading:
+        if (program_.size() < kProgramMemoryKept) program_.push_back(word);
+        ++programCount_;
+        break;
+    case State::Running:
+        dsp_.HostWord(word);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace kymata

@@ -1,0 +1,75 @@
+#include "dsp/recording_port.h"
+
+namespace kymata {
+
+using namespace dspport;
+
+RecordingPort::RecordingPort(PortIo* inner, std::uint16_t base) : inner_(inner), base_(base) {}
+
+std::uint8_t RecordingPort::in(std::uint16_t port) {
+    bool ours = port >= base_ && port <= base_ + 15;
+    if (ours) ++reads_[static_cast<std::size_t>(port - base_)];
+    if (inner_) return inner_->in(port);
+    if (!ours) return 0xFF;
+    switch (port - base_) {
+    case kStatus:
+        return kStatusReady;
+    case kVector:
+        return 15;
+    case kAux:
+        return 0;
+    case kReset:
+        return 0x80 | kResetReady;
+    default:
+        return port - base_ > kReset ? 0x80 : 0;
+    }
+}
+
+void RecordingPort::out(std::uint16_t port, std::uint8_t value) {
+    if (port >= base_ && port <= base_ + 15) {
+        switch (port - base_) {
+        case kControl:
+            record({PortEvent::Start, value});
+            break;
+        case kCommand:
+            record({PortEvent::Command, static_cast<std::uint32_t>(value & 0x7F)});
+            break;
+        case kDataHigh:
+            data_[0] = value;
+            break;
+        case kDataMid:
+            data_[1] = value;
+            break;
+        case kDataLow:
+            data_[2] = value;
+            record({PortEvent::Word, static_cast<std::uint32_t>(data_[0]) << 16 |
+                                         static_cast<std::uint32_t>(data_[1]) << 8 | data_[2]});
+            break;
+        case kReset:
+            record({PortEvent::Reset, value});
+            break;
+        default:
+            break;
+        }
+    }
+    if (inner_) inner_->out(port, value);
+}
+
+void RecordingPort::record(PortEvent event) {
+    events_.push_back(event);
+    if (listener_) listener_(event);
+}
+
+std::vector<std::uint32_t> RecordingPort::words() const {
+    std::vector<std::uint32_t> w;
+    for (const PortEvent& e : events_)
+        if (e.kind == PortEvent::Word) w.push_back(e.value);
+    return w;
+}
+
+void RecordingPort::clear() {
+    events_.clear();
+    reads_.fill(0);
+}
+
+} // namespace kymata
