@@ -1,0 +1,156 @@
+// kymata-cli dsp-stream and dsp-load, whose output other programs read.
+#include "dsp/converter.h"
+#include "dsp/dsp_download.h"
+#include "dsp/dsp_program_image.h"
+#include "model/model_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kymata {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Scratch {
+    fs::path dir;
+    Scratch() {
+        std::string t = (fs::temp_directory_path() / "kymata-dsp-XXXXXX").string();
+        dir = mkdtemp(t.data());
+    }
+    ~Scratch() { fs::remove_all(dir); }
+};
+
+struct CliRun {
+    int status;
+    std::vector<std::string> lines;
+    std::string err;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+CliRun Cli(const Scratch& s, const std::vector<std::string>& args, const char* env = nullptr) {
+    std::string command = env ? std::string("env ") + env + " " : std::string("env -u KYMATA_DSP ");
+    command += Quote(KYMATA_CLI_PATH);
+    for (const auto& a : args)
+        command += " " + Quote(a);
+    command += " >" + Quote(s.dir / "out") + " 2>" + Quote(s.dir / "err");
+    int raw = std::system(command.c_str());
+    CliRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, {}, {}};
+    std::ifstream out(s.dir / "out");
+    for (std::string line; std::getline(out, line);)
+        run.lines.push_back(line);
+    std::ifstream err(s.dir / "err");
+    std::stringstream e;
+    e << err.rdbuf();
+    run.err = e.str();
+    return run;
+}
+
+std::string Hex(std::uint32_t w) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%06X", static_cast<unsigned>(w));
+    return b;
+}
+
+void Write(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+TEST(CliDspStream, PrintsConverterModelAndCurveTableInOrder) {
+    Scratch s;
+    Model model;
+    model.masses.insert(NewMass(0, 0, true));
+    Mass m = NewMass(20, 0, false);
+    m.z0 = 2.0;
+    model.masses.insert(m);
+    model.links.insert(NewLink(0, 1, DefaultCurve()));
+    SettingsBlock settings;
+    settings.converterSettings.volume = -6;
+    settings.outputLeft = 1;
+    std::string error;
+    const fs::path path = s.dir / "m.kym";
+    ASSERT_TRUE(SaveModelFile(path.string(), model, settings, &error)) << error;
+
+    std::vector<std::string> expected = {"cmd 26"};
+    OutputGains g = OutputGainWords(-6, 60);
+    for (std::uint32_t w : {g.left, g.right, ConverterControlWord(settings.converterSettings)})
+        expected.push_back(Hex(w));
+    expected.push_back("cmd 27");
+    for (std::uint32_t w : ModelStream(model, settings, 24000))
+        expected.push_back(Hex(w));
+    expected.push_back("cmd 28");
+    for (std::uint32_t w : CurveTableStream(settings.defaultCurve))
+        expected.push_back(Hex(w));
+
+    CliRun run = Cli(s, {"dsp-stream", path.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.lines, expected);
+    CliRun viaEnv = Cli(s, {"dsp-stream", path.string()}, "KYMATA_DSP=emulated");
+    EXPECT_EQ(viaEnv.lines, expected);
+
+    // A model without links sends the converter and the table only.
+    model.links.freeAll();
+    ASSERT_TRUE(SaveModelFile(path.string(), model, settings, &error));
+    CliRun unlinked = Cli(s, {"dsp-stream", path.string()});
+    EXPECT_EQ(unlinked.lines.size(), 4u + 1 + 5000);
+
+    CliRun none = Cli(s, {"dsp-stream", "--dsp=none", path.string()});
+    EXPECT_EQ(none.status, 4);
+    EXPECT_TRUE(none.lines.empty());
+    EXPECT_NE(none.err.find("no DSP board"), std::string::npos);
+}
+
+TEST(CliDspLoad, PrintsWordsStartAndTheResult) {
+    Scratch s;
+    std::vector<std::string> shipped;
+    for (std::uint32_t w : KymataProgramImage())
+        shipped.push_back(Hex(w));
+    shipped.push_back("start");
+    shipped.push_back("ok");
+    CliRun ok =
+        Cli(s, {"dsp-load", std::string(KYMATA_SOURCE_DIR) + "/src/app/resources/KYMATA.LOD"});
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(ok.lines, shipped);
+
+    Write(s.dir / "bad.lod", "_DATA P 0000\r\n00000a 0000BC\r\n_END\r\n");
+    CliRun bad = Cli(s, {"dsp-load", (s.dir / "bad.lod").string()});
+    EXPECT_EQ(bad.status, 4);
+    EXPECT_EQ(bad.lines, (std::vector<std::string>{"00000A", "0000BC", "start", "failed"}));
+
+    CliRun missing = Cli(s, {"dsp-load", (s.dir / "none.lod").string()});
+    EXPECT_EQ(missing.status, 4);
+    EXPECT_EQ(missing.lines, (std::vector<std::string>{"failed"}));
+    EXPECT_NE(missing.err.find("cannot open"), std::string::npos);
+
+    Write(s.dir / "ok.lod", "_BLOCKDATA P 0000 0002 ABCDEF\n");
+    CliRun noBoard = Cli(s, {"dsp-load", "--dsp=none", (s.dir / "ok.lod").string()});
+    EXPECT_EQ(noBoard.status, 4);
+    EXPECT_EQ(noBoard.lines, (std::vector<std::string>{"start", "failed"}));
+
+    CliRun foreign = Cli(s, {"dsp-load", (s.dir / "ok.lod").string()});
+    EXPECT_EQ(foreign.status, 0);
+    EXPECT_EQ(foreign.lines, (std::vector<std::string>{"ABCDEF", "ABCDEF", "start", "ok"}));
+    EXPECT_NE(foreign.err.find("halted"), std::string::npos);
+
+    CliRun unknown = Cli(s, {"dsp-load", "--dsp=isa", (s.dir / "ok.lod").string()});
+    EXPECT_EQ(unknown.status, 1);
+    CliRun unknownEnv = Cli(s, {"dsp-load", (s.dir / "ok.lod").string()}, "KYMATA_DSP=isa");
+    EXPECT_EQ(unknownEnv.status, 1);
+    EXPECT_NE(unknownEnv.err.find("KYMATA_DSP"), std::string::npos);
+}
+
+} // namespace
+} // namespace kymata
