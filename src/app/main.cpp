@@ -4,6 +4,8 @@
 #include "gui/app/message_box.h"
 #include "gui/app/pframewin.h"
 #include "gui/app/single_instance.h"
+#include "gui/dsp/dsp_commands.h"
+#include "gui/dsp/dsp_system.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QScreen>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,6 +31,13 @@ int main(int argc, char** argv) {
     std::vector<char*> qtArgs{argv[0]};
     std::vector<QString> files;
     kymata::DspBackend backend = kymata::DspBackend::Emulated;
+    // KYMATA_DSP chooses the board unless --dsp= does.
+    if (const char* env = std::getenv("KYMATA_DSP");
+        env && *env && !kymata::ParseDspBackend(env, &backend)) {
+        std::fprintf(stderr, "kymata: unknown DSP backend '%s' in KYMATA_DSP\n", env);
+        PrintUsage();
+        return 2;
+    }
     bool onlyFiles = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -70,12 +80,22 @@ int main(int argc, char** argv) {
     for (QString& file : files)
         file = QFileInfo(file).absoluteFilePath();
 
+    // The board is looked for before the main window exists.
+    kymata::DspSystem::Start(backend);
+
     kymata::PFrameWin frame;
+<<<<<<< HEAD
     // Without a window manager "maximised" means nothing: fill the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         frame.setGeometry(screen->availableGeometry());
+=======
+    kymata::InstallDspCommands(frame);
+>>>>>>> 47136a0 (Desktop DSP: board connection and audio thread for the emulated board, DSP Reset, Render on DSP, the AD/DA dialog, sending hooks; KYMATA_DSP chooses the board)
     frame.showMaximized();
     for (const QString& file : files)
         frame.openDocument(file);
-    return app.exec();
+    const int result = app.exec();
+    // The DSP's audio thread ends while the application still exists.
+    kymata::DspSystem::Shutdown();
+    return result;
 }

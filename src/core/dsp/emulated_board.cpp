@@ -17,9 +17,10 @@ std::uint8_t EmulatedBoard::in(std::uint16_t port) {
     if (port < base_ || port > base_ + 15) return 0xFF;
     switch (port - base_) {
     case kStatus:
-        // Loading takes a word per write; our program takes words at once;
-        // a halted program never drains the registers.
-        return (state_ == State::Loading || state_ == State::Running) ? kStatusReady : 0;
+        // Loading takes a word per write and our program takes words at
+        // once; an idle DSP (no program yet) lets words fall through. A
+        // program that is not ours never drains the registers.
+        return state_ != State::Halted ? kStatusReady : 0;
     case kVector:
         return vector_;
     case kAux:

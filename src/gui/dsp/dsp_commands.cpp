@@ -1,0 +1,137 @@
+#include "gui/dsp/dsp_commands.h"
+
+#include "dsp/converter.h"
+#include "dsp/dsp_download.h"
+#include "dsp/dsp_loader.h"
+#include "gui/app/app_state.h"
+#include "gui/app/command_ids.h"
+#include "gui/app/message_box.h"
+#include "gui/app/pframewin.h"
+#include "gui/dsp/dia_wandler.h"
+#include "gui/dsp/dsp_audio_output.h"
+#include "gui/dsp/dsp_system.h"
+#include "gui/editor/fader_win.h"
+#include "gui/editor/pmdiwin.h"
+#include "gui/editor/tool_palette.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kymata {
+namespace {
+
+constexpr int kDspPaletteButton = 12;
+
+void NotReady() {
+    ShowMessageBox(nullptr, QString::fromLatin1(kDspNotReadyText),
+                   QString::fromLatin1(kDspNotReadyCaption), QMessageBox::Warning);
+}
+
+// The DSP commands of the active document follow the flag.
+void ShowDspCommandState(PFrameWin& frame) {
+    if (!qobject_cast<PMDIWin*>(frame.activeChildWidget())) return;
+    frame.setCommandEnabled(cmd::kRenderDsp, DspPresent());
+    frame.setCommandEnabled(cmd::kAdDa, DspPresent());
+}
+
+} // namespace
+
+QString FindDspProgramFile(const QString& directory) {
+    const QString name = QStringLiteral("KYMATA.LOD");
+    QDir dir(directory);
+    if (QFileInfo(dir.filePath(name)).isFile()) return dir.filePath(name);
+    // File names are case-sensitive here; the program's name is not.
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
+    }
+    return {};
+}
+
+void DspReset(PFrameWin& frame, bool quiet) {
+    SetDspPresent(false);
+    const QString path = FindDspProgramFile(frame.programDirectory());
+    if (path.isEmpty()) {
+        if (!quiet)
+            ShowMessageBox(&frame, QString::fromLatin1(kDspFileMissingText),
+                           QStringLiteral("Kymata"), QMessageBox::Warning);
+        ShowDspCommandState(frame);
+        return;
+    }
+    DspSystem& dsp = DspSystem::Instance();
+    bool ok = LoadDspProgram(dsp.host(), QFile::encodeName(path).toStdString());
+    SetDspPresent(ok);
+    if (ok && dsp.audio()) dsp.audio()->start();
+    if (!ok && !quiet)
+        ShowMessageBox(&frame, QString::fromLatin1(kDspNotFoundText), QStringLiteral("DSP"),
+                       QMessageBox::Warning);
+    ShowDspCommandState(frame);
+}
+
+void DownloadModelOf(PMDIWin& window) {
+    if (!DspPresent()) return;
+    DownloadModel(DspSystem::Instance().host(), window.model(), window.settings());
+}
+
+void DownloadCurveTableOf(PMDIWin& window) {
+    if (!DspPresent()) return;
+    DownloadCurveTable(DspSystem::Instance().host(), window.settings().defaultCurve);
+}
+
+void ApplyConverterSettingsOf(PMDIWin& window) {
+    if (!DspPresent()) return;
+    ApplyConverterSettings(DspSystem::Instance().host(), window.settings().converterSettings,
+                           NotReady);
+}
+
+void RenderOnDsp(PMDIWin& window) {
+    if (!DspPresent() || window.model().masses.empty()) return;
+    // The DSP button shows pressed while the model goes; it is repainted at
+    // once because the download blocks the event loop.
+    auto* palette = qobject_cast<ToolPalette*>(window.frame().toolPalette());
+    if (palette) {
+        palette->press(kDspPaletteButton);
+        palette->repaint();
+    }
+    DownloadModelOf(window);
+    if (palette) palette->release(kDspPaletteButton);
+}
+
+void RunConverterDialog(PMDIWin& window) {
+    if (!DspPresent()) {
+        ShowMessageBox(&window, QString::fromLatin1(kDspNotOkText), QStringLiteral("Fehler"),
+                       QMessageBox::Warning);
+        return;
+    }
+    window.takeUndoSnapshot();
+    ConverterSettings& settings = window.settings().converterSettings;
+    DiaWandler dialog(
+        settings, [&window] { ApplyConverterSettingsOf(window); }, &window);
+    if (dialog.exec() == QDialog::Accepted) ApplyConverterSettingsOf(window);
+    window.document().setModified(true);
+}
+
+void SendFaderValue(int parameter, double v) {
+    if (!DspPresent()) return;
+    DspHost& host = DspSystem::Instance().host();
+    host.SendHostCommand(parameter & 0xFF);
+    host.SendWordOrBeep(ToDspFraction(v));
+}
+
+void InstallDspCommands(PFrameWin& frame) {
+    frame.setDspResetHandler([](PFrameWin& f, bool quiet) { DspReset(f, quiet); });
+    PMDIWin::setCommandHandler(cmd::kRenderDsp, [](PMDIWin& w) {
+        RenderOnDsp(w);
+        return true;
+    });
+    PMDIWin::setCommandHandler(cmd::kAdDa, [](PMDIWin& w) {
+        RunConverterDialog(w);
+        return true;
+    });
+    FaderWin::SetDspSender(SendFaderValue);
+    PMDIWin::Hooks& hooks = PMDIWin::hooks();
+    hooks.downloadModel = DownloadModelOf;
+    hooks.downloadCurveTable = DownloadCurveTableOf;
+    hooks.applyConverterSettings = ApplyConverterSettingsOf;
+}
+
+} // namespace kymata

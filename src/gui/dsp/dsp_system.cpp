@@ -1,0 +1,94 @@
+#include "gui/dsp/dsp_system.h"
+
+#include "dsp/emulated_board.h"
+#include "dsp/null_board.h"
+#include "gui/app/app_state.h"
+#include "gui/dsp/dsp_audio_output.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+namespace kymata {
+namespace {
+std::unique_ptr<DspSystem>& Slot() {
+    static std::unique_ptr<DspSystem> system;
+    return system;
+}
+} // namespace
+
+DspSystem::DspSystem(PortBackend backend, bool withAudio) : backend_(backend) {
+    switch (backend) {
+    case PortBackend::Emulated: {
+        auto board = std::make_unique<EmulatedBoard>();
+        emulated_ = board.get();
+        ports_ = std::move(board);
+        break;
+    }
+    case PortBackend::None:
+        ports_ = std::make_unique<NullBoard>();
+        break;
+    case PortBackend::Ports: {
+        std::string error;
+        ports_ = OpenRealPorts(&error);
+        if (!ports_) {
+            openError_ = QString::fromStdString(error);
+            std::fprintf(stderr, "kymata: %s; running without a DSP board\n", error.c_str());
+            ports_ = std::make_unique<NullBoard>();
+        }
+        break;
+    }
+    }
+    host_ = std::make_unique<DspHost>(*ports_);
+    host_->setBeep([] { QApplication::beep(); });
+    if (emulated_) {
+        // The emulated board is ready at once; there is nothing to wait for.
+        host_->setWait(nullptr);
+        if (withAudio) audio_ = std::make_unique<DspAudioOutput>(emulated_->dsp().realtime());
+    }
+}
+
+DspSystem::~DspSystem() {
+    // The audio thread reads the board's program: it stops first.
+    audio_.reset();
+    host_.reset();
+    ports_.reset();
+}
+
+void DspSystem::Start(PortBackend backend, bool withAudio) {
+    Slot().reset();
+    Slot().reset(new DspSystem(backend, withAudio));
+    DspHost& host = *Slot()->host_;
+    host.FindBoard();
+    SetDspPresent(host.present());
+}
+
+void DspSystem::Start(DspBackend backend) {
+    switch (backend) {
+    case DspBackend::Emulated:
+        Start(PortBackend::Emulated);
+        return;
+    case DspBackend::None:
+        Start(PortBackend::None);
+        return;
+    case DspBackend::Ports:
+        Start(PortBackend::Ports);
+        return;
+    }
+}
+
+void DspSystem::Shutdown() {
+    Slot().reset();
+}
+
+DspSystem& DspSystem::Instance() {
+    if (!Slot()) Start(PortBackend::Emulated);
+    return *Slot();
+}
+
+DspHost& DspSystem::host() {
+    host_->setPresent(DspPresent());
+    return *host_;
+}
+
+} // namespace kymata

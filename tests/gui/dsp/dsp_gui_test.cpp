@@ -1,0 +1,194 @@
+#include "dsp/emulated_board.h"
+#include "gui/app/app_state.h"
+#include "gui/app/message_box.h"
+#include "gui/app/pframewin.h"
+#include "gui/dsp/dia_wandler.h"
+#include "gui/dsp/dsp_commands.h"
+#include "gui/dsp/dsp_system.h"
+#include "gui/editor/pmdiwin.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace kymata {
+namespace {
+
+TEST(DiaWandler, SetupShowsTheFieldsAndSendsOnce) {
+    ConverterSettings s;
+    s.volume = -24;
+    s.balance = 72;
+    s.gainRight = 1;
+    int sent = 0;
+    DiaWandler dialog(s, [&] { ++sent; });
+    EXPECT_EQ(dialog.windowTitle(), "AD/DA-Wandler");
+    EXPECT_EQ(sent, 1);
+    EXPECT_TRUE(dialog.rateButton(DiaWandler::kRate24000)->isChecked());
+    EXPECT_FALSE(dialog.rateButton(DiaWandler::kRate48000)->isChecked());
+    EXPECT_TRUE(dialog.checkBox(DiaWandler::kGainRight)->isChecked());
+    EXPECT_FALSE(dialog.checkBox(DiaWandler::kGainLeft)->isChecked());
+    EXPECT_EQ(dialog.volumeBar()->minimum(), 0);
+    EXPECT_EQ(dialog.volumeBar()->maximum(), 76);
+    EXPECT_EQ(dialog.volumeBar()->value(), 30);
+    EXPECT_EQ(dialog.balanceBar()->maximum(), 120);
+    EXPECT_EQ(dialog.balanceBar()->value(), 72);
+    EXPECT_EQ(dialog.balanceBar()->pageStep(), 10);
+    EXPECT_EQ(dialog.volumeText()->text(), "-24dB");
+    EXPECT_EQ(dialog.balanceText()->text(), "12R");
+    EXPECT_EQ(dialog.findChild<QCheckBox*>("id113")->text(), "AES/EBU       (digitaler Eingang)");
+}
+
+TEST(DiaWandler, EveryChangeLandsInTheDocumentAndIsSent) {
+    ConverterSettings s;
+    int sent = 0;
+    DiaWandler dialog(s, [&] { ++sent; });
+    dialog.rateButton(DiaWandler::kRate44100)->click();
+    EXPECT_EQ(s.rate44100, 1);
+    EXPECT_EQ(s.rate24000, 0);
+    dialog.checkBox(DiaWandler::kGainLeft)->click();
+    EXPECT_EQ(s.gainLeft, 1);
+    dialog.volumeBar()->setValue(0);
+    EXPECT_EQ(s.volume, 6);
+    EXPECT_EQ(dialog.volumeText()->text(), "+6dB");
+    dialog.balanceBar()->setValue(48);
+    EXPECT_EQ(s.balance, 48);
+    EXPECT_EQ(dialog.balanceText()->text(), "L12");
+    EXPECT_EQ(sent, 5);
+}
+
+TEST(DiaWandler, DigitalInputSwitchesTo48kHzBothWays) {
+    for (bool checkedBefore : {false, true}) {
+        ConverterSettings s;
+        s.digitalInput = checkedBefore ? 1 : 0;
+        s.rate12000 = 1;
+        DiaWandler dialog(s, nullptr);
+        dialog.checkBox(DiaWandler::kDigitalInput)->click();
+        EXPECT_EQ(s.digitalInput, checkedBefore ? 0 : 1);
+        EXPECT_EQ(s.rate48000, 1);
+        EXPECT_EQ(s.rate12000 + s.rate24000 + s.rate44100 + s.rate6000, 0);
+        EXPECT_TRUE(dialog.rateButton(DiaWandler::kRate48000)->isChecked());
+        EXPECT_FALSE(dialog.rateButton(DiaWandler::kRate12000)->isChecked());
+    }
+}
+
+TEST(DiaWandler, A22kHzDocumentShowsNoRateAndKeepsIt) {
+    ConverterSettings s;
+    s.rate24000 = 0;
+    s.rate22050 = 1;
+    DiaWandler dialog(s, nullptr);
+    for (int id : {101, 105, 106, 107, 108})
+        EXPECT_FALSE(dialog.rateButton(id)->isChecked()) << id;
+    dialog.rateButton(DiaWandler::kRate6000)->click();
+    EXPECT_EQ(s.rate22050, 1);
+    EXPECT_EQ(s.rate6000, 1);
+}
+
+struct Box {
+    QString text, caption;
+};
+
+class DspDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        oldDir_ = QDir::currentPath();
+        QDir::setCurrent(dir_.path());
+        SetMessageBoxHandler([this](QWidget*, const QString& text, const QString& caption,
+                                    QMessageBox::Icon, QMessageBox::StandardButtons) {
+            boxes.push_back({text, caption});
+            return QMessageBox::Ok;
+        });
+        App().dspPresent = false;
+    }
+    void TearDown() override {
+        frame.reset();
+        DspSystem::Shutdown();
+        SetMessageBoxHandler({});
+        QDir::setCurrent(oldDir_);
+    }
+    void Start(PortBackend backend) {
+        DspSystem::Start(backend, false);
+        frame = std::make_unique<PFrameWin>();
+        InstallDspCommands(*frame);
+    }
+    void ShipProgram(const QString& name = "KYMATA.LOD") {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KYMATA_SOURCE_DIR "/src/app/resources/KYMATA.LOD"),
+                                dir_.filePath(name)));
+    }
+    EmulatedBoard& board() { return *DspSystem::Instance().emulatedBoard(); }
+
+    QTemporaryDir dir_;
+    QString oldDir_;
+    std::vector<Box> boxes;
+    std::unique_ptr<PFrameWin> frame;
+};
+
+TEST_F(DspDesktop, ResetWithoutTheProgramFileSaysSoUnlessQuiet) {
+    Start(PortBackend::Emulated);
+    EXPECT_TRUE(DspPresent()); // the board answered the scan
+    frame->dspReset(true);
+    EXPECT_FALSE(DspPresent());
+    EXPECT_TRUE(boxes.empty());
+    frame->dispatchCommand(801);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "DSP-File \"KYMATA.LOD\" not found.");
+    EXPECT_EQ(boxes[0].caption, "Kymata");
+}
+
+TEST_F(DspDesktop, ResetLoadsTheProgramFromTheStartDirectory) {
+    ShipProgram("kymata.lod"); // the name's case does not matter
+    Start(PortBackend::Emulated);
+    frame->dispatchCommand(801);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(DspPresent());
+    EXPECT_EQ(board().state(), EmulatedBoard::State::Running);
+}
+
+TEST_F(DspDesktop, ResetWithoutABoardSaysSoUnlessQuiet) {
+    ShipProgram();
+    Start(PortBackend::None);
+    EXPECT_FALSE(DspPresent());
+    frame->dspReset(true);
+    EXPECT_TRUE(boxes.empty());
+    frame->dispatchCommand(801);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "DSP (Orion-System) not found.");
+    EXPECT_EQ(boxes[0].caption, "DSP");
+    EXPECT_FALSE(DspPresent());
+}
+
+TEST_F(DspDesktop, RenderOnDspSendsTheDocumentAndAdDaNeedsTheBoard) {
+    ShipProgram();
+    Start(PortBackend::Emulated);
+    frame->dspReset(true);
+    ASSERT_TRUE(DspPresent());
+    PMDIWin* doc = frame->newDocument();
+    ASSERT_NE(doc, nullptr);
+    doc->model().masses.insert(NewMass(10, 10, true));
+    doc->model().masses.insert(NewMass(40, 10, false));
+    RenderOnDsp(*doc);
+    EXPECT_EQ(board().dsp().modelsReceived(), 0); // one link is needed
+    doc->model().links.insert(NewLink(0, 1, DefaultCurve()));
+    RenderOnDsp(*doc);
+    EXPECT_EQ(board().dsp().modelsReceived(), 1);
+
+    SetDspPresent(false);
+    RunConverterDialog(*doc);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "DSP ist nicht OK !");
+    EXPECT_EQ(boxes[0].caption, "Fehler");
+    RenderOnDsp(*doc);
+    EXPECT_EQ(board().dsp().modelsReceived(), 1);
+}
+
+} // namespace
+} // namespace kymata
