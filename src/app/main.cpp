@@ -84,13 +84,10 @@ int main(int argc, char** argv) {
     kymata::DspSystem::Start(backend);
 
     kymata::PFrameWin frame;
-<<<<<<< HEAD
+    kymata::InstallDspCommands(frame);
     // Without a window manager "maximised" means nothing: fill the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         frame.setGeometry(screen->availableGeometry());
-=======
-    kymata::InstallDspCommands(frame);
->>>>>>> 47136a0 (Desktop DSP: board connection and audio thread for the emulated board, DSP Reset, Render on DSP, the AD/DA dialog, sending hooks; KYMATA_DSP chooses the board)
     frame.showMaximized();
     for (const QString& file : files)
         frame.openDocument(file);
