@@ -99,6 +99,7 @@ void DrawStretchedBitmap(QPainter& painter, Symbol symbol, int x, int y, bool wh
         painter.drawImage(QPoint(x, y), image);
         return;
     }
+    if (!(scale > 0) || scale > 1000) return; // nothing sensible to draw
     const int w = static_cast<int>(std::lrint(image.width() * scale));
     const int h = static_cast<int>(std::lrint(image.height() * scale));
     if (w <= 0 || h <= 0) return;

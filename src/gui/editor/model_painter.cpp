@@ -14,9 +14,11 @@ namespace kymata {
 
 namespace {
 
-// Reals become pixels by rounding to the nearest, ties to even.
+// Reals become pixels by rounding to the nearest, ties to even. Values from a
+// damaged file (not finite, far off the canvas) are kept inside int range.
 int Px(double v) {
-    return static_cast<int>(std::lrint(v));
+    if (!std::isfinite(v)) return 0;
+    return static_cast<int>(std::lrint(std::clamp(v, -1.0e6, 1.0e6)));
 }
 
 QColor SelectionColour(bool selected) {

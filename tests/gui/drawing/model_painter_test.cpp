@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace kymata {
 namespace {
 
@@ -345,6 +347,32 @@ TEST(Scrolling, OneUnitMovesEverythingTenPixels) {
     const QRect home = Extent(Paint(model, settings), kBlack);
     const QRect scrolled = Extent(Paint(model, settings, ScrollOffset(1, 2)), kBlack);
     EXPECT_EQ(scrolled, home.translated(-10, -20));
+}
+
+TEST(Robustness, DamagedValuesPaintWithoutHarm) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    Model model;
+    const double values[] = {nan, inf, -inf, 1e300, -1e300, -5};
+    for (double v : values) {
+        Mass mass = NewMass(100, 100, false);
+        mass.m = v;
+        mass.z0 = v;
+        mass.v0 = v;
+        model.masses.insert(mass);
+    }
+    for (int i = 0; i + 1 < model.masses.count(); ++i) {
+        Link link = NewLink(i, i + 1, DefaultCurve());
+        link.stiffness = values[i];
+        link.damping = values[i + 1];
+        model.links.insert(link);
+    }
+    Link dangling = NewLink(0, 99, DefaultCurve()); // names no mass
+    model.links.insert(dangling);
+    SettingsBlock settings;
+    settings.showF0 = 1;
+    const QImage image = Paint(model, settings);
+    EXPECT_FALSE(image.isNull());
 }
 
 } // namespace
