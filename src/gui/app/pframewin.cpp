@@ -394,6 +394,9 @@ void PFrameWin::arrangeIcons() {
 void PFrameWin::dspReset(bool quiet) {
     SetDspPresent(false);
     if (dspResetHandler_) dspResetHandler_(*this, quiet);
+    // The DSP commands of the open document follow the outcome at once, not
+    // only when another window becomes active.
+    if (auto* doc = dynamic_cast<PMDIWin*>(activeChildWidget())) doc->applyMenuStates();
 }
 
 void PFrameWin::showHelpTopic(int command) {

@@ -295,8 +295,9 @@ void FileDialog::okPressed() {
     if (refreshFileLists(full + '/' + filePattern_)) return;
     if (ExtensionPart(full).isEmpty() && !defaultExtension_.isEmpty()) {
         QString withExtension = full + defaultExtension_.toLower();
-        if (!QFileInfo::exists(withExtension)) {
-            // song typed, SONG.KYM there: that file is the one meant.
+        if (template_ != kFileSaveTemplate && !QFileInfo::exists(withExtension)) {
+            // Opening, song typed, only SONG.KYM there: that file is the one
+            // meant. A save keeps the name as typed.
             const QFileInfo typed(withExtension);
             const QStringList same =
                 typed.dir()

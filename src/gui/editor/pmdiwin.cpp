@@ -261,10 +261,8 @@ void PMDIWin::applyMenuStates() {
     if (frame_.activeChildWidget() != this && frame_.activeChildWidget() != nullptr) return;
     frame_.setCommandChecked(kSnapToGrid, settings().snapToGrid != 0);
     frame_.setCommandChecked(kShowF0, settings().showF0 != 0);
-    if (!DspPresent()) {
-        frame_.setCommandEnabled(kRenderDsp, false);
-        frame_.setCommandEnabled(kAdDa, false);
-    }
+    frame_.setCommandEnabled(kRenderDsp, DspPresent());
+    frame_.setCommandEnabled(kAdDa, DspPresent());
     frame_.setCommandEnabled(kUndo, undoAvailable());
     frame_.setCommandEnabled(kRedo, redoAvailable());
 }

@@ -224,12 +224,18 @@ TEST_F(FileDialogTest, SaveAsksBeforeOverwriting) {
     EXPECT_EQ(d.result(), 1);
     EXPECT_EQ(d.path(), root + "/SONG.KYM");
 
-    // A new name is not asked about, and keeps the case typed.
-    FileDialog fresh(nullptr, kFileSaveTemplate, "*.KYM");
-    type(fresh, "Song");
+    // A new name is not asked about, and keeps the case typed (other.wav
+    // exists, OTHER.wav is another file).
+    FileDialog fresh(nullptr, kFileSaveTemplate, "*.WAV");
+    type(fresh, "OTHER");
     EXPECT_EQ(boxes.size(), 2u);
     EXPECT_EQ(fresh.result(), 1);
-    EXPECT_EQ(fresh.path(), root + "/Song.kym");
+    EXPECT_EQ(fresh.path(), root + "/OTHER.wav");
+    FileDialog another(nullptr, kFileSaveTemplate, "*.KYM");
+    type(another, "Song");
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(another.result(), 1);
+    EXPECT_EQ(another.path(), root + "/Song.kym");
 }
 
 TEST_F(FileDialogTest, DeleteFileAsksThenDeletesAndRelists) {

@@ -290,6 +290,43 @@ TEST_F(ShellTest, FirstShowResetsTheDspQuietlyAndTheMenuLoudly) {
     EXPECT_EQ(frame->programDirectory(), QDir::currentPath() + '/');
 }
 
+TEST_F(ShellTest, DspCommandsFollowTheResetWhileADocumentIsOpen) {
+    bool boardAnswers = false;
+    frame->setDspResetHandler([&](PFrameWin&, bool) { App().dspPresent = boardAnswers; });
+    frame->show();
+    frame->newDocument();
+    settle(); // the quiet reset after the first show: no board
+    EXPECT_FALSE(frame->action(802)->isEnabled());
+    EXPECT_FALSE(frame->action(803)->isEnabled());
+    boardAnswers = true;
+    frame->dispatchCommand(801);
+    EXPECT_TRUE(frame->action(802)->isEnabled());
+    EXPECT_TRUE(frame->action(803)->isEnabled());
+    boardAnswers = false;
+    frame->dispatchCommand(801);
+    EXPECT_FALSE(frame->action(802)->isEnabled());
+}
+
+TEST_F(ShellTest, WindowMenuListsTheOpenWindows) {
+    frame->show();
+    frame->newDocument();
+    PMDIWin* second = frame->newDocument();
+    settle();
+    QMenu* menu = frame->menuBar()->actions()[5]->menu();
+    emit menu->aboutToShow();
+    QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 7);
+    EXPECT_TRUE(items[4]->isSeparator());
+    EXPECT_EQ(items[5]->text(), "&1 Untitled");
+    EXPECT_FALSE(items[5]->isChecked());
+    EXPECT_TRUE(items[6]->isChecked());
+    items[5]->trigger();
+    EXPECT_NE(frame->activeChildWidget(), second);
+    delete second->parentWidget();
+    emit menu->aboutToShow();
+    EXPECT_EQ(menu->actions().size(), 6);
+}
+
 struct HelpCase {
     int command;
     const char* page;
