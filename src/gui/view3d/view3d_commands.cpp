@@ -8,8 +8,11 @@
 #include "gui/editor/tool_palette.h"
 #include "gui/view3d/pviewwin.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace kymata {
 namespace {
@@ -57,7 +60,11 @@ PViewWin* OpenView3d(PMDIWin& doc) {
     PViewWin* view =
         PViewWin::Create(&doc, doc.fileName(), doc.model(), doc.settings(), FramePanels(frame));
     if (!view) return nullptr;
-    frame.addChild(view);
+    QMdiSubWindow* window = frame.addChild(view);
+    // Big enough to show a model drawn across the canvas; the centre of the
+    // picture follows the window's size.
+    const QSize area = frame.mdiArea()->viewport()->size();
+    window->resize(std::max(480, area.width() * 2 / 3), std::max(360, area.height() * 2 / 3));
     doc.registerView(view);
     view->start();
     return view;
