@@ -73,9 +73,9 @@ public:
     // The view became the active MDI child.
     void childActivated() override;
     void approveClose() override {}
-    // "UpDateAcc": fader 1 or 2 moved.
+    // "UpDateAcc": fader 1 or 2 moved. Puts the fader mass at the fader's
+    // value at rest, unless it is fixed, an input mass or no mass at all.
     void faderMessage(int fader);
-
     // One timer tick: animation step, repaint request, fast-forward to the
     // start time when due, one sample.
     void tick();

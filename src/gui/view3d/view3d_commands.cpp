@@ -4,6 +4,7 @@
 #include "gui/app/message_box.h"
 #include "gui/app/pframewin.h"
 #include "gui/editor/acc_win.h"
+#include "gui/editor/bitmaps.h"
 #include "gui/editor/pmdiwin.h"
 #include "gui/editor/tool_palette.h"
 #include "gui/view3d/pviewwin.h"
@@ -17,6 +18,12 @@
 namespace kymata {
 namespace {
 
+constexpr int kRenderViewButton = 15;
+
+ToolPalette* PaletteOf(const QPointer<PFrameWin>& frame) {
+    return frame ? qobject_cast<ToolPalette*>(frame->toolPalette()) : nullptr;
+}
+
 ViewPanels FramePanels(PFrameWin& frame) {
     ViewPanels panels;
     QPointer<PFrameWin> f(&frame);
@@ -24,11 +31,10 @@ ViewPanels FramePanels(PFrameWin& frame) {
         if (!f) return;
         if (QWidget* faders = f->faderPanel()) faders->raise();
         if (QWidget* palette = f->toolPalette()) palette->raise();
-        if (auto* palette = qobject_cast<ToolPalette*>(f->toolPalette()))
-            palette->setMode(ToolPalette::k3dMode);
         // 810 is in both groups: the document group goes grey first.
         f->setDocumentGroupEnabled(false);
         f->set3dGroupEnabled(true);
+        if (ToolPalette* palette = PaletteOf(f)) palette->setMode(ToolPalette::k3dMode);
     };
     panels.setChecked = [f](int command, bool checked) {
         if (f) f->setCommandChecked(command, checked);
@@ -36,15 +42,14 @@ ViewPanels FramePanels(PFrameWin& frame) {
     panels.showError = [](QWidget* owner, const QString& text) {
         ShowMessageBox(owner, text, QStringLiteral("Render"), QMessageBox::Critical);
     };
-    // Until a palette says otherwise the rotate tool is the selected one, as it
-    // is whenever the palette enters its 3D mode.
     panels.buttonPressed = [f](int button) {
-        auto* palette = f ? qobject_cast<ToolPalette*>(f->toolPalette()) : nullptr;
+        // Without a palette the rotate tool counts as selected, as it is
+        // whenever the palette enters its 3D mode.
+        ToolPalette* palette = PaletteOf(f);
         return palette ? palette->isPressed(button) : button == 1;
     };
     panels.pressButton = [f](int button) {
-        if (auto* palette = f ? qobject_cast<ToolPalette*>(f->toolPalette()) : nullptr)
-            palette->press(button);
+        if (ToolPalette* palette = PaletteOf(f)) palette->press(button);
     };
     panels.faderValue = [f](int fader) {
         auto* faders = f ? qobject_cast<AccWin*>(f->faderPanel()) : nullptr;
@@ -57,16 +62,27 @@ ViewPanels FramePanels(PFrameWin& frame) {
 
 PViewWin* OpenView3d(PMDIWin& doc) {
     PFrameWin& frame = doc.frame();
+    // Button 15 shows pressed while the view is made.
+    QPointer<ToolPalette> palette = PaletteOf(&frame);
+    if (palette) {
+        palette->press(kRenderViewButton);
+        palette->repaint();
+    }
     PViewWin* view =
         PViewWin::Create(&doc, doc.fileName(), doc.model(), doc.settings(), FramePanels(frame));
-    if (!view) return nullptr;
+    if (!view) {
+        if (palette) palette->release(kRenderViewButton);
+        return nullptr;
+    }
     QMdiSubWindow* window = frame.addChild(view);
+    window->setWindowIcon(Bitmaps::Icon(QStringLiteral("ICONV")));
     // Big enough to show a model drawn across the canvas; the centre of the
     // picture follows the window's size.
     const QSize area = frame.mdiArea()->viewport()->size();
     window->resize(std::max(480, area.width() * 2 / 3), std::max(360, area.height() * 2 / 3));
     doc.registerView(view);
     view->start();
+    if (palette) palette->release(kRenderViewButton);
     return view;
 }
 

@@ -1,5 +1,7 @@
 #include "gui/view3d/view_progress.h"
 
+#include "gui/editor/bitmaps.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
@@ -39,14 +41,27 @@ bool ViewProgress::StopRequested() {
 }
 
 void ViewProgress::SetCursor(RenderCursor cursor) {
-    const bool busy = cursor == RenderCursor::kRender1 || cursor == RenderCursor::kRender2 ||
-                      cursor == RenderCursor::kRender3 || cursor == RenderCursor::kHourglass;
-    if (busy && !busyCursor_) {
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-        busyCursor_ = true;
-    } else if (!busy && busyCursor_) {
-        QApplication::restoreOverrideCursor();
+    QCursor shape;
+    switch (cursor) {
+    case RenderCursor::kRender1:
+    case RenderCursor::kRender2:
+    case RenderCursor::kRender3:
+        // The flickering digits of the render cursors.
+        shape = Bitmaps::RenderCursor(static_cast<int>(cursor));
+        break;
+    case RenderCursor::kHourglass:
+        shape = QCursor(Qt::WaitCursor);
+        break;
+    case RenderCursor::kArrow:
+        if (busyCursor_) QApplication::restoreOverrideCursor();
         busyCursor_ = false;
+        return;
+    }
+    if (busyCursor_) {
+        QApplication::changeOverrideCursor(shape);
+    } else {
+        QApplication::setOverrideCursor(shape);
+        busyCursor_ = true;
     }
 }
 

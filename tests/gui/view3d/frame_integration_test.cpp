@@ -5,7 +5,10 @@
 #include "gui/app/message_box.h"
 #include "gui/app/pframewin.h"
 #include "gui/audio/file_dialog.h"
+#include "gui/editor/acc_win.h"
+#include "gui/editor/fader_win.h"
 #include "gui/editor/pmdiwin.h"
+#include "gui/editor/tool_palette.h"
 #include "gui/view3d/pviewwin.h"
 
 #include <QAction>
@@ -13,6 +16,7 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -118,6 +122,61 @@ TEST_F(ViewInFrame, CtrlSpaceOpensARunningViewThatTakesTheViewCommands) {
     EXPECT_EQ(view->simulation().n(), 0);
     EXPECT_EQ(Views().size(), 1);
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ViewInFrame, PaletteToolsRestartButtonAndFadersReachTheActiveView) {
+    PMDIWin* doc = NewDocument();
+    doc->settings().faderLeft = 1;
+    doc->settings().renderOptions.viewRate = 0.001; // no tick of its own during the test
+    Activate(doc);
+    auto* palette = qobject_cast<ToolPalette*>(frame->toolPalette());
+    ASSERT_NE(palette, nullptr);
+    palette->selectTool(3); // an editor tool
+    frame->dispatchCommand(810);
+    PViewWin* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(palette->isPressed(15)); // released once the view stands
+    EXPECT_EQ(palette->mode(), ToolPalette::k3dMode);
+    EXPECT_TRUE(palette->isPressed(1)); // the rotate tool
+
+    QWidget* vp = view->viewport();
+    auto send = [vp](QEvent::Type type, Qt::MouseButton b, Qt::MouseButtons bs, QPoint at) {
+        QMouseEvent e(type, QPointF(at), QPointF(vp->mapToGlobal(at)), b, bs, Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+    };
+    auto drag = [&](QPoint from, QPoint to) {
+        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from);
+        send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
+        send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
+    };
+    drag({100, 100}, {80, 100});
+    Mat3 expected = InitialViewMatrix();
+    RotateView(expected, 0, 10, 0);
+    EXPECT_EQ(view->viewMatrix(), expected);
+
+    palette->clickAt(30); // the zoom tool
+    drag({100, 100}, {100, 90});
+    ScaleView(expected, 1.1, 1.1, 1.1);
+    EXPECT_EQ(view->viewMatrix(), expected);
+
+    // The restart button sends 810 to the view.
+    view->tick();
+    palette->clickAt(50);
+    QCoreApplication::processEvents(); // the palette posts its command
+    EXPECT_EQ(view->simulation().n(), 0);
+    EXPECT_EQ(Views().size(), 1);
+
+    // Fader 1 at the top puts the fader mass at 1 m, at rest.
+    qobject_cast<AccWin*>(frame->faderPanel())->fader(1)->setPosition(0);
+    EXPECT_EQ(view->arrays().z(1), 1.0);
+    EXPECT_EQ(view->arrays().zPrev(1), 1.0);
+    EXPECT_EQ(doc->model().masses[1].z0, 1.0); // the document is left alone
+    EXPECT_FALSE(doc->isModified());
+
+    // Back in the editor the palette returns to its editor mode.
+    Activate(doc);
+    EXPECT_EQ(frame->activeChildWidget(), doc);
+    EXPECT_EQ(palette->mode(), ToolPalette::kEditorMode);
 }
 
 TEST_F(ViewInFrame, ClosingADocumentClosesItsViewsOnly) {
