@@ -92,7 +92,6 @@ LinkDlg::LinkDlg(Link& link, QWidget* parent)
         radio->setGeometry(du.rect(18, row.y, 42, 12));
         radio->setChecked(link.linkType == row.type);
         types_[row.type] = radio;
-        connect(radio, &QRadioButton::clicked, this, &LinkDlg::updateEnabling);
     }
 
     reverse_ = new QCheckBox(QStringLiteral("Reverse"), this);
@@ -116,6 +115,9 @@ LinkDlg::LinkDlg(Link& link, QWidget* parent)
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
+    // Connected once every control exists: checking a button fires at once.
+    for (QRadioButton* radio : types_)
+        connect(radio, &QRadioButton::toggled, this, &LinkDlg::updateEnabling);
     updateEnabling();
     stiffnessEdit_->setFocus();
     stiffnessEdit_->selectAll();
