@@ -12,7 +12,6 @@
 #include "gui/audio/file_dialog.h"
 #include "gui/editor/panel_setup.h"
 #include "gui/editor/pmdiwin.h"
-#include "gui/view3d/pviewwin.h"
 #include "gui/view3d/view3d_commands.h"
 
 #include <QAction>
@@ -256,8 +255,6 @@ bool PFrameWin::closeAllChildren() {
 void PFrameWin::dispatchCommand(int number) {
     if (ChildWindow* child = activeChild()) {
         if (child->handleCommand(number)) return;
-    } else if (auto* view = qobject_cast<PViewWin*>(activeChildWidget())) {
-        if (view->handleCommand(number)) return;
     }
     handleFrameCommand(number);
 }
@@ -435,10 +432,7 @@ void PFrameWin::showAbout() {
 
 void PFrameWin::childWasActivated(QMdiSubWindow* window) {
     if (!window) return;
-    if (auto* child = dynamic_cast<ChildWindow*>(window->widget()))
-        child->childActivated();
-    else if (auto* view = qobject_cast<PViewWin*>(window->widget()))
-        view->childActivated();
+    if (auto* child = dynamic_cast<ChildWindow*>(window->widget())) child->childActivated();
     if (window->widget()) window->widget()->setFocus();
 }
 
