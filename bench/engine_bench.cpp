@@ -104,10 +104,15 @@ template <ModelBuilder Build> void RenderToFile(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 
+// Largest: the 36 x 36 plate with 1024 links of every type (mostly Norm);
+// largest-springs: the same plate with Norm links only.
 BENCHMARK_TEMPLATE(StepOptimised, SmallModel)->Name("Step/small/optimised");
 BENCHMARK_TEMPLATE(StepPlain, SmallModel)->Name("Step/small/plain");
 BENCHMARK_TEMPLATE(StepOptimised, testing::LargestModel)->Name("Step/largest/optimised");
 BENCHMARK_TEMPLATE(StepPlain, testing::LargestModel)->Name("Step/largest/plain");
+BENCHMARK_TEMPLATE(StepOptimised, testing::LargestSpringModel)
+    ->Name("Step/largest-springs/optimised");
+BENCHMARK_TEMPLATE(StepPlain, testing::LargestSpringModel)->Name("Step/largest-springs/plain");
 // The cost of the files alone: a render whose model has a single mass.
 BENCHMARK_TEMPLATE(RenderToFile, TinyModel)->Name("Render/tiny")->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(RenderToFile, testing::LargestModel)

@@ -8,6 +8,15 @@
 #include <emmintrin.h>
 #endif
 
+// The step is compiled twice on x86-64, for the baseline and for AVX2 (its
+// three-operand forms save the register copies); the loader picks the one the
+// processor runs. The same IEEE operations either way, so the same results.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__APPLE__)
+#define KYMATA_ENGINE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KYMATA_ENGINE_CLONES
+#endif
+
 namespace kymata {
 
 namespace {
@@ -218,7 +227,7 @@ void EngineArrays::Prepare(const Model& model) {
     }
 }
 
-void EngineArrays::Step() {
+KYMATA_ENGINE_CLONES void EngineArrays::Step() {
     const MassPair* st = state_.data();
     double* out = contrib_.data();
 
@@ -327,7 +336,7 @@ inline void IntegrateRun(int degree, int first, int end, const std::int32_t* slo
 
 } // namespace
 
-void EngineArrays::IntegrateMasses() {
+KYMATA_ENGINE_CLONES void EngineArrays::IntegrateMasses() {
     const double* contrib = contrib_.data();
     const double* inv = invMassDt2_.data();
     double* force = force_.data();

@@ -71,8 +71,8 @@ inline void RandomModel(unsigned seed, int masses, int links, Model& model,
 
 // The largest model the editor allows: a 36 x 36 plate of masses (the rim
 // fixed) with 1024 links between neighbours, mostly springs with some of every
-// other type, inputs and outputs near the middle.
-inline void LargestModel(Model& model, SettingsBlock& settings) {
+// other type (or springs only), inputs and outputs near the middle.
+inline void LargestPlate(Model& model, SettingsBlock& settings, bool springsOnly) {
     constexpr int kSide = 36;
     for (int r = 0; r < kSide; ++r)
         for (int c = 0; c < kSide; ++c) {
@@ -89,7 +89,7 @@ inline void LargestModel(Model& model, SettingsBlock& settings) {
             // Alternately the neighbour to the right and the one below.
             const int a = r * kSide + c;
             const int b = (j % 2 == 0 || r + 1 == kSide) ? a + 1 : a + kSide;
-            const std::uint8_t type = kTypes[j % 10];
+            const std::uint8_t type = springsOnly ? std::uint8_t{kLinkNorm} : kTypes[j % 10];
             // Energy links feed in only a little, so the plate keeps sounding
             // instead of running into the displacement limits.
             const bool energy = type == kLinkEnergy;
@@ -99,6 +99,14 @@ inline void LargestModel(Model& model, SettingsBlock& settings) {
         }
     const int mid = (kSide / 2) * kSide + kSide / 2;
     settings.SetMarkerIndices({mid, mid + 1, mid + kSide, mid + kSide + 1, mid - 1, mid - 2});
+}
+
+inline void LargestModel(Model& model, SettingsBlock& settings) {
+    LargestPlate(model, settings, false);
+}
+
+inline void LargestSpringModel(Model& model, SettingsBlock& settings) {
+    LargestPlate(model, settings, true);
 }
 
 } // namespace kymata::testing
