@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPen>
 
 #include <algorithm>
@@ -45,12 +46,50 @@ QPoint ToQPoint(ScreenPoint s) {
 
 } // namespace
 
-FramePainter::FramePainter() : font_(MakeViewFont()), ascent_(QFontMetrics(font_).ascent()) {}
+FramePainter::FramePainter() : font_(MakeViewFont()), ascent_(QFontMetrics(font_).ascent()) {
+    // Labels are short ASCII texts in one face: their glyphs and advances are
+    // looked up once, so that a label is drawn without shaping it again.
+    raw_ = QRawFont::fromFont(font_);
+    if (!raw_.isValid()) return;
+    QString ascii;
+    for (int c = kFirstGlyph; c <= kLastGlyph; ++c)
+        ascii.append(QChar(c));
+    const QList<quint32> glyphs = raw_.glyphIndexesForString(ascii);
+    if (glyphs.size() != ascii.size()) return;
+    const QList<QPointF> advances = raw_.advancesForGlyphIndexes(glyphs);
+    for (int i = 0; i < glyphs.size(); ++i) {
+        glyphs_[i] = glyphs[i];
+        advances_[i] = advances.value(i).x();
+    }
+    fastText_ = true;
+}
+
+void FramePainter::DrawText(QPainter& p, int x, int y, std::string_view text) {
+    if (!fastText_) {
+        p.drawText(QPoint(x, y + ascent_),
+                   QString::fromLatin1(text.data(), qsizetype(text.size())));
+        return;
+    }
+    runGlyphs_.resize(qsizetype(text.size()));
+    runPositions_.resize(qsizetype(text.size()));
+    double pen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        int c = static_cast<unsigned char>(text[i]);
+        if (c < kFirstGlyph || c > kLastGlyph) c = '?';
+        runGlyphs_[qsizetype(i)] = glyphs_[c - kFirstGlyph];
+        runPositions_[qsizetype(i)] = QPointF(pen, ascent_);
+        pen += advances_[c - kFirstGlyph];
+    }
+    QGlyphRun run;
+    run.setRawFont(raw_);
+    run.setGlyphIndexes(runGlyphs_);
+    run.setPositions(runPositions_);
+    p.drawGlyphRun(QPointF(x, y), run);
+}
 
 void FramePainter::DrawLabel(QPainter& p, int x, int y, std::string_view prefix, double v,
                              std::string_view suffix) {
-    const std::string text = LabelText(prefix, v, suffix);
-    p.drawText(QPoint(x, y + ascent_), QString::fromLatin1(text.data(), qsizetype(text.size())));
+    DrawText(p, x, y, LabelText(prefix, v, suffix));
 }
 
 Vec3 FramePainter::ViewPoint(int i) const {
@@ -74,6 +113,7 @@ void FramePainter::PaintFrame(QPainter& p, const FrameView& view, const EngineAr
 
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
     p.setBackgroundMode(Qt::TransparentMode);
     p.setFont(font_);
     p.setBrush(Qt::NoBrush);
@@ -206,7 +246,7 @@ void FramePainter::DrawAxes(QPainter& p) {
         Line3D(p, {0, 0, 0}, end);
         const ScreenPoint s =
             ProjectPoint(view_->matrix, end[0], end[1], end[2], view_->xc, view_->yc);
-        p.drawText(QPoint(s.x, s.y + ascent_), QString::fromLatin1(kNames[k]));
+        DrawText(p, s.x, s.y, kNames[k]);
     }
 }
 

@@ -9,8 +9,10 @@
 #include <QFont>
 #include <QLine>
 #include <QPainter>
+#include <QRawFont>
 #include <QVector>
 
+#include <array>
 #include <string_view>
 
 namespace kymata {
@@ -63,10 +65,20 @@ private:
     void DrawPanel(QPainter& p);
     void DrawAxes(QPainter& p);
     void Line3D(QPainter& p, const Vec3& a, const Vec3& b);
+    // text with its top-left corner at (x, y).
+    void DrawText(QPainter& p, int x, int y, std::string_view text);
     Vec3 ViewPoint(int mass) const;
+
+    static constexpr int kFirstGlyph = 32, kLastGlyph = 126;
 
     QFont font_;
     int ascent_ = 0;
+    QRawFont raw_;
+    bool fastText_ = false;
+    std::array<quint32, kLastGlyph - kFirstGlyph + 1> glyphs_{};
+    std::array<double, kLastGlyph - kFirstGlyph + 1> advances_{};
+    QList<quint32> runGlyphs_;
+    QList<QPointF> runPositions_;
     SphereWireframe sphere_;
     QVector<QLine> lines_;
 
