@@ -86,7 +86,6 @@ PMDIWin::PMDIWin(PFrameWin& frame, const QString& fileName)
     viewport()->setMouseTracking(true);
     resize(480, 320);
 
-    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (hooks().makeInput) input_ = hooks().makeInput(*this);
 
     if (isUntitled()) {
@@ -159,12 +158,12 @@ bool PMDIWin::handleCommand(int number) {
         saveAs();
         return true;
     case kPrint: {
-        QPrintDialog dialog(printer_.get(), this);
-        if (dialog.exec() == QDialog::Accepted) printTo(*printer_);
+        QPrintDialog dialog(&printer(), this);
+        if (dialog.exec() == QDialog::Accepted) printTo(printer());
         return true;
     }
     case kPrinterSetup: {
-        QPageSetupDialog dialog(printer_.get(), this);
+        QPageSetupDialog dialog(&printer(), this);
         dialog.exec();
         return true;
     }
@@ -302,6 +301,9 @@ void PMDIWin::clearSelection() {
 }
 
 QPrinter& PMDIWin::printer() {
+    // Made on first use: asking the print system for its printers takes time
+    // that opening a document should not.
+    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     return *printer_;
 }
 

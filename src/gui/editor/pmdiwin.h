@@ -88,6 +88,7 @@ public:
     bool writeTo(const QString& path);
     // Print (105) without the dialog: clears the selection, then draws one page.
     bool printTo(QPrinter& printer);
+    // The document's printer, kept between Printer setup and Print.
     QPrinter& printer();
     void toggleSnapToGrid();
     void toggleShowF0();
