@@ -11,7 +11,7 @@ namespace kymata {
 class BlockWriter {
 public:
     // Creates (truncates) path; ok() tells whether that worked.
-    explicit BlockWriter(const std::string& path, std::size_t bufferBytes = 1 << 16);
+    explicit BlockWriter(const std::string& path, std::size_t bufferBytes = 1 << 13);
     ~BlockWriter();
 
     bool ok() const { return ok_; }

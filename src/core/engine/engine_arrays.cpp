@@ -153,7 +153,7 @@ void EngineArrays::Prepare(const Model& model) {
     const double fsSquared = fsReal_ * fsReal_;
     for (int i = 0; i < massCount_; ++i) {
         const Mass& m = model.masses[i];
-        const std::size_t r = Slot(i);
+        const std::size_t r = Row(i);
         x_[Index(i)] = static_cast<double>(m.x);
         y_[Index(i)] = static_cast<double>(m.y);
         state_[r].z = 0.001 * m.z0;
@@ -185,8 +185,8 @@ void EngineArrays::Prepare(const Model& model) {
 
     for (int j = 0; j < linkCount_; ++j) {
         const LinkCoefficients& c = links_[Index(j)];
-        const auto a = static_cast<std::int32_t>(Slot(c.a));
-        const auto b = static_cast<std::int32_t>(Slot(c.b));
+        const auto a = static_cast<std::int32_t>(Row(c.a));
+        const auto b = static_cast<std::int32_t>(Row(c.b));
         int slot = 0;
         switch (batchOf(c.linkType)) {
         case 0:
@@ -222,8 +222,8 @@ void EngineArrays::Prepare(const Model& model) {
             fill[Index(p)] = r.slotBase + (p - r.first) * r.degree;
     for (int j = 0; j < linkCount_; ++j) {
         const LinkCoefficients& c = links_[Index(j)];
-        slots_[Index(fill[Slot(c.a)]++)] = slotOfEnd_[Index(2 * j)];
-        slots_[Index(fill[Slot(c.b)]++)] = slotOfEnd_[Index(2 * j + 1)];
+        slots_[Index(fill[Row(c.a)]++)] = slotOfEnd_[Index(2 * j)];
+        slots_[Index(fill[Row(c.b)]++)] = slotOfEnd_[Index(2 * j + 1)];
     }
 }
 
@@ -380,8 +380,8 @@ void EngineArrays::Advance(double inLeft, double inRight, double& outLeft, doubl
 
 void EngineArrays::SetPosition(int i, double z, double zPrev) {
     if (!Valid(i)) return;
-    state_[Slot(i)].z = z;
-    state_[Slot(i)].zPrev = zPrev;
+    state_[Row(i)].z = z;
+    state_[Row(i)].zPrev = zPrev;
 }
 
 double EngineArrays::GumValue(int j) const {

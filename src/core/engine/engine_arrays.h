@@ -80,11 +80,11 @@ public:
     // Mass queries by model position; a position outside the model reads 0.
     double x(int i) const { return Valid(i) ? x_[Index(i)] : 0.0; }
     double y(int i) const { return Valid(i) ? y_[Index(i)] : 0.0; }
-    double z(int i) const { return Valid(i) ? state_[Slot(i)].z : 0.0; }
-    double zPrev(int i) const { return Valid(i) ? state_[Slot(i)].zPrev : 0.0; }
-    double invMassDt2(int i) const { return Valid(i) ? invMassDt2_[Slot(i)] : 0.0; }
+    double z(int i) const { return Valid(i) ? state_[Row(i)].z : 0.0; }
+    double zPrev(int i) const { return Valid(i) ? state_[Row(i)].zPrev : 0.0; }
+    double invMassDt2(int i) const { return Valid(i) ? invMassDt2_[Row(i)] : 0.0; }
     // Sum of the link forces on mass i in the last step, newton.
-    double forceAccumulator(int i) const { return Valid(i) ? force_[Slot(i)] : 0.0; }
+    double forceAccumulator(int i) const { return Valid(i) ? force_[Row(i)] : 0.0; }
     // Elongation z[i] - z[j].
     double Elongation(int i, int j) const { return z(i) - z(j); }
     // Relative motion during the last sample: (z[i] - zPrev[i]) - (z[j] - zPrev[j]).
@@ -135,7 +135,7 @@ private:
     bool Valid(int i) const { return i >= 0 && i < massCount_; }
     static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
     // The table row of model position i.
-    std::size_t Slot(int i) const { return static_cast<std::size_t>(row_[Index(i)]); }
+    std::size_t Row(int i) const { return static_cast<std::size_t>(row_[Index(i)]); }
     void Clear();
     void Prepare(const Model& model);
     void IntegrateMasses();
