@@ -169,7 +169,9 @@ void PViewWin::tick() {
 
     if (!startFlag_) {
         const double start = settings_.renderOptions.viewStart;
-        const double samples = std::nearbyint(start * settings_.renderOptions.sampleRate);
+        // The run's own rate: the fast-forward counts at it, so a rate changed
+        // in the options since cannot make every tick fast-forward anew.
+        const double samples = std::nearbyint(start * sim_->options().sampleRate);
         if (samples > sim_->n()) {
             progress_->BeginWatch();
             startFlag_ = sim_->FastForward(start);
@@ -184,7 +186,11 @@ void PViewWin::restart() {
     if (closed_) return;
     if (panels_.pressButton) panels_.pressButton(3);
     loadArrays();
-    sim_->Restart();
+    // A new run on the document's current options: the same as restarting the
+    // old one, except that a rate or input file changed meanwhile now applies
+    // to the run as it already does to the reloaded tables.
+    sim_ = std::make_unique<Simulation>(settings_.renderOptions, *arrays_, progress_.get(),
+                                        std::string());
     startFlag_ = false;
 }
 

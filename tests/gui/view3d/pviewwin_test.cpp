@@ -160,6 +160,22 @@ TEST(PViewWin, RightPressStopsTheFastForwardUntilRestart) {
     EXPECT_EQ(view->simulation().n(), 22051);
 }
 
+TEST(PViewWin, ARateChangedWhileRunningTakesEffectAtRestart) {
+    Doc doc;
+    doc.settings.renderOptions.viewStart = 0.01;
+    auto view = doc.View();
+    view->tick();
+    EXPECT_EQ(view->simulation().n(), 221);
+    doc.settings.renderOptions.sampleRate = 44100;
+    view->tick(); // no fast-forward at every tick from now on
+    view->tick();
+    EXPECT_EQ(view->simulation().n(), 223);
+    view->restart();
+    EXPECT_EQ(view->arrays().sampleRate(), 44100);
+    view->tick();
+    EXPECT_EQ(view->simulation().n(), 442);
+}
+
 TEST(PViewWin, RestartReloadsTheCurrentModel) {
     Doc doc;
     auto view = doc.View();
