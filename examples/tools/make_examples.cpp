@@ -196,7 +196,7 @@ Builder Plate() {
     b.model.masses[at(3, 4)].v0 = -0.3;
     b.outputs(at(2, 2), at(1, 4));
     b.text(12, 12, "Plate: 30 masses linked by Tools > Plate, pinned at the corners.");
-    b.text(12, 320, "Two masses are struck (v0). Select masses and try Tools > Plate.");
+    b.text(12, 372, "Two masses are struck (v0). Select masses and try Tools > Plate.");
     return b;
 }
 
@@ -217,7 +217,7 @@ Builder Cube() {
     b.model.masses[m[7]].v0 = 0.4;
     b.outputs(m[3], m[6]);
     b.text(12, 12, "Cube: eight masses, every one linked with every other (Tools > Cube).");
-    b.text(12, 330, "Different weights make an inharmonic, bell-like ring.");
+    b.text(12, 348, "Different weights make an inharmonic, bell-like ring.");
     return b;
 }
 

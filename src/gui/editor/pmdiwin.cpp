@@ -80,7 +80,9 @@ PMDIWin::PMDIWin(PFrameWin& frame, const QString& fileName)
     horizontalScrollBar()->setSingleStep(1);
     verticalScrollBar()->setSingleStep(1);
     QPalette pal = viewport()->palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
+    // A scroll area's viewport paints its Base colour.
+    pal.setColor(QPalette::Window, CanvasBackground());
+    pal.setColor(QPalette::Base, CanvasBackground());
     viewport()->setPalette(pal);
     viewport()->setAutoFillBackground(true);
     viewport()->setMouseTracking(true);
