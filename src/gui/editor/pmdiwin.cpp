@@ -152,6 +152,7 @@ void PMDIWin::load() {
 // --- commands ---------------------------------------------------------------
 
 bool PMDIWin::handleCommand(int number) {
+    if (handleRenderCommand(number)) return true;
     switch (number) {
     case kSave:
         save();

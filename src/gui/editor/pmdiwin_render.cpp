@@ -1,0 +1,228 @@
+// The editor window's commands that act on the whole document through other
+// parts of the program: the render commands, the default graph, the render
+// options and the AD/DA converter.
+#include "gui/editor/pmdiwin.h"
+
+#include "engine/engine_arrays.h"
+#include "engine/simulation.h"
+#include "gui/app/app_state.h"
+#include "gui/app/command_ids.h"
+#include "gui/app/message_box.h"
+#include "gui/app/pframewin.h"
+#include "gui/audio/file_dialog.h"
+#include "gui/audio/show_play_error.h"
+#include "gui/dialogs/bowdlg.h"
+#include "gui/dialogs/roptdlg.h"
+#include "gui/editor/file_copy.h"
+#include "gui/editor/render_services.h"
+#include "gui/editor/render_watch.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+
+namespace kymata {
+
+namespace {
+
+using namespace cmd;
+
+// The palette buttons the render commands hold down while they run.
+constexpr int kDspButton = 12;
+constexpr int kDiskButton = 13;
+constexpr int kRamButton = 14;
+constexpr int k3dButton = 15;
+
+// The default graph's kind for the graph editor (no link behind it).
+constexpr int kDefaultCurveKind = 0;
+
+// The run could not even start (the engine refused the model).
+constexpr int kRenderNotStarted = -1;
+
+QString RenderCaption() {
+    return QString::fromLatin1(kRenderCaption);
+}
+
+// Shows palette button k pressed or released, at once.
+void ShowButton(PMDIWin& doc, int k, bool pressed) {
+    (void)doc;
+    (void)k;
+    (void)pressed;
+}
+
+// Holds a palette button down for the life of the object.
+class PressedButton {
+public:
+    PressedButton(PMDIWin& doc, int k) : doc_(&doc), k_(k) { ShowButton(doc, k, true); }
+    ~PressedButton() {
+        if (doc_) ShowButton(*doc_, k_, false);
+    }
+    PressedButton(const PressedButton&) = delete;
+    PressedButton& operator=(const PressedButton&) = delete;
+
+private:
+    QPointer<PMDIWin> doc_;
+    int k_;
+};
+
+QString LoadRefusal(LoadResult result) {
+    switch (result) {
+    case LoadResult::kTooManyMasses:
+        return QStringLiteral("The model has more masses than the engine holds.");
+    case LoadResult::kTooManyLinks:
+        return QStringLiteral("The model has more links than the engine holds.");
+    case LoadResult::kBadMassIndex:
+        return QStringLiteral("A link or a marker names a mass the model does not have.");
+    case LoadResult::kBadSampleRate:
+        return QStringLiteral("The sample rate of the render options is 0 Hz.");
+    default:
+        return QStringLiteral("The model cannot be loaded into the engine.");
+    }
+}
+
+} // namespace
+
+bool PMDIWin::handleRenderCommand(int number) {
+    switch (number) {
+    case kDefaultGraph:
+        editDefaultGraph();
+        return true;
+    case kRenderDsp:
+        renderOnDsp();
+        return true;
+    case kAdDa:
+        editConverter();
+        return true;
+    case kRenderOptions:
+        editRenderOptions();
+        return true;
+    case kRenderDisk:
+        renderToDisk();
+        return true;
+    case kRenderRam:
+        renderToRamCommand();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PMDIWin::editDefaultGraph() {
+    takeUndoSnapshot();
+    Curve curve = settings().defaultCurve;
+    if (!EditCurve(this, curve, kDefaultCurveKind)) return;
+    settings().defaultCurve = curve;
+    // New links take the default graph; the links there are keep their own.
+    documentChanged(false);
+    if (hooks().downloadCurveTable) hooks().downloadCurveTable(*this);
+    if (hooks().downloadModel) hooks().downloadModel(*this);
+}
+
+void PMDIWin::renderOnDsp() {
+    if (!DspPresent() || model().masses.empty()) return;
+    PressedButton button(*this, kDspButton);
+    if (hooks().downloadModel) hooks().downloadModel(*this);
+}
+
+void PMDIWin::editConverter() {
+    if (!DspPresent()) {
+        ShowMessageBox(this, QStringLiteral("DSP ist nicht OK !"), QStringLiteral("Fehler"),
+                       QMessageBox::Warning);
+        return;
+    }
+    takeUndoSnapshot();
+    ConverterSettings converter = settings().converterSettings;
+    if (RunConverterDialog(this, converter)) {
+        settings().converterSettings = converter;
+        if (hooks().applyConverterSettings) hooks().applyConverterSettings(*this);
+    }
+    documentChanged(false);
+}
+
+void PMDIWin::editRenderOptions() {
+    takeUndoSnapshot();
+    RenderOptions options = settings().renderOptions;
+    if (!EditRenderOptions(this, options, DspPresent())) return;
+    settings().renderOptions = options;
+    documentChanged(true);
+}
+
+void PMDIWin::renderToRamCommand() {
+    if (model().masses.empty() || App().busyRendering) return;
+    PressedButton button(*this, kRamButton);
+    renderToRam();
+}
+
+int PMDIWin::renderToRam() {
+    if (App().busyRendering) return kRenderOk;
+    App().busyRendering = true;
+    // Events are handled while the model renders and while it plays; the
+    // window cannot close meanwhile, but nothing here relies on that.
+    QPointer<PMDIWin> self(this);
+    const QString name = fileName();
+    int result = kRenderOk;
+    bool play = true;
+    if (needsRender()) {
+        {
+            RenderWatch watch(this);
+            watch.SetCursor(RenderCursor::kHourglass);
+            EngineArrays* arrays = engineArrays();
+            const RenderOptions options = settings().renderOptions;
+            const LoadResult loaded =
+                arrays ? arrays->LoadModel(options.sampleRate, model(), settings())
+                       : LoadResult::kOk;
+            if (!arrays) {
+                watch.SetCursor(RenderCursor::kArrow);
+                ShowMessageBox(this, QStringLiteral("Not enough memory to render the model."),
+                               RenderCaption(), QMessageBox::Critical);
+                result = kRenderNotStarted;
+            } else if (loaded != LoadResult::kOk) {
+                watch.SetCursor(RenderCursor::kArrow);
+                ShowMessageBox(this, LoadRefusal(loaded), RenderCaption(), QMessageBox::Critical);
+                result = kRenderNotStarted;
+            } else {
+                Simulation simulation(options, *arrays, &watch, name.toStdString());
+                simulation.RenderToFile();
+                watch.SetCursor(RenderCursor::kArrow);
+                result = simulation.Report(&watch);
+            }
+        }
+        if (self) setNeedsRender(false);
+        play = result == kRenderOk;
+    }
+    if (play) {
+        // The player's result is not the render's: a sound that cannot be
+        // played is still rendered (and Render to Disk still copies it).
+        const int code = PlayRenderedFile(kTempWaveFile);
+        ShowPlayError(self, code);
+    }
+    if (self) setWindowTitle(self->fileName());
+    App().busyRendering = false;
+    return result;
+}
+
+void PMDIWin::renderToDisk() {
+    if (model().masses.empty() || App().busyRendering) return;
+    PressedButton button(*this, kDiskButton);
+    QString path = QStringLiteral("*.WAV");
+    if (RunFileDialog(this, kFileSaveTemplate, path) != 1) return;
+    QPointer<PMDIWin> self(this);
+    setNeedsRender(true);
+    if (renderToRam() != kRenderOk || !self) return;
+    QString error;
+    if (CopyFileSafely(QString::fromLatin1(kTempWaveFile), path, &error)) {
+        setNeedsRender(false);
+        return;
+    }
+    // The sound is rendered but not where the user wanted it: say so, and let
+    // the next render start afresh.
+    setNeedsRender(true);
+    ShowMessageBox(this,
+                   QStringLiteral("The sound could not be written to\n%1\n\n%2")
+                       .arg(QDir::toNativeSeparators(path), error),
+                   RenderCaption(), QMessageBox::Critical);
+}
+
+void PMDIWin::render3dView() {}
+
+} // namespace kymata

@@ -1,0 +1,40 @@
+#include "gui/editor/render_services.h"
+
+#include "gui/audio/qt_wave_device_play.h"
+
+#include <utility>
+
+namespace kymata {
+
+namespace {
+
+RenderPlayer& Player() {
+    static RenderPlayer player;
+    return player;
+}
+
+ConverterDialog& Dialog() {
+    static ConverterDialog dialog;
+    return dialog;
+}
+
+} // namespace
+
+RenderPlayer SetRenderPlayer(RenderPlayer player) {
+    return std::exchange(Player(), std::move(player));
+}
+
+int PlayRenderedFile(const std::string& path) {
+    if (Player()) return Player()(path);
+    return PlayWaveFile(path);
+}
+
+ConverterDialog SetConverterDialog(ConverterDialog dialog) {
+    return std::exchange(Dialog(), std::move(dialog));
+}
+
+bool RunConverterDialog(QWidget* parent, ConverterSettings& settings) {
+    return Dialog() ? Dialog()(parent, settings) : false;
+}
+
+} // namespace kymata

@@ -1,0 +1,31 @@
+#pragma once
+// The outside services the editor's render and DSP commands call: the player
+// for the rendered sound and the AD/DA converter dialog. The program uses the
+// real ones; tests and the DSP layer put theirs in place.
+#include "model/settings_block.h"
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace kymata {
+
+// Plays a WAV file to the end and returns the player's result code (0..6).
+using RenderPlayer = std::function<int(const std::string& path)>;
+// Replaces the player; an empty one restores the system's sound output.
+// Returns the previous player.
+RenderPlayer SetRenderPlayer(RenderPlayer player);
+// Plays path with the current player.
+int PlayRenderedFile(const std::string& path);
+
+// Runs the AD/DA dialog (DIA_WANDLER) on settings; true on OK, when settings
+// hold the result. Cancel leaves them untouched.
+using ConverterDialog = std::function<bool(QWidget* parent, ConverterSettings& settings)>;
+// Installs the dialog (the DSP layer does so at start-up); without one the
+// command behaves as if the dialog was cancelled. Returns the previous one.
+ConverterDialog SetConverterDialog(ConverterDialog dialog);
+// Runs the installed dialog; false when none is installed.
+bool RunConverterDialog(QWidget* parent, ConverterSettings& settings);
+
+} // namespace kymata

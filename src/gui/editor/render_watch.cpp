@@ -1,0 +1,78 @@
+#include "gui/editor/render_watch.h"
+
+#include "engine/simulation.h"
+#include "gui/app/message_box.h"
+#include "gui/editor/bitmaps.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QMouseEvent>
+
+namespace kymata {
+
+namespace {
+
+// Enough for a paint or a click to get through; the render goes on after it.
+constexpr int kEventTimeMs = 10;
+
+} // namespace
+
+RenderWatch::RenderWatch(QWidget* window) : window_(window) {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+RenderWatch::~RenderWatch() {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+    SetCursor(RenderCursor::kArrow);
+}
+
+bool RenderWatch::OnProgress(int, int, const std::string& titleText) {
+    if (window_) window_->setWindowTitle(QString::fromUtf8(titleText.c_str()));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, kEventTimeMs);
+    return rightPressed_;
+}
+
+void RenderWatch::SetCursor(RenderCursor cursor) {
+    QCursor shape;
+    switch (cursor) {
+    case RenderCursor::kRender1:
+    case RenderCursor::kRender2:
+    case RenderCursor::kRender3:
+        shape = Bitmaps::RenderCursor(static_cast<int>(cursor));
+        break;
+    case RenderCursor::kHourglass:
+        shape = QCursor(Qt::WaitCursor);
+        break;
+    case RenderCursor::kArrow:
+        if (cursorSet_) QApplication::restoreOverrideCursor();
+        cursorSet_ = false;
+        return;
+    }
+    if (cursorSet_) {
+        QApplication::changeOverrideCursor(shape);
+    } else {
+        QApplication::setOverrideCursor(shape);
+        cursorSet_ = true;
+    }
+}
+
+void RenderWatch::ShowError(const std::string& message) {
+    ShowMessageBox(window_, QString::fromUtf8(message.c_str()), QString::fromLatin1(kRenderCaption),
+                   QMessageBox::Critical);
+}
+
+bool RenderWatch::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress ||
+        event->type() == QEvent::MouseButtonDblClick) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            // The press stops the run and does nothing else.
+            rightPressed_ = true;
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace kymata
