@@ -99,13 +99,13 @@ public:
     // --- render, DSP and settings commands (pmdiwin_render.cpp) ----------------
     // 150, 802 to 806 and 810; false for every other number.
     bool handleRenderCommand(int number);
-    void editDefaultGraph();  // 150
-    void renderOnDsp();       // 802
-    void editConverter();     // 803, AD/DA
-    void editRenderOptions(); // 804
-    void renderToDisk();      // 805
+    void editDefaultGraph();   // 150
+    void renderOnDsp();        // 802
+    void editConverter();      // 803, AD/DA
+    void editRenderOptions();  // 804
+    void renderToDisk();       // 805
     void renderToRamCommand(); // 806
-    void render3dView();      // 810
+    void render3dView();       // 810
     // The routine behind 806 and 805: renders afresh when the sound needs it,
     // else plays KYMTEMP.WAV again. 0, or the run's error code (nothing is
     // played then); 0 without doing anything while another render runs.

@@ -16,6 +16,8 @@
 #include "gui/editor/file_copy.h"
 #include "gui/editor/render_services.h"
 #include "gui/editor/render_watch.h"
+#include "gui/editor/tool_palette.h"
+#include "gui/view3d/view3d_commands.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,11 +45,16 @@ QString RenderCaption() {
     return QString::fromLatin1(kRenderCaption);
 }
 
-// Shows palette button k pressed or released, at once.
+// Shows palette button k pressed or released, at once: the work that
+// follows keeps the event loop from painting it.
 void ShowButton(PMDIWin& doc, int k, bool pressed) {
-    (void)doc;
-    (void)k;
-    (void)pressed;
+    auto* palette = qobject_cast<ToolPalette*>(doc.frame().toolPalette());
+    if (!palette) return;
+    if (pressed)
+        palette->press(k);
+    else
+        palette->release(k);
+    if (palette->isVisible()) palette->repaint();
 }
 
 // Holds a palette button down for the life of the object.
@@ -101,6 +108,9 @@ bool PMDIWin::handleRenderCommand(int number) {
         return true;
     case kRenderRam:
         renderToRamCommand();
+        return true;
+    case kRender3dView:
+        render3dView();
         return true;
     default:
         return false;
@@ -223,6 +233,10 @@ void PMDIWin::renderToDisk() {
                    RenderCaption(), QMessageBox::Critical);
 }
 
-void PMDIWin::render3dView() {}
+void PMDIWin::render3dView() {
+    PressedButton button(*this, k3dButton);
+    // A view that cannot get its engine tables is not opened, silently.
+    OpenView3d(*this);
+}
 
 } // namespace kymata

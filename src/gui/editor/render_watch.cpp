@@ -64,8 +64,7 @@ void RenderWatch::ShowError(const std::string& message) {
 }
 
 bool RenderWatch::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress ||
-        event->type() == QEvent::MouseButtonDblClick) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
             // The press stops the run and does nothing else.
             rightPressed_ = true;

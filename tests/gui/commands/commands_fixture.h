@@ -71,13 +71,15 @@ protected:
         App().busyRendering = false;
         frame = std::make_unique<PFrameWin>();
         frame->show();
+        // The frame's own hooks (palette) are in place now; tests add theirs.
+        savedHooks_ = PMDIWin::hooks();
         doc = frame->newDocument();
         ASSERT_NE(doc, nullptr);
     }
 
     void TearDown() override {
         frame.reset();
-        PMDIWin::hooks() = {};
+        PMDIWin::hooks() = savedHooks_;
         SetRenderPlayer({});
         SetConverterDialog({});
         SetMessageBoxHandler({});
@@ -127,6 +129,7 @@ protected:
 private:
     QTemporaryDir dir_;
     QString oldDir_;
+    PMDIWin::Hooks savedHooks_;
 };
 
 } // namespace kymata::test

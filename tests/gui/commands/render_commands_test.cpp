@@ -119,8 +119,7 @@ TEST_F(CommandsTest, RightButtonStopsTheRunWithTempFileNotValid) {
     const QPointF at(20, 20);
     QCoreApplication::postEvent(doc->viewport(),
                                 new QMouseEvent(QEvent::MouseButtonPress, at, doc->mapToGlobal(at),
-                                                Qt::RightButton, Qt::RightButton,
-                                                Qt::NoModifier));
+                                                Qt::RightButton, Qt::RightButton, Qt::NoModifier));
     EXPECT_NE(doc->renderToRam(), 0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Temp. File not valid!");
@@ -187,7 +186,8 @@ TEST_F(CommandsTest, FailedCopyIsReportedAndTheNextRenderStartsAfresh) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Render");
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
-    EXPECT_TRUE(boxes[0].text.contains(QDir::toNativeSeparators(out))) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains(QDir::toNativeSeparators(out)))
+        << boxes[0].text.toStdString();
     EXPECT_FALSE(QFile::exists(out));
     EXPECT_TRUE(doc->needsRender());
     EXPECT_FALSE(App().busyRendering);

@@ -1,0 +1,233 @@
+// The editor's settings and DSP commands: default graph, render options,
+// AD/DA, Render on DSP and the 3D view; their undo snapshots, flags, DSP
+// calls and palette buttons.
+#include "commands_fixture.h"
+
+#include "gui/dialogs/bowdlg.h"
+#include "gui/dialogs/roptdlg.h"
+#include "gui/editor/tool_palette.h"
+#include "tests/gui/dialogs/modal_answer.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace kymata::test {
+namespace {
+
+constexpr int kDefaultGraph = 150;
+constexpr int kRenderDsp = 802;
+constexpr int kAdDa = 803;
+constexpr int kRenderOptions = 804;
+constexpr int kRender3dView = 810;
+
+void Click(QWidget* control) {
+    auto* button = qobject_cast<QAbstractButton*>(control);
+    ASSERT_NE(button, nullptr);
+    button->click();
+}
+
+class DialogCommandsTest : public CommandsTest {
+protected:
+    // Records the DSP calls the window makes, in order.
+    void RecordDspCalls() {
+        PMDIWin::hooks().downloadModel = [this](PMDIWin&) { dsp.push_back("model"); };
+        PMDIWin::hooks().downloadCurveTable = [this](PMDIWin&) { dsp.push_back("curve"); };
+        PMDIWin::hooks().applyConverterSettings = [this](PMDIWin&) { dsp.push_back("converter"); };
+    }
+    ToolPalette* palette() const { return qobject_cast<ToolPalette*>(frame->toolPalette()); }
+
+    std::vector<std::string> dsp;
+};
+
+// A dialog cancelled (or refused) still leaves the state before it as the
+// undo state: after a toggle, Undo then no longer brings the toggle back.
+struct CancelCase {
+    const char* name;
+    int command;
+    bool modified; // the command marks the document changed even so
+};
+
+class CancelledDialogTest : public DialogCommandsTest,
+                            public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelledDialogTest, ReplacesTheUndoStateAndChangesNothingElse) {
+    const CancelCase& c = GetParam();
+    App().dspPresent = true;
+    RecordDspCalls();
+    bool converterAsked = false;
+    SetConverterDialog([&](QWidget*, ConverterSettings& s) {
+        converterAsked = true;
+        s.volume = -20; // a cancelled dialog's edits must not arrive
+        return false;
+    });
+    ModalAnswer answer;
+    answer.OnDialog([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+
+    doc->toggleSnapToGrid();
+    ASSERT_EQ(doc->settings().snapToGrid, 0);
+    doc->document().setModified(false);
+    doc->setNeedsRender(false);
+    const SettingsBlock before = doc->settings();
+
+    frame->dispatchCommand(c.command);
+    EXPECT_EQ(doc->settings(), before);
+    EXPECT_EQ(doc->isModified(), c.modified);
+    EXPECT_FALSE(doc->needsRender());
+    EXPECT_TRUE(dsp.empty());
+    if (c.command == kAdDa) {
+        EXPECT_TRUE(converterAsked);
+    }
+
+    ASSERT_TRUE(doc->undoAvailable());
+    ASSERT_TRUE(doc->document().Undo());
+    EXPECT_EQ(doc->settings().snapToGrid, 0);
+    EXPECT_TRUE(answer.Messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CancelledDialogTest,
+                         ::testing::Values(CancelCase{"DefaultGraph", kDefaultGraph, false},
+                                           CancelCase{"RenderOptions", kRenderOptions, false},
+                                           CancelCase{"AdDa", kAdDa, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DialogCommandsTest, DefaultGraphOkMarksModifiedAndSendsCurveThenModel) {
+    RecordDspCalls();
+    doc->setNeedsRender(false);
+    ModalAnswer answer;
+    int kind = -1;
+    answer.OnDialog([&](QWidget* dialog) {
+        auto* bow = qobject_cast<BowDlg*>(dialog);
+        ASSERT_NE(bow, nullptr);
+        kind = bow->Kind();
+        Click(bow->Control(BowDlg::kIdZero));
+        Click(bow->Control(BowDlg::kIdOk));
+    });
+    frame->dispatchCommand(kDefaultGraph);
+    EXPECT_EQ(kind, 0);
+    for (const CurvePoint& p : doc->settings().defaultCurve.points)
+        EXPECT_EQ(p.y, 0);
+    EXPECT_TRUE(doc->isModified());
+    // The links keep their own curves: the sound has not changed.
+    EXPECT_FALSE(doc->needsRender());
+    EXPECT_EQ(dsp, (std::vector<std::string>{"curve", "model"}));
+}
+
+TEST_F(DialogCommandsTest, RenderOptionsOkMarksModifiedAndNeedsRender) {
+    doc->setNeedsRender(false);
+    ModalAnswer answer;
+    answer.OnDialog([](QWidget* dialog) {
+        auto* ropt = qobject_cast<RoptDlg*>(dialog);
+        ASSERT_NE(ropt, nullptr);
+        auto* length = qobject_cast<QLineEdit*>(ropt->Control(RoptDlg::kIdLength));
+        ASSERT_NE(length, nullptr);
+        length->setText(QStringLiteral("1.5"));
+        Click(ropt->Control(RoptDlg::kIdOk));
+    });
+    frame->dispatchCommand(kRenderOptions);
+    EXPECT_DOUBLE_EQ(doc->settings().renderOptions.renderLength, 1.5);
+    EXPECT_TRUE(doc->isModified());
+    EXPECT_TRUE(doc->needsRender());
+    EXPECT_TRUE(doc->undoAvailable());
+}
+
+TEST_F(DialogCommandsTest, RenderOnEveryClickCanOnlyBeChangedWithADsp) {
+    for (bool present : {false, true}) {
+        App().dspPresent = present;
+        ModalAnswer answer;
+        bool enabled = !present;
+        answer.OnDialog([&](QWidget* dialog) {
+            auto* ropt = qobject_cast<RoptDlg*>(dialog);
+            ASSERT_NE(ropt, nullptr);
+            enabled = ropt->Control(RoptDlg::kIdRenderOnClick)->isEnabled();
+            ropt->reject();
+        });
+        frame->dispatchCommand(kRenderOptions);
+        EXPECT_EQ(enabled, present) << "DSP present: " << present;
+    }
+}
+
+TEST_F(DialogCommandsTest, AdDaWithoutDspSaysSoAndTakesNoSnapshot) {
+    bool asked = false;
+    SetConverterDialog([&](QWidget*, ConverterSettings&) { return asked = true; });
+    frame->dispatchCommand(kAdDa);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "DSP ist nicht OK !");
+    EXPECT_EQ(boxes[0].caption, "Fehler");
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(doc->undoAvailable());
+    EXPECT_FALSE(doc->isModified());
+}
+
+TEST_F(DialogCommandsTest, AdDaOkStoresAndSendsTheConverterSettings) {
+    App().dspPresent = true;
+    RecordDspCalls();
+    SetConverterDialog([](QWidget*, ConverterSettings& s) {
+        s.volume = -20;
+        return true;
+    });
+    frame->dispatchCommand(kAdDa);
+    EXPECT_EQ(doc->settings().converterSettings.volume, -20);
+    EXPECT_EQ(dsp, std::vector<std::string>{"converter"});
+    EXPECT_TRUE(doc->isModified());
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(DialogCommandsTest, RenderOnDspNeedsTheDspAndAMassAndHoldsButton12) {
+    bool pressedWhileSending = false;
+    int sent = 0;
+    PMDIWin::hooks().downloadModel = [&](PMDIWin&) {
+        ++sent;
+        pressedWhileSending = palette() && palette()->isPressed(12);
+    };
+    frame->dispatchCommand(kRenderDsp); // no DSP, no mass
+    App().dspPresent = true;
+    frame->dispatchCommand(kRenderDsp); // no mass
+    EXPECT_EQ(sent, 0);
+    AddModel();
+    App().dspPresent = false;
+    frame->dispatchCommand(kRenderDsp);
+    EXPECT_EQ(sent, 0);
+    App().dspPresent = true;
+    frame->dispatchCommand(kRenderDsp);
+    EXPECT_EQ(sent, 1);
+    ASSERT_NE(palette(), nullptr);
+    EXPECT_TRUE(pressedWhileSending);
+    EXPECT_FALSE(palette()->isPressed(12));
+    EXPECT_FALSE(doc->isModified());
+}
+
+TEST_F(DialogCommandsTest, RenderCommandsHoldTheirButtonWhilePlaying) {
+    AddModel();
+    ASSERT_NE(palette(), nullptr);
+    for (auto [command, button] : {std::pair{806, 14}, std::pair{805, 13}}) {
+        bool pressed = false;
+        whilePlaying = [&, button = button] { pressed = palette()->isPressed(button); };
+        dialogAnswers.push_back(path("out.WAV"));
+        frame->dispatchCommand(command);
+        dialogAnswers.clear();
+        EXPECT_TRUE(pressed) << command;
+        EXPECT_FALSE(palette()->isPressed(button)) << command;
+    }
+    // The RAM button shows whether the sound needs a render.
+    EXPECT_FALSE(palette()->showsNeedsRender());
+    doc->takeUndoSnapshot();
+    doc->documentChanged();
+    EXPECT_TRUE(palette()->showsNeedsRender());
+}
+
+TEST_F(DialogCommandsTest, Render3dViewOpensAViewOfTheDocument) {
+    AddModel();
+    const int before = static_cast<int>(frame->mdiArea()->subWindowList().size());
+    frame->dispatchCommand(kRender3dView);
+    const QList<QMdiSubWindow*> windows = frame->mdiArea()->subWindowList();
+    ASSERT_EQ(static_cast<int>(windows.size()), before + 1);
+    EXPECT_EQ(windows.last()->widget()->windowTitle(), "3D-View from: Untitled");
+    ASSERT_NE(palette(), nullptr);
+    EXPECT_FALSE(palette()->isPressed(15));
+}
+
+} // namespace
+} // namespace kymata::test
