@@ -152,7 +152,6 @@ void PMDIWin::load() {
 // --- commands ---------------------------------------------------------------
 
 bool PMDIWin::handleCommand(int number) {
-    if (handleRenderCommand(number)) return true;
     switch (number) {
     case kSave:
         save();
@@ -184,6 +183,7 @@ bool PMDIWin::handleCommand(int number) {
     }
     auto it = CommandHandlers().constFind(number);
     if (it != CommandHandlers().constEnd()) return (*it)(*this);
+    if (handleRenderCommand(number)) return true;
     return std::find(std::begin(kEditorCommands), std::end(kEditorCommands), number) !=
            std::end(kEditorCommands);
 }

@@ -173,31 +173,30 @@ int PMDIWin::renderToRam() {
     int result = kRenderOk;
     bool play = true;
     if (needsRender()) {
-        {
-            RenderWatch watch(this);
-            watch.SetCursor(RenderCursor::kHourglass);
-            EngineArrays* arrays = engineArrays();
-            const RenderOptions options = settings().renderOptions;
-            const LoadResult loaded =
-                arrays ? arrays->LoadModel(options.sampleRate, model(), settings())
-                       : LoadResult::kOk;
-            if (!arrays) {
-                watch.SetCursor(RenderCursor::kArrow);
-                ShowMessageBox(this, QStringLiteral("Not enough memory to render the model."),
-                               RenderCaption(), QMessageBox::Critical);
-                result = kRenderNotStarted;
-            } else if (loaded != LoadResult::kOk) {
-                watch.SetCursor(RenderCursor::kArrow);
-                ShowMessageBox(this, LoadRefusal(loaded), RenderCaption(), QMessageBox::Critical);
-                result = kRenderNotStarted;
-            } else {
-                Simulation simulation(options, *arrays, &watch, name.toStdString());
-                simulation.RenderToFile();
-                watch.SetCursor(RenderCursor::kArrow);
-                result = simulation.Report(&watch);
-            }
+        RenderWatch watch(this);
+        watch.SetCursor(RenderCursor::kHourglass);
+        EngineArrays* arrays = engineArrays();
+        const RenderOptions options = settings().renderOptions;
+        const LoadResult loaded =
+            arrays ? arrays->LoadModel(options.sampleRate, model(), settings()) : LoadResult::kOk;
+        // The engine has its own copy now. Cleared before the run, so that a
+        // change made while it runs asks for the next render.
+        setNeedsRender(false);
+        if (!arrays) {
+            watch.Finish();
+            ShowMessageBox(this, QStringLiteral("Not enough memory to render the model."),
+                           RenderCaption(), QMessageBox::Critical);
+            result = kRenderNotStarted;
+        } else if (loaded != LoadResult::kOk) {
+            watch.Finish();
+            ShowMessageBox(this, LoadRefusal(loaded), RenderCaption(), QMessageBox::Critical);
+            result = kRenderNotStarted;
+        } else {
+            Simulation simulation(options, *arrays, &watch, name.toStdString());
+            simulation.RenderToFile();
+            watch.Finish();
+            result = simulation.Report(&watch);
         }
-        if (self) setNeedsRender(false);
         play = result == kRenderOk;
     }
     if (play) {
@@ -219,11 +218,9 @@ void PMDIWin::renderToDisk() {
     QPointer<PMDIWin> self(this);
     setNeedsRender(true);
     if (renderToRam() != kRenderOk || !self) return;
+    // Rendering cleared needs-render (unless the model changed meanwhile).
     QString error;
-    if (CopyFileSafely(QString::fromLatin1(kTempWaveFile), path, &error)) {
-        setNeedsRender(false);
-        return;
-    }
+    if (CopyFileSafely(QString::fromLatin1(kTempWaveFile), path, &error)) return;
     // The sound is rendered but not where the user wanted it: say so, and let
     // the next render start afresh.
     setNeedsRender(true);

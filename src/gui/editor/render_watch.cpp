@@ -20,11 +20,21 @@ constexpr int kEventTimeMs = 10;
 } // namespace
 
 RenderWatch::RenderWatch(QWidget* window) : window_(window) {
-    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->installEventFilter(this);
+        watching_ = true;
+    }
 }
 
 RenderWatch::~RenderWatch() {
-    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+    Finish();
+}
+
+void RenderWatch::Finish() {
+    if (watching_) {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+        watching_ = false;
+    }
     SetCursor(RenderCursor::kArrow);
 }
 
@@ -64,12 +74,12 @@ void RenderWatch::ShowError(const std::string& message) {
 }
 
 bool RenderWatch::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-            // The press stops the run and does nothing else.
-            rightPressed_ = true;
-            return true;
-        }
+    const bool press =
+        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (watching_ && press && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        // The press stops the run and does nothing else.
+        rightPressed_ = true;
+        return true;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -18,7 +18,7 @@ public:
     // destruction a right-button press anywhere in the program is noted and
     // swallowed.
     explicit RenderWatch(QWidget* window);
-    // Takes the busy cursor away again.
+    // Finishes the watch.
     ~RenderWatch() override;
     RenderWatch(const RenderWatch&) = delete;
     RenderWatch& operator=(const RenderWatch&) = delete;
@@ -27,6 +27,10 @@ public:
     void SetCursor(RenderCursor cursor) override;
     // A box with the message, caption "Render" and the stop icon.
     void ShowError(const std::string& message) override;
+
+    // Stops noting the right button and takes the busy cursor away (before
+    // the error box of the run, which must take clicks as usual).
+    void Finish();
 
     bool rightPressed() const { return rightPressed_; }
 
@@ -37,6 +41,7 @@ private:
     QPointer<QWidget> window_;
     bool rightPressed_ = false;
     bool cursorSet_ = false;
+    bool watching_ = false;
 };
 
 } // namespace kymata

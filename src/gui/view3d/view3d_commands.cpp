@@ -87,8 +87,9 @@ PViewWin* OpenView3d(PMDIWin& doc) {
 }
 
 void InstallView3dCommands() {
+    // The editor holds its palette button down around OpenView3d.
     PMDIWin::setCommandHandler(cmd::kRender3dView, [](PMDIWin& doc) {
-        OpenView3d(doc);
+        doc.render3dView();
         return true;
     });
 }

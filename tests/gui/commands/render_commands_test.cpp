@@ -5,8 +5,11 @@
 
 #include "engine/simulation.h"
 
+#include "tests/gui/dialogs/modal_answer.h"
+
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <cstring>
 
@@ -57,6 +60,36 @@ TEST_F(CommandsTest, RenderToRamRendersOnceThenReplaysTheSameFile) {
     frame->dispatchCommand(kRenderRam);
     ASSERT_EQ(plays.size(), 3u);
     ExpectRendered(plays[2].bytes);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(CommandsTest, AChangeWhileItRendersAsksForTheNextRender) {
+    AddModel();
+    // Runs at the first progress point, while the engine works on its copy.
+    QTimer::singleShot(0, doc, [this] {
+        ASSERT_TRUE(App().busyRendering);
+        doc->takeUndoSnapshot();
+        doc->model().masses[1].z0 = 1.0;
+        doc->documentChanged();
+    });
+    frame->dispatchCommand(kRenderRam);
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(doc->model().masses[1].z0, 1.0);
+    EXPECT_TRUE(doc->needsRender());
+}
+
+TEST_F(CommandsTest, ASoundThatCannotBePlayedIsSaidSoAndStillCopied) {
+    AddModel();
+    playResult = 2; // the output is in use
+    ModalAnswer answer;
+    const QString out = path("sound.WAV");
+    dialogAnswers.push_back(out);
+    frame->dispatchCommand(kRenderDisk);
+    ASSERT_EQ(answer.Messages().size(), 1u);
+    EXPECT_EQ(answer.Messages()[0].title, "Play File");
+    EXPECT_EQ(answer.Messages()[0].text, "Output device is in use !");
+    ExpectRendered(ReadFile(out));
+    EXPECT_FALSE(doc->needsRender());
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -199,9 +199,10 @@ TEST_F(ShellTest, UnknownAndLaterCommandsDoNothing) {
     for (int number : {0, 1, 99999, 701, 806, 908, 3000})
         frame->dispatchCommand(number);
     frame->newDocument();
-    // 810 is left out: it opens a 3D view of the document.
-    for (int number : {701,  702,  703,   704,   705,   706,   150,   802, 803, 804, 805, 806,
-                       3000, 3001, 24320, 24321, 24322, 24323, 24325, 136, 137, 138, 139, 908})
+    // 810 is left out: it opens a 3D view of the document; 150, 803 and 804
+    // open their dialogs. Without masses nothing renders.
+    for (int number : {701,   702,   703,   704,   705,   706, 802, 805, 806, 3000, 3001,
+                       24320, 24321, 24322, 24323, 24325, 136, 137, 138, 139, 908})
         frame->dispatchCommand(number);
     EXPECT_EQ(windows().size(), 1);
     EXPECT_TRUE(boxes.empty());
