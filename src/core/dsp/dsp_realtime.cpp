@@ -168,6 +168,7 @@ void DspRealtime::Process(const float* in, float* out, int frames) {
         if (Retire(fading_)) fading_ = nullptr;
     }
     if (fading_ && fadePos_ >= fadeLength_ && Retire(fading_)) fading_ = nullptr;
+    frames_.fetch_add(frames);
 }
 
 } // namespace kymata

@@ -45,6 +45,9 @@ public:
     // Frees what the audio side has finished with.
     void Collect();
 
+    // Frames rendered so far (any thread).
+    long long framesProcessed() const { return frames_.load(); }
+
     // --- audio side -------------------------------------------------------
     // Renders frames stereo frames at the converter rate into out (interleaved
     // L R). in holds the converter input (interleaved, full scale +-1) or is
@@ -67,6 +70,7 @@ private:
     std::atomic<int> control_{4 | 16 | 8};
     std::atomic<double> rate_{24000.0};
     std::atomic<bool> running_{false};
+    std::atomic<long long> frames_{0};
     std::array<std::atomic<double>, 2> faderValue_{};
     std::array<std::atomic<unsigned>, 2> faderSerial_{};
 

@@ -1,37 +1,21 @@
 #pragma once
-// The object that lives on the DSP audio thread: it owns the sink and the
-// device the sink pulls from.
+// The object that lives on the DSP audio thread: it owns the sink and keeps
+// it filled (push mode) from a timer of its own thread, rendering fresh
+// samples of the emulated DSP program for exactly the room the sink has.
 #include "dsp/dsp_resampler.h"
 
 #include <QAudioFormat>
 #include <QAudioSink>
-#include <QIODevice>
 #include <QObject>
 
 #include <atomic>
 #include <memory>
 #include <vector>
 
+class QIODevice;
+class QTimer;
+
 namespace kymata {
-
-// The pull device: every read renders fresh samples in the sink's format.
-class DspAudioStream final : public QIODevice {
-    Q_OBJECT
-public:
-    DspAudioStream(DspRealtime& dsp, const QAudioFormat& format, QObject* parent = nullptr);
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override;
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override;
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    DspRealtime& dsp_;
-    QAudioFormat format_;
-    DspResampler resampler_;
-    std::vector<float> scratch_;
-};
 
 class DspAudioWorker final : public QObject {
     Q_OBJECT
@@ -45,9 +29,16 @@ public slots:
     void stop();
 
 private:
+    void fill();
+
     DspRealtime& dsp_;
+    DspResampler resampler_;
+    QAudioFormat format_;
     std::unique_ptr<QAudioSink> sink_;
-    std::unique_ptr<DspAudioStream> stream_;
+    QIODevice* io_ = nullptr; // owned by sink_
+    QTimer* timer_ = nullptr;
+    std::vector<float> scratch_;
+    std::vector<char> bytes_;
     std::atomic<bool> playing_{false};
 };
 
