@@ -42,6 +42,10 @@ public:
     bool running() const { return running_.load(); }
     // The rate the converter runs at (from the last control byte).
     double converterRate() const { return rate_.load(); }
+    // The last converter control byte.
+    std::uint8_t control() const { return static_cast<std::uint8_t>(control_.load()); }
+    // Whether the converter's analogue input is chosen (control bit 3).
+    bool analogueInput() const { return (control_.load() & 8) != 0; }
     // Frees what the audio side has finished with.
     void Collect();
 

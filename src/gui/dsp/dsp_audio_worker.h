@@ -6,6 +6,7 @@
 
 #include <QAudioFormat>
 #include <QAudioSink>
+#include <QAudioSource>
 #include <QObject>
 
 #include <atomic>
@@ -30,6 +31,10 @@ public slots:
 
 private:
     void fill();
+    // Keeps the converter input open at the converter rate while the
+    // analogue input is chosen, and moves what it captured into input_.
+    void capture();
+    void closeInput();
 
     DspRealtime& dsp_;
     DspResampler resampler_;
@@ -39,6 +44,13 @@ private:
     QTimer* timer_ = nullptr;
     std::vector<float> scratch_;
     std::vector<char> bytes_;
+    std::unique_ptr<QAudioSource> source_;
+    QIODevice* sourceIo_ = nullptr; // owned by source_
+    QAudioFormat sourceFormat_;
+    int sourceRate_ = 0;
+    std::vector<char> captured_;
+    std::vector<float> capturedFrames_;
+    DspInputFifo input_;
     std::atomic<bool> playing_{false};
 };
 
