@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <istream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace kymata {
@@ -35,43 +37,51 @@ bool StartsWith(std::string_view line, std::string_view keyword) {
     return line.substr(0, keyword.size()) == keyword;
 }
 
-// Splits text into lines, accepting LF, CR LF and a lone CR as line ends, and
-// keeps the first 255 characters of each.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        char c = text[i];
-        if (c == '\n' || c == '\r') {
-            lines.push_back(text.substr(start, std::min(i - start, kLineLimit)));
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            start = ++i;
-        } else {
-            ++i;
+// Reads a text line by line, accepting LF, CR LF and a lone CR as line ends,
+// and keeps the first 255 characters of each; the rest of a longer line is
+// skipped without being stored, so a file of any size streams through.
+class LineReader {
+public:
+    explicit LineReader(std::istream& in) : in_(in) {}
+
+    bool Next(std::string& line) {
+        line.clear();
+        int c = in_.get();
+        if (c == std::char_traits<char>::eof()) return false;
+        while (c != std::char_traits<char>::eof() && c != '\n' && c != '\r') {
+            if (line.size() < kLineLimit) line.push_back(static_cast<char>(c));
+            c = in_.get();
         }
+        if (c == '\r' && in_.peek() == '\n') in_.get();
+        return true;
     }
-    if (start < text.size())
-        lines.push_back(text.substr(start, std::min(text.size() - start, kLineLimit)));
-    return lines;
-}
+
+private:
+    std::istream& in_;
+};
 
 class Loader {
 public:
     explicit Loader(DspHost& host) : host_(host) {}
 
-    // Handles every record; false on the first invalid field.
-    bool Run(const std::vector<std::string_view>& lines) {
-        std::size_t i = 0;
-        while (i < lines.size()) {
-            std::string_view line = lines[i++];
+    // Handles every record; false on the first invalid field, after which no
+    // further line is read.
+    bool Run(LineReader& reader) {
+        std::string line;
+        bool inData = false;
+        Space dataSpace = Space::Program;
+        while (reader.Next(line)) {
+            // Data lines run up to the next line beginning with '_', which is
+            // then handled as a record line of its own.
+            if (inData && !StartsWith(line, "_")) {
+                DataLine(line, dataSpace);
+                continue;
+            }
+            inData = false;
             if (StartsWith(line, "_DATA")) {
-                Space space = SpaceCode(line, 7);
+                dataSpace = SpaceCode(line, 7);
                 if (!HexField(line, 9, 4)) return false;
-                // Data lines run up to the next line beginning with '_'.
-                while (i < lines.size() && !StartsWith(lines[i], "_")) {
-                    DataLine(lines[i++], space);
-                }
+                inData = true;
             } else if (StartsWith(line, "_BLOCKDATA")) {
                 Space space = SpaceCode(line, 12);
                 auto address = HexField(line, 14, 4);
@@ -109,16 +119,21 @@ private:
     long sent_ = 0;
 };
 
-bool LoadLines(DspHost& host, std::string_view text) {
+void Start(DspHost& host) {
+    host.ports().out(static_cast<std::uint16_t>(host.basePort() + dspport::kControl),
+                     dspport::kStartProgram);
+}
+
+bool LoadStream(DspHost& host, std::istream& in) {
     bool ok = host.ResetDsp();
     if (ok) {
         Loader loader(host);
-        ok = loader.Run(SplitLines(text));
+        LineReader reader(in);
+        ok = loader.Run(reader);
         // The count is only informative: a longer program is sent whole.
         (void)(loader.wordsSent() > kProgramWordsExpected);
     }
-    host.ports().out(static_cast<std::uint16_t>(host.basePort() + dspport::kControl),
-                     dspport::kStartProgram);
+    Start(host);
     return ok;
 }
 
@@ -149,13 +164,13 @@ bool LoadDspWords(DspHost& host, const std::vector<std::uint32_t>& words) {
     if (ok)
         for (std::uint32_t w : words)
             host.WriteWord(w);
-    host.ports().out(static_cast<std::uint16_t>(host.basePort() + dspport::kControl),
-                     dspport::kStartProgram);
+    Start(host);
     return ok;
 }
 
 bool LoadDspProgramText(DspHost& host, std::string_view text) {
-    return LoadLines(host, text);
+    std::istringstream in{std::string(text)};
+    return LoadStream(host, in);
 }
 
 bool LoadDspProgram(DspHost& host, const std::string& path) {
@@ -164,8 +179,7 @@ bool LoadDspProgram(DspHost& host, const std::string& path) {
     if (std::filesystem::is_directory(path, error)) return false;
     std::ifstream file(path, std::ios::binary);
     if (!file) return false;
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return LoadLines(host, text);
+    return LoadStream(host, file);
 }
 
 } // namespace kymata

@@ -58,7 +58,10 @@ void DspRealtime::SetFader(int fader, double v) {
 
 void DspRealtime::SetRunning(bool running) {
     running_.store(running);
-    if (!running) delete pendingNetwork_.exchange(nullptr);
+    if (!running) {
+        delete pendingNetwork_.exchange(nullptr);
+        stopSerial_.fetch_add(1);
+    }
     Collect();
 }
 
@@ -95,25 +98,35 @@ void DspRealtime::TakeHandoffs() {
             table_ = t;
         }
     }
-    if (room()) {
-        if (DspNetwork* n = pendingNetwork_.exchange(nullptr)) {
-            // A network still fading out makes way for the one leaving now.
-            Retire(fading_);
-            fading_ = current_;
-            current_ = n;
-            // Without a fade the new network is heard from its first sample.
-            fadeLength_ = std::max<long>(0, std::lround(crossfadeSeconds_ * rate_.load()));
-            fadePos_ = 0;
-            // New faders apply to the new network from its first sample on.
-            for (std::size_t k = 0; k < 2; ++k)
-                faderSeen_[k] = faderSerial_[k].load();
-        }
+    // A stop fades the network out; a network published after it fades in.
+    unsigned stop = stopSerial_.load();
+    if (stop != stopSeen_ && room()) {
+        stopSeen_ = stop;
+        SwitchTo(nullptr);
     }
+    if (room()) {
+        if (DspNetwork* n = pendingNetwork_.exchange(nullptr)) SwitchTo(n);
+    }
+}
+
+void DspRealtime::SwitchTo(DspNetwork* network) {
+    if (current_ || !fading_) {
+        // A network still fading out makes way for the one leaving now.
+        Retire(fading_);
+        fading_ = current_;
+    }
+    // Else the network fading out after a stop keeps fading under the new one.
+    current_ = network;
+    // Without a fade the new network is heard from its first sample.
+    fadeLength_ = std::max<long>(0, std::lround(crossfadeSeconds_ * rate_.load()));
+    fadePos_ = 0;
+    // Fader moves from before apply to the network they were meant for.
+    for (std::size_t k = 0; k < 2; ++k)
+        faderSeen_[k] = faderSerial_[k].load();
 }
 
 void DspRealtime::Process(const float* in, float* out, int frames) {
     TakeHandoffs();
-    bool run = running_.load();
     for (std::size_t k = 0; k < 2; ++k) {
         unsigned serial = faderSerial_[k].load();
         if (serial != faderSeen_[k]) {
@@ -129,8 +142,6 @@ void DspRealtime::Process(const float* in, float* out, int frames) {
     float targetLeft = gainLeft_.load();
     float targetRight = gainRight_.load();
     const DspCurveTable& table = table_ ? *table_ : silentTable_;
-    double levelStep =
-        1.0 / static_cast<double>(std::max<long>(1, std::lround(crossfadeSeconds_ * rate_.load())));
     for (int i = 0; i < frames; ++i) {
         double inL = 0.0, inR = 0.0;
         if (in && analogue) {
@@ -138,35 +149,24 @@ void DspRealtime::Process(const float* in, float* out, int frames) {
             inR = in[2 * i + 1] * inGainRight;
         }
         double l = 0.0, r = 0.0;
-        if (current_) {
-            current_->Advance(inL, inR, table, l, r);
-            if (fadePos_ < fadeLength_) {
-                double t = static_cast<double>(fadePos_) / static_cast<double>(fadeLength_);
-                double fl = 0.0, fr = 0.0;
-                if (fading_) fading_->Advance(inL, inR, table, fl, fr);
-                l = l * t + fl * (1.0 - t);
-                r = r * t + fr * (1.0 - t);
-                if (++fadePos_ == fadeLength_ && fading_) {
-                    if (Retire(fading_)) fading_ = nullptr;
-                }
-            }
+        if (current_) current_->Advance(inL, inR, table, l, r);
+        if (fadePos_ < fadeLength_) {
+            double t = static_cast<double>(fadePos_) / static_cast<double>(fadeLength_);
+            double fl = 0.0, fr = 0.0;
+            if (fading_) fading_->Advance(inL, inR, table, fl, fr);
+            l = l * t + fl * (1.0 - t);
+            r = r * t + fr * (1.0 - t);
+            ++fadePos_;
         }
-        // Stopping ramps the level down; starting ramps it up again.
-        level_ = run ? std::min(1.0, level_ + levelStep) : std::max(0.0, level_ - levelStep);
         // Gains glide over the block instead of jumping.
         double g = frames > 1 ? static_cast<double>(i) / (frames - 1) : 1.0;
         double gl = appliedGainLeft_ + (targetLeft - appliedGainLeft_) * g;
         double gr = appliedGainRight_ + (targetRight - appliedGainRight_) * g;
-        out[2 * i] = Saturate(l * gl * level_);
-        out[2 * i + 1] = Saturate(r * gr * level_);
+        out[2 * i] = Saturate(l * gl);
+        out[2 * i + 1] = Saturate(r * gr);
     }
     appliedGainLeft_ = targetLeft;
     appliedGainRight_ = targetRight;
-    if (!run && level_ == 0.0) {
-        // Silent and stopped: the networks are no longer needed.
-        if (Retire(current_)) current_ = nullptr;
-        if (Retire(fading_)) fading_ = nullptr;
-    }
     if (fading_ && fadePos_ >= fadeLength_ && Retire(fading_)) fading_ = nullptr;
     frames_.fetch_add(frames);
 }

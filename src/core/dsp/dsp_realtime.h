@@ -61,6 +61,9 @@ public:
 private:
     bool Retire(DspShared* object);
     void TakeHandoffs();
+    // Audio side: network (null after a stop) replaces the current one with
+    // a crossfade.
+    void SwitchTo(DspNetwork* network);
 
     static constexpr int kRing = 32;
     std::atomic<DspNetwork*> pendingNetwork_{nullptr};
@@ -75,6 +78,7 @@ private:
     std::atomic<double> rate_{24000.0};
     std::atomic<bool> running_{false};
     std::atomic<long long> frames_{0};
+    std::atomic<unsigned> stopSerial_{0};
     std::array<std::atomic<double>, 2> faderValue_{};
     std::array<std::atomic<unsigned>, 2> faderSerial_{};
 
@@ -86,7 +90,7 @@ private:
     DspCurveTable silentTable_{};
     long fadePos_ = 0;
     long fadeLength_ = 0;
-    double level_ = 0.0; // 1 while running a network, ramps to 0 on stop
+    unsigned stopSeen_ = 0;
     float appliedGainLeft_ = 1.0f;
     float appliedGainRight_ = 1.0f;
     std::array<unsigned, 2> faderSeen_{};

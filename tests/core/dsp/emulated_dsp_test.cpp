@@ -171,7 +171,10 @@ TEST(EmulatedDsp, RedownloadAndStopFadeInsteadOfClicking) {
         } else {
             // The oscillation itself moves at most 2 pi 503 / 24000 x 0.3 per sample.
             EXPECT_LT(LargestStep(swap), 0.05f);
+            // DSP Reset while it plays: the program stops and starts again at
+            // once; the old sound fades out and does not come back.
             rig.host.ResetDsp();
+            ASSERT_TRUE(LoadDspWords(rig.host, KymataProgramImage()));
             std::vector<float> stop = rig.Run(2000);
             stop.insert(stop.begin(), after.end() - 2, after.end());
             EXPECT_LT(LargestStep(stop), 0.05f);
