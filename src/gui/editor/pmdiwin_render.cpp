@@ -19,7 +19,6 @@
 #include "gui/editor/tool_palette.h"
 #include "gui/view3d/view3d_commands.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QPointer>
 
