@@ -190,7 +190,8 @@ int RunRender(const std::vector<std::string>& argv) {
     RenderOptions options = settings.renderOptions;
     if (args.length) options.renderLength = *args.length;
     if (args.rate) options.sampleRate = static_cast<std::uint16_t>(*args.rate);
-    const std::string input = args.input ? *args.input : options.InputFile();
+    const std::string input =
+        args.input ? *args.input : InputPathBesideModel(options.InputFile(), args.model);
 
     auto arrays = EngineArrays::Allocate();
     if (!arrays) {

@@ -105,6 +105,22 @@ std::string LastPathComponent(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+std::string InputPathBesideModel(const std::string& inputFile, const std::string& modelPath) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    auto isFile = [&ec](const fs::path& p) {
+        return fs::exists(p, ec) && !fs::is_directory(p, ec);
+    };
+    if (inputFile.empty() || modelPath.empty()) return inputFile;
+    if (isFile(inputFile) || isFile(LastPathComponent(inputFile))) return inputFile;
+    const fs::path folder = fs::path(modelPath).parent_path();
+    if (fs::path(inputFile).is_relative() && isFile(folder / inputFile))
+        return (folder / inputFile).string();
+    const std::string name = LastPathComponent(inputFile);
+    if (!name.empty() && isFile(folder / name)) return (folder / name).string();
+    return inputFile;
+}
+
 int RenderTotal(int fs, double seconds) {
     const double samples = std::nearbyint(static_cast<double>(fs) * seconds);
     if (!(samples > 0.0)) return 0;

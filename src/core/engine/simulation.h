@@ -107,6 +107,13 @@ private:
 // the last ":" when there is neither.
 std::string LastPathComponent(const std::string& path);
 
+// The input path a run of the model saved at modelPath should open. The run's
+// own search (the path, then its last component in the current directory) comes
+// first; only when both miss is the file looked for in the model file's folder,
+// so a model and its input file can travel together. Returns inputFile
+// unchanged when nothing is found there either (the run then reports code 1).
+std::string InputPathBesideModel(const std::string& inputFile, const std::string& modelPath);
+
 // Samples of a run of fs * seconds, rounded to the nearest (ties to even) and
 // kept within what a WAV file's size fields can describe (0 for not-a-number).
 int RenderTotal(int fs, double seconds);

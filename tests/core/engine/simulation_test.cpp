@@ -206,6 +206,28 @@ TEST_F(SimulationTest, UnusableInputFilesStopTheRunAndTouchNoFile) {
     }
 }
 
+TEST_F(SimulationTest, AnInputFileTravelsWithItsModel) {
+    // models/song.kym names "take.wav", which lies beside it, not in the
+    // current directory; a file in the current directory still comes first.
+    std::filesystem::create_directory("models");
+    WriteAll("models/take.wav", StereoWave({{1, 2}}));
+    WriteAll("models/HERE.WAV", StereoWave({{1, 2}}));
+    WriteAll("HERE.WAV", StereoWave({{1, 2}, {3, 4}}));
+    const std::string model = "models/song.kym";
+    struct Case {
+        std::string input;
+        std::string expected;
+    } cases[] = {
+        {"take.wav", "models/take.wav"},
+        {"C:\\OLD\\take.wav", "models/take.wav"},
+        {"HERE.WAV", "HERE.WAV"},
+        {"missing.wav", "missing.wav"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InputPathBesideModel(c.input, model), c.expected) << c.input;
+}
+
 TEST_F(SimulationTest, AnInputPathThatIsGoneIsLookedForInTheCurrentDirectory) {
     WriteAll("IN.WAV", StereoWave({{1, 2}, {3, 4}, {5, 6}}));
     std::filesystem::create_directory("sub");
