@@ -7,6 +7,7 @@
 #include "gui/dsp/dsp_system.h"
 #include "gui/editor/pmdiwin.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +190,30 @@ TEST_F(DspDesktop, RenderOnDspSendsTheDocumentAndAdDaNeedsTheBoard) {
     EXPECT_EQ(boxes[0].caption, "Fehler");
     RenderOnDsp(*doc);
     EXPECT_EQ(board().dsp().modelsReceived(), 1);
+}
+
+TEST_F(DspDesktop, AdDaEditsTheDocumentLiveAndMarksItModified) {
+    ShipProgram();
+    Start(PortBackend::Emulated);
+    frame->dspReset(true);
+    ASSERT_TRUE(DspPresent());
+    PMDIWin* doc = frame->newDocument();
+    ASSERT_NE(doc, nullptr);
+    doc->document().setModified(false);
+    double rateWhileOpen = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<DiaWandler*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->rateButton(DiaWandler::kRate48000)->click();
+        // Sent at once, while the dialog is still open.
+        rateWhileOpen = board().dsp().realtime().converterRate();
+        dialog->reject();
+    });
+    RunConverterDialog(*doc);
+    EXPECT_EQ(rateWhileOpen, 48000);
+    EXPECT_EQ(doc->settings().converterSettings.rate48000, 1); // no working copy
+    EXPECT_TRUE(doc->isModified());                            // also when cancelled
+    EXPECT_TRUE(boxes.empty());
 }
 
 } // namespace
