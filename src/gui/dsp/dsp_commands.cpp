@@ -12,6 +12,7 @@
 #include "gui/dsp/dsp_system.h"
 #include "gui/editor/fader_win.h"
 #include "gui/editor/pmdiwin.h"
+#include "gui/editor/render_services.h"
 #include "gui/editor/tool_palette.h"
 
 #include <QDir>
@@ -83,7 +84,7 @@ void ApplyConverterSettingsOf(PMDIWin& window) {
                            NotReady);
 }
 
-void RenderOnDsp(PMDIWin& window) {
+void RenderOnDspCommand(PMDIWin& window) {
     if (!DspPresent() || window.model().masses.empty()) return;
     // The DSP button shows pressed while the model goes; it is repainted at
     // once because the download blocks the event loop.
@@ -96,7 +97,7 @@ void RenderOnDsp(PMDIWin& window) {
     if (palette) palette->release(kDspPaletteButton);
 }
 
-void RunConverterDialog(PMDIWin& window) {
+void AdDaCommand(PMDIWin& window) {
     if (!DspPresent()) {
         ShowMessageBox(&window, QString::fromLatin1(kDspNotOkText), QStringLiteral("Fehler"),
                        QMessageBox::Warning);
@@ -107,7 +108,8 @@ void RunConverterDialog(PMDIWin& window) {
     DiaWandler dialog(
         settings, [&window] { ApplyConverterSettingsOf(window); }, &window);
     if (dialog.exec() == QDialog::Accepted) ApplyConverterSettingsOf(window);
-    window.document().setModified(true);
+    // Modified also when the dialog was closed without OK: its changes are in.
+    window.documentChanged(false);
 }
 
 void SendFaderValue(int parameter, double v) {
@@ -120,14 +122,26 @@ void SendFaderValue(int parameter, double v) {
 void InstallDspCommands(PFrameWin& frame) {
     frame.setDspResetHandler([](PFrameWin& f, bool quiet) { DspReset(f, quiet); });
     PMDIWin::setCommandHandler(cmd::kRenderDsp, [](PMDIWin& w) {
-        RenderOnDsp(w);
+        RenderOnDspCommand(w);
         return true;
     });
     PMDIWin::setCommandHandler(cmd::kAdDa, [](PMDIWin& w) {
-        RunConverterDialog(w);
+        AdDaCommand(w);
         return true;
     });
     FaderWin::SetDspSender(SendFaderValue);
+    // The editor's own converter service gets the same dialog (on the copy
+    // it hands over), should it ever run instead of the handler above.
+    SetConverterDialog([](QWidget* parent, ConverterSettings& settings) {
+        DiaWandler dialog(
+            settings,
+            [&settings] {
+                if (DspPresent())
+                    ApplyConverterSettings(DspSystem::Instance().host(), settings, NotReady);
+            },
+            parent);
+        return dialog.exec() == QDialog::Accepted;
+    });
     PMDIWin::Hooks& hooks = PMDIWin::hooks();
     hooks.downloadModel = DownloadModelOf;
     hooks.downloadCurveTable = DownloadCurveTableOf;

@@ -22,10 +22,10 @@ void DspReset(PFrameWin& frame, bool quiet);
 QString FindDspProgramFile(const QString& directory);
 
 // Render on DSP (802): the palette's DSP button pressed while the model goes.
-void RenderOnDsp(PMDIWin& window);
+void RenderOnDspCommand(PMDIWin& window);
 // AD/DA (803): refused with "DSP ist nicht OK !" without the board; else the
 // converter dialog on the document's own settings.
-void RunConverterDialog(PMDIWin& window);
+void AdDaCommand(PMDIWin& window);
 
 // The sending hooks (nothing is sent while the DSP-present flag is clear).
 void DownloadModelOf(PMDIWin& window);
