@@ -140,11 +140,10 @@ void PMDIWin::editConverter() {
         return;
     }
     takeUndoSnapshot();
-    ConverterSettings converter = settings().converterSettings;
-    if (RunConverterDialog(this, converter)) {
-        settings().converterSettings = converter;
-        if (hooks().applyConverterSettings) hooks().applyConverterSettings(*this);
-    }
+    // The dialog works on the document's settings themselves and sends every
+    // change at once, so a closed dialog leaves the document changed either way.
+    if (RunConverterDialog(this, settings().converterSettings) && hooks().applyConverterSettings)
+        hooks().applyConverterSettings(*this);
     documentChanged(false);
 }
 

@@ -19,8 +19,8 @@ RenderPlayer SetRenderPlayer(RenderPlayer player);
 // Plays path with the current player.
 int PlayRenderedFile(const std::string& path);
 
-// Runs the AD/DA dialog (DIA_WANDLER) on settings; true on OK, when settings
-// hold the result. Cancel leaves them untouched.
+// Runs the AD/DA dialog (DIA_WANDLER) on settings, which it edits in place
+// (and may send to the DSP as they change); true on OK.
 using ConverterDialog = std::function<bool(QWidget* parent, ConverterSettings& settings)>;
 // Installs the dialog (the DSP layer does so at start-up); without one the
 // command behaves as if the dialog was cancelled. Returns the previous one.

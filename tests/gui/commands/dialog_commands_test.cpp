@@ -57,9 +57,8 @@ TEST_P(CancelledDialogTest, ReplacesTheUndoStateAndChangesNothingElse) {
     App().dspPresent = true;
     RecordDspCalls();
     bool converterAsked = false;
-    SetConverterDialog([&](QWidget*, ConverterSettings& s) {
+    SetConverterDialog([&](QWidget*, ConverterSettings&) {
         converterAsked = true;
-        s.volume = -20; // a cancelled dialog's edits must not arrive
         return false;
     });
     ModalAnswer answer;
@@ -161,17 +160,25 @@ TEST_F(DialogCommandsTest, AdDaWithoutDspSaysSoAndTakesNoSnapshot) {
     EXPECT_FALSE(doc->isModified());
 }
 
-TEST_F(DialogCommandsTest, AdDaOkStoresAndSendsTheConverterSettings) {
+TEST_F(DialogCommandsTest, AdDaEditsTheDocumentsSettingsAndSendsThemOnOk) {
     App().dspPresent = true;
     RecordDspCalls();
-    SetConverterDialog([](QWidget*, ConverterSettings& s) {
-        s.volume = -20;
-        return true;
-    });
-    frame->dispatchCommand(kAdDa);
-    EXPECT_EQ(doc->settings().converterSettings.volume, -20);
-    EXPECT_EQ(dsp, std::vector<std::string>{"converter"});
-    EXPECT_TRUE(doc->isModified());
+    for (bool ok : {false, true}) {
+        ConverterSettings* edited = nullptr;
+        SetConverterDialog([&](QWidget*, ConverterSettings& s) {
+            edited = &s;
+            s.volume = ok ? -20 : -10;
+            return ok;
+        });
+        dsp.clear();
+        doc->document().setModified(false);
+        frame->dispatchCommand(kAdDa);
+        // No working copy: what the dialog showed is in the document.
+        EXPECT_EQ(edited, &doc->settings().converterSettings);
+        EXPECT_EQ(doc->settings().converterSettings.volume, ok ? -20 : -10);
+        EXPECT_EQ(dsp, ok ? std::vector<std::string>{"converter"} : std::vector<std::string>{});
+        EXPECT_TRUE(doc->isModified());
+    }
     EXPECT_TRUE(boxes.empty());
 }
 
