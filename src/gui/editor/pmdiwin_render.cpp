@@ -20,6 +20,7 @@
 #include "gui/view3d/view3d_commands.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 
 namespace kymata {
@@ -190,7 +191,11 @@ int PMDIWin::renderToRam() {
             ShowMessageBox(this, LoadRefusal(loaded), RenderCaption(), QMessageBox::Critical);
             result = kRenderNotStarted;
         } else {
-            Simulation simulation(options, *arrays, &watch, name.toStdString());
+            // As the command line does: a model's input file may travel with it.
+            const std::string input = InputPathBesideModel(
+                options.InputFile(),
+                isUntitled() ? std::string() : QFile::encodeName(name).toStdString());
+            Simulation simulation(options, *arrays, &watch, name.toStdString(), input);
             simulation.RenderToFile();
             watch.Finish();
             result = simulation.Report(&watch);

@@ -177,6 +177,20 @@ TEST_F(CommandsTest, RenderErrorIsShownAndNothingPlays) {
     EXPECT_FALSE(doc->needsRender());
 }
 
+TEST_F(CommandsTest, AnInputFileBesideTheSavedModelIsFound) {
+    AddModel();
+    frame->dispatchCommand(kRenderRam);
+    ASSERT_TRUE(QDir().mkdir(path("models")));
+    ASSERT_TRUE(QFile::rename(kTempWaveFile, path("models/in.wav")));
+    ASSERT_TRUE(doc->settings().renderOptions.SetInputFile("in.wav"));
+    ASSERT_TRUE(doc->writeTo(path("models/model.kym")));
+    doc->setNeedsRender(true);
+    frame->dispatchCommand(kRenderRam);
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(plays.size(), 2u);
+    ExpectRendered(plays[1].bytes);
+}
+
 TEST_F(CommandsTest, RenderToDiskRendersAfreshPlaysAndCopies) {
     AddModel();
     frame->dispatchCommand(kRenderRam);
