@@ -8,6 +8,7 @@
 #include "gui/audio/file_dialog.h"
 #include "gui/editor/canvas_input.h"
 #include "gui/editor/model_painter.h"
+#include "gui/editor/tools/editor_tools.h"
 #include "gui/model/info_dialog.h"
 #include "gui/view3d/pviewwin.h"
 #include "model/kym_file.h"
@@ -88,7 +89,7 @@ PMDIWin::PMDIWin(PFrameWin& frame, const QString& fileName)
     viewport()->setMouseTracking(true);
     resize(480, 320);
 
-    if (hooks().makeInput) input_ = hooks().makeInput(*this);
+    input_ = hooks().makeInput ? hooks().makeInput(*this) : std::make_unique<EditorTools>();
 
     if (isUntitled()) {
         if (hooks().downloadCurveTable) hooks().downloadCurveTable(*this);
@@ -183,6 +184,7 @@ bool PMDIWin::handleCommand(int number) {
     }
     auto it = CommandHandlers().constFind(number);
     if (it != CommandHandlers().constEnd()) return (*it)(*this);
+    if (handleEditCommand(number)) return true;
     if (handleRenderCommand(number)) return true;
     return std::find(std::begin(kEditorCommands), std::end(kEditorCommands), number) !=
            std::end(kEditorCommands);
@@ -415,6 +417,10 @@ void PMDIWin::keyReleaseEvent(QKeyEvent* event) {
 
 void PMDIWin::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    // The position limits follow the window's normal size only.
+    const QWidget* outer = parentWidget() ? parentWidget() : this;
+    if (!(outer->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
+        normalSize_ = outer->size();
     updateScrollSteps();
 }
 

@@ -116,6 +116,9 @@ public:
     // new name or goes. The view stays owned by its subwindow.
     void registerView(QWidget* view);
     void closeViews();
+    // The outer size of the window when it was last in its normal state
+    // (neither minimised nor maximised); moves are limited by it.
+    QSize normalSize() const { return normalSize_.isEmpty() ? size() : normalSize_; }
     // Top-left canvas pixel shown in the viewport.
     QPoint scrollOrigin() const;
     // Draws the document into painter (canvas, printer).
@@ -153,12 +156,16 @@ protected:
 
 private:
     void load();
+    // Selection, clipboard, undo and generator commands (pmdiwin_edit.cpp);
+    // false for any other number.
+    bool handleEditCommand(int number);
     void updateScrollSteps();
     QPoint canvasPos(QMouseEvent* event) const;
 
     PFrameWin& frame_;
     QString fileName_;
     bool closeApproved_ = false;
+    QSize normalSize_;
     Document document_;
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<CanvasInput> input_;

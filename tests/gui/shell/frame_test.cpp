@@ -200,9 +200,9 @@ TEST_F(ShellTest, UnknownAndLaterCommandsDoNothing) {
         frame->dispatchCommand(number);
     frame->newDocument();
     // 810 is left out: it opens a 3D view of the document; 150, 803 and 804
-    // open their dialogs. Without masses nothing renders.
-    for (int number : {701,   702,   703,   704,   705,   706, 802, 805, 806, 3000, 3001,
-                       24320, 24321, 24322, 24323, 24325, 136, 137, 138, 139, 908})
+    // open their dialogs, 706 asks for a number. Without masses nothing renders.
+    for (int number : {701,   702,   703,   704,   705,   802, 805, 806, 3000, 3001,
+                       24320, 24321, 24322, 24323, 24325, 136, 137, 138, 139,  908})
         frame->dispatchCommand(number);
     EXPECT_EQ(windows().size(), 1);
     EXPECT_TRUE(boxes.empty());

@@ -1,0 +1,106 @@
+// The editor window's selection, clipboard, undo and generator commands. Each
+// calls one document operation, then repaints and shows the new flags.
+#include "gui/app/command_ids.h"
+#include "gui/app/message_box.h"
+#include "gui/app/pframewin.h"
+#include "gui/audio/input_dialog.h"
+#include "gui/editor/pmdiwin.h"
+#include "gui/editor/tools/tool_support.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+namespace kymata {
+
+namespace {
+
+constexpr int kRandomMassPreset = 10;
+constexpr int kRandomMassLimit = 999999;
+
+} // namespace
+
+bool PMDIWin::handleEditCommand(int number) {
+    using namespace cmd;
+    switch (number) {
+    case kSelectAll:
+    case kSelectMasses:
+    case kSelectLinks:
+    case kSelectTexts:
+        // Choosing by kind is no change of the document.
+        document_.SelectByKind(number == kSelectAll || number == kSelectMasses,
+                               number == kSelectAll || number == kSelectLinks,
+                               number == kSelectAll || number == kSelectTexts);
+        viewport()->update();
+        SelectPaletteTool(*this, kToolSelect);
+        return true;
+    case kClear:
+    case kClearKey:
+        document_.Clear();
+        documentChanged(true);
+        return true;
+    case kCopy:
+        document_.Copy(clipboard());
+        viewport()->update();
+        return true;
+    case kCut:
+        document_.Cut(clipboard());
+        documentChanged(true);
+        return true;
+    case kPaste: {
+        std::string error;
+        if (!document_.Paste(clipboard(), &error)) {
+            // Nothing is pasted rather than links that name missing masses.
+            ShowMessageBox(
+                this, QStringLiteral("Nothing was pasted.\n%1").arg(QString::fromStdString(error)),
+                QStringLiteral("Paste"), QMessageBox::Warning);
+            return true;
+        }
+        SelectPaletteTool(*this, kToolSelect);
+        documentChanged(true);
+        return true;
+    }
+    case kUndo:
+        if (document_.Undo()) documentChanged(true);
+        applyMenuStates();
+        return true;
+    case kRedo:
+        if (document_.Redo()) documentChanged(true);
+        applyMenuStates();
+        return true;
+    case kCube:
+        document_.Cube();
+        documentChanged(true);
+        return true;
+    case kMakeRectangle:
+        document_.MakeRectangle();
+        documentChanged(true);
+        return true;
+    case kString:
+        document_.String();
+        documentChanged(true);
+        return true;
+    case kMakeLine:
+        document_.MakeLine();
+        documentChanged(true);
+        return true;
+    case kPlate:
+        document_.Plate();
+        documentChanged(true);
+        return true;
+    case kRandomMass: {
+        int amount = kRandomMassPreset;
+        std::optional<int> confirmed;
+        if (AskInteger(this, QStringLiteral("+/- kg*1e-9:"), amount) == 1)
+            confirmed = std::clamp(amount, 0, kRandomMassLimit);
+        // A cancelled dialog still counts as a change, as every command here.
+        document_.RandomMass(confirmed);
+        documentChanged(true);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace kymata

@@ -1,0 +1,24 @@
+#pragma once
+// One tool of the editor: it gets the left button's press, the moves while the
+// button is held and the release, and may draw over the model while its
+// gesture runs. A tool object belongs to one editor window and keeps the
+// state of that window's gesture.
+#include "gui/editor/tools/tool_support.h"
+
+class QPainter;
+
+namespace kymata {
+
+class PMDIWin;
+
+class EditorTool {
+public:
+    virtual ~EditorTool() = default;
+    virtual void press(PMDIWin& window, const ToolEvent& event) = 0;
+    virtual void move(PMDIWin&, const ToolEvent&) {}
+    virtual void release(PMDIWin&, const ToolEvent&) {}
+    // Drawn in viewport pixels over the model while the gesture runs.
+    virtual void paintOverlay(PMDIWin&, QPainter&) const {}
+};
+
+} // namespace kymata

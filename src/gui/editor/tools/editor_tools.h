@@ -1,0 +1,53 @@
+#pragma once
+// The canvas input of an editor window: hands the left button's gestures to
+// the tool selected in the palette, opens the element dialogs on a double
+// click, scrolls by keys and keeps the Shift flag. With "Render on every
+// Click" set, the model goes to the DSP after every release, double click and
+// key release. One object per window; it owns one object of each tool.
+#include "gui/editor/canvas_input.h"
+#include "gui/editor/tools/ground_tool.h"
+#include "gui/editor/tools/link_tool.h"
+#include "gui/editor/tools/marker_tool.h"
+#include "gui/editor/tools/mass_tool.h"
+#include "gui/editor/tools/select_tool.h"
+#include "gui/editor/tools/text_tool.h"
+
+#include <array>
+
+namespace kymata {
+
+class EditorTools : public CanvasInput {
+public:
+    EditorTools();
+
+    bool mousePress(PMDIWin& window, QMouseEvent* event, QPoint canvas) override;
+    bool mouseMove(PMDIWin& window, QMouseEvent* event, QPoint canvas) override;
+    bool mouseRelease(PMDIWin& window, QMouseEvent* event, QPoint canvas) override;
+    bool mouseDoubleClick(PMDIWin& window, QMouseEvent* event, QPoint canvas) override;
+    bool keyPress(PMDIWin& window, QKeyEvent* event) override;
+    bool keyRelease(PMDIWin& window, QKeyEvent* event) override;
+    void paintOverlay(PMDIWin& window, QPainter& painter) override;
+
+    // True while a left-button gesture runs.
+    bool capturing() const { return gestureTool_ != nullptr; }
+    bool shiftFlag() const { return shift_; }
+
+    // Opens the dialog of the element under canvas and copies the fields it
+    // reports changed to the other selected elements of that kind.
+    static void EditElementAt(PMDIWin& window, QPoint canvas);
+
+private:
+    EditorTool* tool(int number);
+    ToolEvent toolEvent(QMouseEvent* event, QPoint canvas) const;
+
+    SelectTool select_;
+    MassTool mass_;
+    LinkTool link_;
+    GroundTool ground_;
+    TextTool text_;
+    std::array<MarkerTool, 6> markers_;
+    EditorTool* gestureTool_ = nullptr;
+    bool shift_ = false;
+};
+
+} // namespace kymata

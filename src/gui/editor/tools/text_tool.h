@@ -1,0 +1,13 @@
+#pragma once
+// Tool 5: a click places a text element with the default text, then the
+// palette goes back to the selection tool.
+#include "gui/editor/tools/editor_tool.h"
+
+namespace kymata {
+
+class TextTool : public EditorTool {
+public:
+    void press(PMDIWin& window, const ToolEvent& event) override;
+};
+
+} // namespace kymata

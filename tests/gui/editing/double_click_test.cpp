@@ -1,0 +1,135 @@
+// Double clicks open the element dialogs; the fields they report changed go
+// to every selected element of the same kind.
+#include "editing_fixture.h"
+#include "gui/model/dialog_fields.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+namespace kymata::test {
+namespace {
+
+using DoubleClickTest = EditingTest;
+
+void Accept(QWidget* dialog) {
+    static_cast<QDialog*>(dialog)->accept();
+}
+
+TEST_F(DoubleClickTest, MassDialogCopiesOnlyTheChangedFieldToTheSelectedFreeMasses) {
+    for (int i = 0; i < 4; ++i) {
+        const int k = addMass(100 + 60 * i, 100, true);
+        model().masses[k].m = 30.0 + i;
+        model().masses[k].v0 = 0.5 * i;
+    }
+    addMass(100, 200, true, true);
+    const Mass fixedBefore = model().masses[4];
+    window->document().setNeedsRender(false);
+    bool opened = false;
+    answer.OnDialog([&opened](QWidget* dialog) {
+        opened = dialog->objectName() == QLatin1String("MASSDLG");
+        FindControl<QLineEdit>(dialog, 1001)->setText(QStringLiteral("12.5"));
+        Accept(dialog);
+    });
+    doubleClick({160, 100}); // mass 1
+    EXPECT_TRUE(opened);
+    for (int i = 0; i < 4; ++i) {
+        const Mass& m = model().masses[i];
+        EXPECT_EQ(m.z0, 12.5) << i;
+        EXPECT_EQ(m.m, 30.0 + i) << i;
+        EXPECT_EQ(m.v0, 0.5 * i) << i;
+        EXPECT_TRUE(m.selected) << i;
+    }
+    EXPECT_EQ(model().masses[4], fixedBefore);
+    EXPECT_TRUE(window->isModified());
+    EXPECT_TRUE(window->needsRender());
+    window->handleCommand(cmd::kUndo);
+    EXPECT_EQ(model().masses[0].z0, 0.0);
+}
+
+TEST_F(DoubleClickTest, OkWithoutAChangeCopiesEveryField) {
+    addMass(100, 100, true);
+    model().masses[0].m = 44.0;
+    model().masses[0].z0 = 3.0;
+    addMass(200, 100, true);
+    answer.OnDialog(Accept);
+    doubleClick({100, 100});
+    EXPECT_EQ(model().masses[1].m, 44.0);
+    EXPECT_EQ(model().masses[1].z0, 3.0);
+}
+
+TEST_F(DoubleClickTest, CancelChangesNothingButReplacesTheUndoState) {
+    addMass(100, 100, true);
+    addMass(200, 100, true);
+    window->handleCommand(cmd::kSelectAll);
+    useTool(kToolMass);
+    click({300, 300});                 // an undoable change...
+    window->handleCommand(cmd::kUndo); // ...undone, so Redo is offered
+    ASSERT_TRUE(window->redoAvailable());
+    const Model before = model();
+    answer.OnDialog([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+    useTool(kToolSelect);
+    doubleClick({200, 100});
+    EXPECT_EQ(model(), before);
+    EXPECT_TRUE(window->undoAvailable());
+    EXPECT_FALSE(window->redoAvailable());
+}
+
+TEST_F(DoubleClickTest, FixedMassOpensNoDialogAndDoubleClickSelectsTool1) {
+    addMass(100, 100, false, true);
+    addMass(200, 100, true);
+    useTool(kToolInputLeft);
+    bool opened = false;
+    answer.OnDialog([&opened](QWidget* dialog) {
+        opened = true;
+        Accept(dialog);
+    });
+    doubleClick({300, 300}); // empty canvas: no dialog, tool 1
+    EXPECT_EQ(SelectedTool(*window), kToolSelect);
+    doubleClick({100, 100});
+    settle();
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(window->isModified());
+}
+
+TEST_F(DoubleClickTest, LinkDialogCopiesTheChangedTypeToTheSelectedLinks) {
+    addMass(100, 100);
+    addMass(200, 100);
+    addMass(200, 200);
+    addLink(0, 1, true);
+    addLink(1, 2, true);
+    addLink(0, 2);
+    model().links[1].stiffness = 9.0;
+    answer.OnDialog([](QWidget* dialog) {
+        FindControl<QRadioButton>(dialog, 1100 + kLinkBow)->click();
+        Accept(dialog);
+    });
+    doubleClick({150, 100}); // link 0
+    EXPECT_EQ(model().links[0].linkType, kLinkBow);
+    EXPECT_EQ(model().links[1].linkType, kLinkBow);
+    EXPECT_EQ(model().links[2].linkType, kLinkNorm) << "not selected";
+    EXPECT_EQ(model().links[1].stiffness, 9.0) << "only the type was changed";
+    EXPECT_EQ(model().links[0].stiffness, kLinkTemplate.stiffness);
+}
+
+TEST_F(DoubleClickTest, TextDialogCopiesTheTextToTheSelectedTexts) {
+    addText(40, 40, "one", true);
+    addText(40, 140, "two", true);
+    addText(40, 240, "three");
+    window->document().setNeedsRender(false);
+    answer.OnDialog([](QWidget* dialog) {
+        dialog->findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("hello"));
+        Accept(dialog);
+    });
+    doubleClick({42, 42});
+    EXPECT_EQ(model().texts[0].Text(), "hello");
+    EXPECT_EQ(model().texts[1].Text(), "hello");
+    EXPECT_EQ(model().texts[2].Text(), "three");
+    EXPECT_TRUE(window->isModified());
+    EXPECT_FALSE(window->needsRender());
+}
+
+} // namespace
+} // namespace kymata::test
