@@ -5,6 +5,7 @@
 #include "gui/app/pframewin.h"
 #include "gui/audio/input_dialog.h"
 #include "gui/editor/pmdiwin.h"
+#include "gui/editor/tools/editor_tools.h"
 #include "gui/editor/tools/tool_support.h"
 
 #include <algorithm>
@@ -18,10 +19,36 @@ namespace {
 constexpr int kRandomMassPreset = 10;
 constexpr int kRandomMassLimit = 999999;
 
+// The commands that add, remove or renumber elements.
+bool ChangesElements(int number) {
+    using namespace cmd;
+    switch (number) {
+    case kClear:
+    case kClearKey:
+    case kCut:
+    case kPaste:
+    case kUndo:
+    case kRedo:
+    case kCube:
+    case kMakeRectangle:
+    case kString:
+    case kMakeLine:
+    case kPlate:
+    case kRandomMass:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 bool PMDIWin::handleEditCommand(int number) {
     using namespace cmd;
+    // A key can reach here while the mouse button is held; a link being drawn
+    // must not end on masses that were renumbered meanwhile.
+    if (ChangesElements(number))
+        if (auto* tools = dynamic_cast<EditorTools*>(input())) tools->cancelGesture(*this);
     switch (number) {
     case kSelectAll:
     case kSelectMasses:

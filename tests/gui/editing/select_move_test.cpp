@@ -54,6 +54,18 @@ TEST_F(SelectMoveTest, UnsnappedMoveFollowsTheMouseAndStopsAtTheEdges) {
     EXPECT_EQ(At(model().masses[0]), QPoint(outer.width() + 960, outer.height() + 920));
 }
 
+TEST_F(SelectMoveTest, LimitsKeepTheNormalSizeWhileTheWindowIsMaximised) {
+    settings().snapToGrid = 0;
+    QWidget* outer = window->parentWidget();
+    const QSize normal = outer->size();
+    outer->showMaximized();
+    settle();
+    ASSERT_NE(outer->size(), normal);
+    addMass(100, 100, true);
+    drag({100, 100}, {5100, 5100});
+    EXPECT_EQ(At(model().masses[0]), QPoint(normal.width() + 960, normal.height() + 920));
+}
+
 TEST_F(SelectMoveTest, ClickOnAMassOfTheSelectionMovesTheWholeSelection) {
     settings().snapToGrid = 0;
     addMass(100, 100, true);

@@ -217,3 +217,49 @@ INSTANTIATE_TEST_SUITE_P(Tools, MarkerToolTest,
 
 } // namespace
 } // namespace kymata::test
+
+namespace kymata::test {
+namespace {
+
+struct ChangeUnderGesture {
+    const char* name;
+    int tool;
+    int command;
+};
+
+class ChangeUnderGestureTest : public EditingTest,
+                               public ::testing::WithParamInterface<ChangeUnderGesture> {};
+
+// A key command that renumbers the masses while a link is being dragged ends
+// the drag: no link may be made from a mass that is gone or is another now.
+TEST_P(ChangeUnderGestureTest, EndsTheDragWithoutALink) {
+    addMass(100, 100, true);
+    addMass(200, 100);
+    addMass(300, 100);
+    addLink(1, 2, GetParam().tool == kToolSelect);
+    model().masses[0].selected = GetParam().tool == kToolLink;
+    useTool(GetParam().tool);
+    press(GetParam().tool == kToolLink ? QPoint(100, 100) : QPoint(250, 100));
+    moveTo({260, 150});
+    window->handleCommand(GetParam().command);
+    const Model after = model();
+    moveTo({280, 120});
+    release({300, 100});
+    EXPECT_EQ(model(), after);
+    EXPECT_EQ(beeps, 0);
+    for (const Link& link : model().links) {
+        EXPECT_LT(link.massA, model().masses.count());
+        EXPECT_LT(link.massB, model().masses.count());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChangeUnderGestureTest,
+    ::testing::Values(ChangeUnderGesture{"NewLinkThenClear", kToolLink, cmd::kClear},
+                      ChangeUnderGesture{"NewLinkThenCut", kToolLink, cmd::kCut},
+                      ChangeUnderGesture{"LinkCopyThenClear", kToolSelect, cmd::kClear},
+                      ChangeUnderGesture{"LinkCopyThenUndo", kToolSelect, cmd::kUndo}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace kymata::test

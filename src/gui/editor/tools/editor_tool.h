@@ -17,6 +17,9 @@ public:
     virtual void press(PMDIWin& window, const ToolEvent& event) = 0;
     virtual void move(PMDIWin&, const ToolEvent&) {}
     virtual void release(PMDIWin&, const ToolEvent&) {}
+    // The document changed under the gesture (a command from a key while the
+    // button is held): forget it, so that nothing acts on stale indices.
+    virtual void cancel(PMDIWin&) {}
     // Drawn in viewport pixels over the model while the gesture runs.
     virtual void paintOverlay(PMDIWin&, QPainter&) const {}
 };

@@ -66,6 +66,10 @@ bool EditorTools::mouseRelease(PMDIWin& window, QMouseEvent* event, QPoint canva
     return true;
 }
 
+void EditorTools::cancelGesture(PMDIWin& window) {
+    if (EditorTool* active = std::exchange(gestureTool_, nullptr)) active->cancel(window);
+}
+
 bool EditorTools::mouseDoubleClick(PMDIWin& window, QMouseEvent* event, QPoint canvas) {
     if (event->button() != Qt::LeftButton) return false;
     shift_ = false;

@@ -31,6 +31,9 @@ public:
     // True while a left-button gesture runs.
     bool capturing() const { return gestureTool_ != nullptr; }
     bool shiftFlag() const { return shift_; }
+    // Ends a running gesture without its effect; called before a command
+    // changes the document's elements.
+    void cancelGesture(PMDIWin& window);
 
     // Opens the dialog of the element under canvas and copies the fields it
     // reports changed to the other selected elements of that kind.

@@ -32,6 +32,11 @@ void LinkTool::release(PMDIWin& window, const ToolEvent& event) {
     window.documentChanged(true);
 }
 
+void LinkTool::cancel(PMDIWin& window) {
+    line_.end();
+    window.viewport()->update();
+}
+
 void LinkTool::paintOverlay(PMDIWin&, QPainter& painter) const {
     line_.paint(painter);
 }

@@ -12,6 +12,7 @@ public:
     void press(PMDIWin& window, const ToolEvent& event) override;
     void move(PMDIWin& window, const ToolEvent& event) override;
     void release(PMDIWin& window, const ToolEvent& event) override;
+    void cancel(PMDIWin& window) override;
     void paintOverlay(PMDIWin& window, QPainter& painter) const override;
 
 private:

@@ -10,14 +10,6 @@
 
 namespace kymata {
 
-namespace {
-
-Rect ProbeAt(QPoint canvas) {
-    return {canvas.x(), canvas.y(), canvas.x() + 1, canvas.y() + 1};
-}
-
-} // namespace
-
 void SelectTool::press(PMDIWin& window, const ToolEvent& event) {
     Model& model = window.model();
     const Rect probe = ProbeAt(event.canvas);
@@ -172,6 +164,12 @@ void SelectTool::release(PMDIWin& window, const ToolEvent& event) {
     case Gesture::None:
         break;
     }
+}
+
+void SelectTool::cancel(PMDIWin& window) {
+    gesture_ = Gesture::None;
+    line_.end();
+    window.viewport()->update();
 }
 
 void SelectTool::finishLinkCopy(PMDIWin& window, QPoint canvas) {

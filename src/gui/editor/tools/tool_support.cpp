@@ -12,10 +12,6 @@ namespace kymata {
 
 namespace {
 
-Rect ProbeAt(QPoint canvas) {
-    return {canvas.x(), canvas.y(), canvas.x() + 1, canvas.y() + 1};
-}
-
 BeepFunction& BeepHook() {
     static BeepFunction beep;
     return beep;
@@ -26,6 +22,10 @@ ToolPalette* PaletteOf(const PMDIWin& window) {
 }
 
 } // namespace
+
+Rect ProbeAt(QPoint canvas) {
+    return {canvas.x(), canvas.y(), canvas.x() + 1, canvas.y() + 1};
+}
 
 int FindMassAt(const Model& model, QPoint canvas) {
     const Rect probe = ProbeAt(canvas);

@@ -37,6 +37,9 @@ struct ToolEvent {
     bool shift = false;
 };
 
+// The one-pixel rectangle a click tests against the hit boxes.
+Rect ProbeAt(QPoint canvas);
+
 // The first element (in index order) whose hit box meets the one-pixel probe
 // at canvas; -1 when none. Links whose masses do not exist are never hit.
 int FindMassAt(const Model& model, QPoint canvas);
