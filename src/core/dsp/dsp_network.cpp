@@ -74,7 +74,6 @@ DspNetwork* DspNetwork::FromStream(const std::vector<std::uint32_t>& w, double f
     net->outRight_ = index(w[3]);
     net->fader_[0] = index(w[6]);
     net->fader_[1] = index(w[7]);
-    net->links_.reserve(links);
     for (std::size_t j = 0; j < links; ++j) {
         LinkWords l{};
         l.a = index(w[p++]);
@@ -83,7 +82,28 @@ DspNetwork* DspNetwork::FromStream(const std::vector<std::uint32_t>& w, double f
         l.kTotal = FromDspFraction(w[p++]);
         l.zRate = FromDspFraction(w[p++]);
         // A link to no mass cannot act.
-        if (l.a >= 0 && l.b >= 0) net->links_.push_back(l);
+        if (l.a < 0 || l.b < 0) continue;
+        switch (l.typeMask) {
+        case 1:
+            net->springs_.push_back(l);
+            break;
+        case 8:
+            // Energy: the spring's force with the opposite sign (negation is
+            // exact, so this is the same force).
+            l.kTotal = -l.kTotal;
+            l.zRate = -l.zRate;
+            net->springs_.push_back(l);
+            break;
+        case 4:
+            net->bows_.push_back(l);
+            break;
+        case 16:
+            net->gums_.push_back(l);
+            break;
+        default:
+            net->hammers_.push_back(l);
+            break; // Hammer, and unknown types like it
+        }
     }
     return net;
 }
@@ -91,36 +111,32 @@ DspNetwork* DspNetwork::FromStream(const std::vector<std::uint32_t>& w, double f
 void DspNetwork::Step(const DspCurveTable& table) {
     for (double& f : force_)
         f = 0.0;
-    for (const LinkWords& l : links_) {
-        auto a = static_cast<std::size_t>(l.a);
-        auto b = static_cast<std::size_t>(l.b);
-        double dz = z_[a] - z_[b];
-        double dzp = zPrev_[a] - zPrev_[b];
-        double f;
-        switch (l.typeMask) {
-        case 1: // Norm
-            f = -l.kTotal * dz + l.zRate * dzp;
-            break;
-        case 4: { // Bow
-            double d = dz - dzp;
-            f = -d * table.Bow(fs_ * d);
-            break;
-        }
-        case 8: // Energy: the spring force with the opposite sign
-            f = -(-l.kTotal * dz + l.zRate * dzp);
-            break;
-        case 16: { // Gum
-            double c = table.Gum(dz);
-            f = -(c + l.zRate) * dz + l.zRate * dzp;
-            break;
-        }
-        default: // Hammer, and any unknown type like it
-            if (z_[a] > z_[b]) continue;
-            f = -l.kTotal * dz + l.zRate * dzp;
-            break;
-        }
-        force_[a] += f;
-        force_[b] -= f;
+    const double* z = z_.data();
+    const double* zp = zPrev_.data();
+    double* force = force_.data();
+    // Links grouped by kind (see FromStream): no branch on the type per link.
+    for (const LinkWords& l : springs_) {
+        double f = -l.kTotal * (z[l.a] - z[l.b]) + l.zRate * (zp[l.a] - zp[l.b]);
+        force[l.a] += f;
+        force[l.b] -= f;
+    }
+    for (const LinkWords& l : hammers_) {
+        if (z[l.a] > z[l.b]) continue;
+        double f = -l.kTotal * (z[l.a] - z[l.b]) + l.zRate * (zp[l.a] - zp[l.b]);
+        force[l.a] += f;
+        force[l.b] -= f;
+    }
+    for (const LinkWords& l : bows_) {
+        double d = (z[l.a] - z[l.b]) - (zp[l.a] - zp[l.b]);
+        double f = -d * table.Bow(fs_ * d);
+        force[l.a] += f;
+        force[l.b] -= f;
+    }
+    for (const LinkWords& l : gums_) {
+        double dz = z[l.a] - z[l.b];
+        double f = -(table.Gum(dz) + l.zRate) * dz + l.zRate * (zp[l.a] - zp[l.b]);
+        force[l.a] += f;
+        force[l.b] -= f;
     }
     for (std::size_t i = 0; i < z_.size(); ++i) {
         double zNew = 2.0 * z_[i] - zPrev_[i] + invMassDt2_[i] * force_[i];

@@ -73,7 +73,8 @@ private:
     std::int32_t inLeft_ = -1, inRight_ = -1, outLeft_ = -1, outRight_ = -1;
     std::int32_t fader_[2] = {-1, -1};
     std::vector<double> z_, zPrev_, invMassDt2_, force_;
-    std::vector<LinkWords> links_;
+    // Norm and Energy (signs folded in), Hammer, Bow, Gum: each in stream order.
+    std::vector<LinkWords> springs_, hammers_, bows_, gums_;
 };
 
 } // namespace kymata
