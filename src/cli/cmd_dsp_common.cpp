@@ -8,11 +8,11 @@
 
 namespace kymata::cli {
 
-bool DspCliBoard::Open(std::vector<std::string>& args) {
+DspCliBoard::OpenResult DspCliBoard::Open(std::vector<std::string>& args) {
     std::string error;
     if (!ChoosePortBackend(args, std::getenv("KYMATA_DSP"), &backend, &error)) {
         std::cerr << "kymata-cli: " << error << "\n";
-        return false;
+        return kBadOption;
     }
     switch (backend) {
     case PortBackend::Emulated: {
@@ -28,7 +28,7 @@ bool DspCliBoard::Open(std::vector<std::string>& args) {
         board = OpenRealPorts(&error);
         if (!board) {
             std::cerr << "kymata-cli: " << error << "\n";
-            return false;
+            return kNoPorts;
         }
         break;
     }
@@ -39,7 +39,7 @@ bool DspCliBoard::Open(std::vector<std::string>& args) {
     host->setBeep([this] { ++timeouts; });
     host->FindBoard();
     recorder->setBase(host->basePort());
-    return true;
+    return kOpened;
 }
 
 void DspCliBoard::PrintEvents(bool printStart) {

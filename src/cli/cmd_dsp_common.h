@@ -20,9 +20,10 @@ struct DspCliBoard {
     std::unique_ptr<DspHost> host;
     long timeouts = 0; // words the board did not take in time
 
-    // Takes --dsp= out of args and opens the board; false with a message on
-    // stderr when that fails.
-    bool Open(std::vector<std::string>& args);
+    enum OpenResult { kOpened, kBadOption, kNoPorts };
+    // Takes --dsp= out of args and opens the board. A bad option or ports
+    // that cannot be had are told on stderr.
+    OpenResult Open(std::vector<std::string>& args);
     // Prints "cmd N" for commands and six hex digits for words from now on;
     // with printStart also "start" for the start write.
     void PrintEvents(bool printStart);

@@ -15,8 +15,14 @@ namespace {
 int RunDspLoad(const std::vector<std::string>& arguments) {
     std::vector<std::string> args = arguments;
     DspCliBoard dsp;
-    if (!dsp.Open(args)) return kExitUsage;
+    DspCliBoard::OpenResult opened = dsp.Open(args);
+    if (opened == DspCliBoard::kBadOption) return kExitUsage;
     if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return Usage("dsp-load");
+    if (opened == DspCliBoard::kNoPorts) {
+        // Without the ports nothing could be loaded.
+        std::cout << "failed\n";
+        return kExitFailed;
+    }
     if (!std::ifstream(args[0], std::ios::binary))
         std::cerr << "kymata-cli: cannot open " << args[0] << ": " << std::strerror(errno) << "\n";
     dsp.PrintEvents(true);

@@ -19,8 +19,10 @@ namespace {
 int RunDspStream(const std::vector<std::string>& arguments) {
     std::vector<std::string> args = arguments;
     DspCliBoard dsp;
-    if (!dsp.Open(args)) return kExitUsage;
+    DspCliBoard::OpenResult opened = dsp.Open(args);
+    if (opened == DspCliBoard::kBadOption) return kExitUsage;
     if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return Usage("dsp-stream");
+    if (opened == DspCliBoard::kNoPorts) return kExitFailed;
     const std::string& path = args[0];
     if (!std::ifstream(path, std::ios::binary)) {
         std::cerr << "kymata-cli: cannot open " << path << ": " << std::strerror(errno) << "\n";
