@@ -158,6 +158,21 @@ void DspNetwork::Advance(double inLeft, double inRight, const DspCurveTable& tab
     outRight = outRight_ >= 0 ? z_[static_cast<std::size_t>(outRight_)] : 0.0;
 }
 
+void DspNetwork::Level(double& l, double& r) {
+    double* out[2] = {&l, &r};
+    for (int c = 0; c < 2; ++c) {
+        double v = *out[c];
+        double m = std::fabs(v);
+        // A runaway value (not a number) leaves the peak alone and is silent.
+        if (!(m == m)) {
+            *out[c] = 0.0;
+            continue;
+        }
+        if (m > peak_[c]) peak_[c] = m;
+        *out[c] = v / peak_[c];
+    }
+}
+
 void DspNetwork::MoveFader(int fader, double v) {
     if (fader < 0 || fader > 1) return;
     std::int32_t i = fader_[fader];

@@ -60,6 +60,10 @@ public:
     // an input mass or no mass.
     void MoveFader(int fader, double v);
 
+    // Levels l and r (metres) by the largest magnitude each channel has
+    // reached so far in this network, with a floor of 1e-12 m.
+    void Level(double& l, double& r);
+
     int massCount() const { return static_cast<int>(z_.size()); }
     double z(int i) const { return z_[static_cast<std::size_t>(i)]; }
     double fs() const { return fs_; }
@@ -69,7 +73,9 @@ private:
     bool Valid(std::int32_t i) const { return i >= 0 && i < massCount(); }
     void Step(const DspCurveTable& table);
 
+    static constexpr double kLevelFloor = 1.0e-12;
     double fs_ = 24000.0;
+    double peak_[2] = {kLevelFloor, kLevelFloor};
     std::int32_t inLeft_ = -1, inRight_ = -1, outLeft_ = -1, outRight_ = -1;
     std::int32_t fader_[2] = {-1, -1};
     std::vector<double> z_, zPrev_, invMassDt2_, force_;

@@ -11,6 +11,8 @@ double RateOfCode(int code) {
     return kRates[code & 7];
 }
 
+constexpr int kGainGlide = 64;
+
 float Saturate(double v) {
     if (!(v > -1.0)) return std::isnan(v) ? 0.0f : -1.0f;
     if (v > 1.0) return 1.0f;
@@ -149,17 +151,23 @@ void DspRealtime::Process(const float* in, float* out, int frames) {
             inR = in[2 * i + 1] * inGainRight;
         }
         double l = 0.0, r = 0.0;
-        if (current_) current_->Advance(inL, inR, table, l, r);
+        if (current_) {
+            current_->Advance(inL, inR, table, l, r);
+            if (autoLevel_) current_->Level(l, r);
+        }
         if (fadePos_ < fadeLength_) {
             double t = static_cast<double>(fadePos_) / static_cast<double>(fadeLength_);
             double fl = 0.0, fr = 0.0;
-            if (fading_) fading_->Advance(inL, inR, table, fl, fr);
+            if (fading_) {
+                fading_->Advance(inL, inR, table, fl, fr);
+                if (autoLevel_) fading_->Level(fl, fr);
+            }
             l = l * t + fl * (1.0 - t);
             r = r * t + fr * (1.0 - t);
             ++fadePos_;
         }
-        // Gains glide over the block instead of jumping.
-        double g = frames > 1 ? static_cast<double>(i) / (frames - 1) : 1.0;
+        // Gains glide over the first frames of a block instead of jumping.
+        double g = i >= kGainGlide ? 1.0 : static_cast<double>(i + 1) / kGainGlide;
         double gl = appliedGainLeft_ + (targetLeft - appliedGainLeft_) * g;
         double gr = appliedGainRight_ + (targetRight - appliedGainRight_) * g;
         out[2 * i] = Saturate(l * gl);

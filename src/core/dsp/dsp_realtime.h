@@ -6,11 +6,15 @@
 // block. A new network fades in over a short crossfade while the old one fades
 // out, and stopping fades out, so no handoff clicks.
 //
-// Output level: a displacement of 1 m at an output mass is the converter's
-// full scale, times the output gain (a gain word of 4194303 is 0 dB, unity);
-// samples beyond full scale saturate at +-1. The converter input comes in the
-// other way round: full scale is 1 m, times 100 when the input's +40 dB gain
-// is set.
+// Output level: models move anywhere from micrometres to metres, so, as a
+// render to RAM normalises each channel to its peak, the program levels each
+// channel of a network by the largest displacement that channel has shown
+// since the network was downloaded (at least 1e-12 m): a channel's
+// loudest moment so far is the converter's full scale. Then the output gain
+// applies (a gain word of 4194303 is 0 dB, unity) and samples beyond full
+// scale (up to +6 dB of volume) saturate at +-1. Without levelling (tests,
+// setAutoLevel(false)) 1 m is full scale. The converter input maps full
+// scale to 1 m, times 100 when the input's +40 dB gain is set.
 #include "dsp/dsp_network.h"
 
 #include <array>
@@ -49,6 +53,10 @@ public:
     // Frees what the audio side has finished with.
     void Collect();
 
+    // Levelling by the peak so far (default) or 1 m as full scale; set
+    // before the audio side runs.
+    void setAutoLevel(bool on) { autoLevel_ = on; }
+
     // Frames rendered so far (any thread).
     long long framesProcessed() const { return frames_.load(); }
 
@@ -84,6 +92,7 @@ private:
 
     // Audio side only.
     double crossfadeSeconds_;
+    bool autoLevel_ = true;
     DspNetwork* current_ = nullptr;
     DspNetwork* fading_ = nullptr;
     DspCurveTable* table_ = nullptr;

@@ -16,7 +16,10 @@ struct DspRig {
     EmulatedBoard board;
     DspHost host{board};
 
-    explicit DspRig(double crossfadeSeconds = 0.0) : board(dspport::kFirstBase, crossfadeSeconds) {
+    // Without levelling unless told: 1 m is full scale, so levels are exact.
+    explicit DspRig(double crossfadeSeconds = 0.0, bool autoLevel = false)
+        : board(dspport::kFirstBase, crossfadeSeconds) {
+        board.dsp().realtime().setAutoLevel(autoLevel);
         host.setWait(nullptr);
         host.FindBoard();
         host.setPresent(LoadDspWords(host, KymataProgramImage()));

@@ -183,5 +183,31 @@ TEST(EmulatedDsp, RedownloadAndStopFadeInsteadOfClicking) {
     }
 }
 
+TEST(EmulatedDsp, LevelsEachChannelByItsPeakSoFar) {
+    struct Case {
+        double z0;   // mm
+        int volume;  // dB
+        double peak; // expected output peak
+    } cases[] = {
+        {1.0, 0, 1.0},    // a millimetre pluck plays at full scale
+        {300.0, 0, 1.0},  // and so does a large one
+        {1.0, -20, 0.1},  // the volume still acts
+        {1.0e-4, 0, 1.0}, // and one of a tenth of a micrometre
+        {0.0, 0, 0.0},    // a model at rest is silent
+    };
+    for (const Case& c : cases) {
+        testing::DspRig rig(0.01, true);
+        Model model;
+        SettingsBlock settings;
+        Oscillator(c.z0, &model, &settings);
+        settings.converterSettings.volume = c.volume;
+        rig.Download(model, settings);
+        std::vector<float> out = rig.Run(4800);
+        EXPECT_NEAR(Peak(out), c.peak, 0.01 * c.peak + 1e-6) << c.z0 << " " << c.volume;
+        // The fade-in still softens the start.
+        EXPECT_LT(LargestStep(out), 0.2f) << c.z0;
+    }
+}
+
 } // namespace
 } // namespace kymata
