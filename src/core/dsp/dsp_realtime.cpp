@@ -138,6 +138,8 @@ void DspRealtime::Process(const float* in, float* out, int frames) {
     }
     int control = control_.load();
     // Bit 3 clear selects the digital input, which the emulation has not got.
+    // Bit 4 (the spare switch) does nothing here; bits 5 and 6 are the
+    // input gains.
     bool analogue = (control & 8) != 0;
     double inGainLeft = (control & 64) ? 100.0 : 1.0;
     double inGainRight = (control & 32) ? 100.0 : 1.0;

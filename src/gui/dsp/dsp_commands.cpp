@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace kymata {
 namespace {
@@ -120,6 +121,17 @@ void SendFaderValue(int parameter, double v) {
 }
 
 void InstallDspCommands(PFrameWin& frame) {
+    // Real ports that could not be had: say so once the window is up (the
+    // program runs on without a board).
+    const QString portsError = DspSystem::Instance().openError();
+    if (!portsError.isEmpty()) {
+        QTimer::singleShot(0, &frame, [&frame, portsError] {
+            ShowMessageBox(
+                &frame,
+                QStringLiteral("The DSP board's I/O ports cannot be used:\n%1").arg(portsError),
+                QStringLiteral("DSP"), QMessageBox::Warning);
+        });
+    }
     frame.setDspResetHandler([](PFrameWin& f, bool quiet) { DspReset(f, quiet); });
     PMDIWin::setCommandHandler(cmd::kRenderDsp, [](PMDIWin& w) {
         RenderOnDspCommand(w);
