@@ -92,10 +92,9 @@ void EmulatedDsp::Finish() {
         break;
     }
     case CmdFader1:
-        realtime_.SetFader(0, FromDspFraction(words_[0]));
-        break;
     case CmdFader2:
-        realtime_.SetFader(1, FromDspFraction(words_[0]));
+        realtime_.SetFader(command_ == CmdFader1 ? 0 : 1, FromDspFraction(words_[0]));
+        ++faders_;
         break;
     default:
         break;

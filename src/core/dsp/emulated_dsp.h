@@ -27,6 +27,7 @@ public:
     // Counters for the curious and for tests.
     long modelsReceived() const { return models_; }
     long tablesReceived() const { return tables_; }
+    long fadersReceived() const { return faders_; }
     // Words received outside a command's word count, and dropped.
     long strayWords() const { return stray_; }
 
@@ -43,6 +44,7 @@ private:
     std::vector<std::uint32_t> words_;
     long models_ = 0;
     long tables_ = 0;
+    long faders_ = 0;
     long stray_ = 0;
 };
 

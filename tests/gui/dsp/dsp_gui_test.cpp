@@ -5,6 +5,8 @@
 #include "gui/dsp/dia_wandler.h"
 #include "gui/dsp/dsp_commands.h"
 #include "gui/dsp/dsp_system.h"
+#include "gui/editor/acc_win.h"
+#include "gui/editor/fader_win.h"
 #include "gui/editor/pmdiwin.h"
 
 #include <QApplication>
@@ -214,6 +216,21 @@ TEST_F(DspDesktop, AdDaEditsTheDocumentLiveAndMarksItModified) {
     EXPECT_EQ(doc->settings().converterSettings.rate48000, 1); // no working copy
     EXPECT_TRUE(doc->isModified());                            // also when cancelled
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(DspDesktop, FadersSendTheirValueOnlyWithTheBoard) {
+    ShipProgram();
+    Start(PortBackend::Emulated);
+    frame->dspReset(true);
+    ASSERT_TRUE(DspPresent());
+    auto* panel = qobject_cast<AccWin*>(frame->faderPanel());
+    ASSERT_NE(panel, nullptr);
+    panel->fader(1)->setPosition(0);
+    panel->fader(2)->reset();
+    EXPECT_EQ(board().dsp().fadersReceived(), 2);
+    SetDspPresent(false);
+    panel->fader(1)->setPosition(10);
+    EXPECT_EQ(board().dsp().fadersReceived(), 2);
 }
 
 } // namespace
