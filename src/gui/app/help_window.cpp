@@ -1,5 +1,7 @@
 #include "gui/app/help_window.h"
 
+#include "gui/app/gallery.h"
+
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -32,7 +34,9 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     resize(720, 640);
     browser_ = new QTextBrowser(this);
     browser_->setOpenExternalLinks(false);
-    browser_->setOpenLinks(true);
+    // Links are followed here so that the gallery's links can open models.
+    browser_->setOpenLinks(false);
+    connect(browser_, &QTextBrowser::anchorClicked, this, &HelpWindow::followLink);
 
     auto* contents = new QPushButton(QStringLiteral("&Contents"), this);
     auto* back = new QPushButton(QStringLiteral("&Back"), this);
@@ -97,6 +101,15 @@ void HelpWindow::showPage(const QUrl& page) {
     show();
     raise();
     activateWindow();
+}
+
+void HelpWindow::followLink(const QUrl& link) {
+    if (link.scheme() == QLatin1String(kExampleLinkScheme)) {
+        const QString name = ExampleNameOfLink(link);
+        if (!name.isEmpty()) emit exampleLinkActivated(name);
+        return;
+    }
+    browser_->setSource(browser_->source().resolved(link));
 }
 
 } // namespace kymata

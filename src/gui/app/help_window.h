@@ -29,8 +29,14 @@ public:
     QUrl currentPage() const;
     QTextBrowser* browser() const { return browser_; }
 
+signals:
+    // A gallery link ("kymata-example:NAME") was followed; the window itself
+    // stays at its page.
+    void exampleLinkActivated(const QString& name);
+
 private:
     void showPage(const QUrl& page);
+    void followLink(const QUrl& link);
     QTextBrowser* browser_;
 };
 

@@ -6,6 +6,7 @@
 #include "gui/app/app_state.h"
 #include "gui/app/child_window.h"
 #include "gui/app/command_ids.h"
+#include "gui/app/gallery.h"
 #include "gui/app/help_window.h"
 #include "gui/app/key_table.h"
 #include "gui/app/menu_table.h"
@@ -397,7 +398,11 @@ void PFrameWin::dspReset(bool quiet) {
 }
 
 void PFrameWin::showHelpTopic(int command) {
-    if (!help_) help_ = new HelpWindow(this);
+    if (!help_) {
+        help_ = new HelpWindow(this);
+        connect(help_, &HelpWindow::exampleLinkActivated, this,
+                [this](const QString& name) { OpenExample(*this, name); });
+    }
     switch (command) {
     case kHelpUsing:
         help_->showUsingHelp();

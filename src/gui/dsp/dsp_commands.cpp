@@ -5,6 +5,7 @@
 #include "dsp/dsp_loader.h"
 #include "gui/app/app_state.h"
 #include "gui/app/command_ids.h"
+#include "gui/app/gallery.h"
 #include "gui/app/message_box.h"
 #include "gui/app/pframewin.h"
 #include "gui/dsp/dia_wandler.h"
@@ -51,7 +52,10 @@ QString FindDspProgramFile(const QString& directory) {
 
 void DspReset(PFrameWin& frame, bool quiet) {
     SetDspPresent(false);
-    const QString path = FindDspProgramFile(frame.programDirectory());
+    QString path = FindDspProgramFile(frame.programDirectory());
+    // An installed program brings its own copy for a start from anywhere.
+    if (path.isEmpty() && !InstalledDataDirectory().isEmpty())
+        path = FindDspProgramFile(InstalledDataDirectory());
     if (path.isEmpty()) {
         if (!quiet)
             ShowMessageBox(&frame, QString::fromLatin1(kDspFileMissingText),

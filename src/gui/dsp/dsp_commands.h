@@ -13,8 +13,9 @@ class PMDIWin;
 // every editor window and the editor's download and converter hooks.
 void InstallDspCommands(PFrameWin& frame);
 
-// DSP Reset: loads KYMATA.LOD from the frame's program directory into the
-// board and sets the DSP-present flag from the result; quiet shows no message.
+// DSP Reset: loads KYMATA.LOD from the frame's program directory (or, when it
+// has none, from the installed data directory) into the board and sets the
+// DSP-present flag from the result; quiet shows no message.
 void DspReset(PFrameWin& frame, bool quiet);
 // The program file the reset loads: KYMATA.LOD in directory (a name that
 // differs only in case is taken when the exact one is missing); empty when

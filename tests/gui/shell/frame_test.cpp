@@ -367,7 +367,8 @@ TEST_F(ShellTest, EveryHelpLinkLeadsToAPage) {
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             const QString html = QString::fromUtf8(file.readAll());
             ++pages;
-            static const QRegularExpression href(QStringLiteral("href=\"([^\"#:]+)"));
+            // Links with a scheme (the gallery's) are not pages.
+            static const QRegularExpression href(QStringLiteral("href=\"([^\"#:]+)[\"#]"));
             for (auto it = href.globalMatch(html); it.hasNext();) {
                 const QString target = QDir::cleanPath(book + '/' + it.next().captured(1));
                 EXPECT_TRUE(QFile::exists(target))

@@ -1,0 +1,113 @@
+#include "gui/app/gallery.h"
+
+#include "gui/app/message_box.h"
+#include "gui/app/pframewin.h"
+#include "gui/editor/pmdiwin.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#ifndef KYMATA_DATA_DIR_FROM_BIN
+#define KYMATA_DATA_DIR_FROM_BIN "../share/kymata"
+#endif
+
+namespace kymata {
+
+namespace {
+
+bool IsPlainModelName(const QString& name) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    return plain.match(name).hasMatch();
+}
+
+QString ExecutableDirectory() {
+    // Without an application object (a tool, a test) there is no executable
+    // to look beside.
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+}
+
+// The file an input path names as the engine will look for it: the path as
+// given, or else its last part in the current folder.
+bool InputFileIsThere(const QString& path) {
+    if (QFileInfo(path).isFile()) return true;
+    return QFileInfo(QDir::current().filePath(QFileInfo(path).fileName())).isFile();
+}
+
+} // namespace
+
+QString ExampleNameOfLink(const QUrl& link) {
+    if (link.scheme() != QLatin1String(kExampleLinkScheme)) return {};
+    const QString name = link.path();
+    return IsPlainModelName(name) ? name : QString();
+}
+
+QUrl ExampleLink(const QString& name) {
+    return QUrl(QLatin1String(kExampleLinkScheme) + ':' + name);
+}
+
+QString InstalledDataDirectory() {
+    const QString bin = ExecutableDirectory();
+    if (bin.isEmpty()) return {};
+    return QDir::cleanPath(bin + '/' + QStringLiteral(KYMATA_DATA_DIR_FROM_BIN));
+}
+
+QStringList ExampleDirectories() {
+    QStringList dirs;
+    const QString bin = ExecutableDirectory();
+    if (!bin.isEmpty()) {
+        dirs << QDir::cleanPath(bin + QStringLiteral("/examples"));
+        dirs << InstalledDataDirectory() + QStringLiteral("/examples");
+    }
+#ifdef KYMATA_SOURCE_EXAMPLES_DIR
+    dirs << QStringLiteral(KYMATA_SOURCE_EXAMPLES_DIR);
+#endif
+#ifdef KYMATA_DATA_DIR
+    dirs << QStringLiteral(KYMATA_DATA_DIR "/examples");
+#endif
+    dirs.removeDuplicates();
+    return dirs;
+}
+
+QString ExamplesDirectory() {
+    for (const QString& dir : ExampleDirectories()) {
+        if (QFileInfo(dir).isDir()) return dir;
+    }
+    return {};
+}
+
+QString ExampleFile(const QString& name) {
+    if (!IsPlainModelName(name)) return {};
+    for (const QString& dir : ExampleDirectories()) {
+        const QString path = dir + '/' + name + QStringLiteral(".kym");
+        if (QFileInfo(path).isFile()) return path;
+    }
+    return {};
+}
+
+PMDIWin* OpenExample(PFrameWin& frame, const QString& name) {
+    const QString path = ExampleFile(name);
+    if (path.isEmpty()) {
+        ShowMessageBox(&frame, QStringLiteral("Example \"%1\" not found.").arg(name),
+                       QStringLiteral("Kymata"), QMessageBox::Warning);
+        return nullptr;
+    }
+    PMDIWin* doc = frame.openDocument(path);
+    // An example's input file lies beside it; the engine would look for it
+    // in the current folder only, so it is named with its full path here.
+    RenderOptions& options = doc->settings().renderOptions;
+    const QString input = QFile::decodeName(QByteArray::fromStdString(options.InputFile()));
+    if (!input.isEmpty() && !InputFileIsThere(input)) {
+        const QString beside = QFileInfo(path).dir().filePath(QFileInfo(input).fileName());
+        if (QFileInfo(beside).isFile())
+            options.SetInputFile(
+                QFile::encodeName(QFileInfo(beside).absoluteFilePath()).toStdString());
+    }
+    frame.raise();
+    frame.activateWindow();
+    doc->setFocus();
+    return doc;
+}
+
+} // namespace kymata
