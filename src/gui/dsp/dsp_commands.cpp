@@ -14,7 +14,6 @@
 #include "gui/editor/fader_win.h"
 #include "gui/editor/pmdiwin.h"
 #include "gui/editor/render_services.h"
-#include "gui/editor/tool_palette.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,8 +21,6 @@
 
 namespace kymata {
 namespace {
-
-constexpr int kDspPaletteButton = 12;
 
 void NotReady() {
     ShowMessageBox(nullptr, QString::fromLatin1(kDspNotReadyText),
@@ -89,34 +86,6 @@ void ApplyConverterSettingsOf(PMDIWin& window) {
                            NotReady);
 }
 
-void RenderOnDspCommand(PMDIWin& window) {
-    if (!DspPresent() || window.model().masses.empty()) return;
-    // The DSP button shows pressed while the model goes; it is repainted at
-    // once because the download blocks the event loop.
-    auto* palette = qobject_cast<ToolPalette*>(window.frame().toolPalette());
-    if (palette) {
-        palette->press(kDspPaletteButton);
-        palette->repaint();
-    }
-    DownloadModelOf(window);
-    if (palette) palette->release(kDspPaletteButton);
-}
-
-void AdDaCommand(PMDIWin& window) {
-    if (!DspPresent()) {
-        ShowMessageBox(&window, QString::fromLatin1(kDspNotOkText), QStringLiteral("Fehler"),
-                       QMessageBox::Warning);
-        return;
-    }
-    window.takeUndoSnapshot();
-    ConverterSettings& settings = window.settings().converterSettings;
-    DiaWandler dialog(
-        settings, [&window] { ApplyConverterSettingsOf(window); }, &window);
-    if (dialog.exec() == QDialog::Accepted) ApplyConverterSettingsOf(window);
-    // Modified also when the dialog was closed without OK: its changes are in.
-    window.documentChanged(false);
-}
-
 void SendFaderValue(int parameter, double v) {
     if (!DspPresent()) return;
     DspHost& host = DspSystem::Instance().host();
@@ -137,17 +106,10 @@ void InstallDspCommands(PFrameWin& frame) {
         });
     }
     frame.setDspResetHandler([](PFrameWin& f, bool quiet) { DspReset(f, quiet); });
-    PMDIWin::setCommandHandler(cmd::kRenderDsp, [](PMDIWin& w) {
-        RenderOnDspCommand(w);
-        return true;
-    });
-    PMDIWin::setCommandHandler(cmd::kAdDa, [](PMDIWin& w) {
-        AdDaCommand(w);
-        return true;
-    });
     FaderWin::SetDspSender(SendFaderValue);
-    // The editor's own converter service gets the same dialog (on the copy
-    // it hands over), should it ever run instead of the handler above.
+    // Render on DSP (802) and AD/DA (803) are the editor's own commands; they
+    // reach the board through this dialog and the hooks below. The dialog
+    // sends every change at once.
     SetConverterDialog([](QWidget* parent, ConverterSettings& settings) {
         DiaWandler dialog(
             settings,

@@ -22,12 +22,6 @@ void DspReset(PFrameWin& frame, bool quiet);
 // there is none.
 QString FindDspProgramFile(const QString& directory);
 
-// Render on DSP (802): the palette's DSP button pressed while the model goes.
-void RenderOnDspCommand(PMDIWin& window);
-// AD/DA (803): refused with "DSP ist nicht OK !" without the board; else the
-// converter dialog on the document's own settings.
-void AdDaCommand(PMDIWin& window);
-
 // The sending hooks (nothing is sent while the DSP-present flag is clear).
 void DownloadModelOf(PMDIWin& window);
 void DownloadCurveTableOf(PMDIWin& window);
@@ -39,6 +33,5 @@ void SendFaderValue(int parameter, double v);
 
 inline constexpr const char* kDspFileMissingText = "DSP-File \"KYMATA.LOD\" not found.";
 inline constexpr const char* kDspNotFoundText = "DSP (Orion-System) not found.";
-inline constexpr const char* kDspNotOkText = "DSP ist nicht OK !";
 
 } // namespace kymata

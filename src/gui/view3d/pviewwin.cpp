@@ -6,6 +6,7 @@
 #include "model/model.h"
 #include "model/settings_block.h"
 
+#include <QFile>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -41,6 +42,8 @@ PViewWin::PViewWin(const void* document, const QString& documentName, Model& mod
                    QWidget* parent)
     : QAbstractScrollArea(parent), document_(document), model_(model), settings_(settings),
       panels_(std::move(panels)), arrays_(std::move(arrays)) {
+    if (documentName != QLatin1String("Untitled"))
+        modelPath_ = QFile::encodeName(documentName).toStdString();
     setWindowTitle(kTitlePrefix + documentName);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -59,11 +62,17 @@ PViewWin::PViewWin(const void* document, const QString& documentName, Model& mod
     // No title to show progress in and an empty name; the progress hooks only
     // let the right button stop a fast-forward.
     progress_ = std::make_unique<ViewProgress>();
-    sim_ = std::make_unique<Simulation>(settings_.renderOptions, *arrays_, progress_.get(),
-                                        std::string());
+    sim_ = newRun();
 
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &PViewWin::tick);
+}
+
+std::unique_ptr<Simulation> PViewWin::newRun() {
+    const std::string input =
+        InputPathBesideModel(settings_.renderOptions.InputFile(), modelPath_);
+    return std::make_unique<Simulation>(settings_.renderOptions, *arrays_, progress_.get(),
+                                        std::string(), input);
 }
 
 PViewWin::~PViewWin() {
@@ -189,8 +198,7 @@ void PViewWin::restart() {
     // A new run on the document's current options: the same as restarting the
     // old one, except that a rate or input file changed meanwhile now applies
     // to the run as it already does to the reloaded tables.
-    sim_ = std::make_unique<Simulation>(settings_.renderOptions, *arrays_, progress_.get(),
-                                        std::string());
+    sim_ = newRun();
     startFlag_ = false;
 }
 

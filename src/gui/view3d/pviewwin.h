@@ -11,6 +11,8 @@
 #include <QAbstractScrollArea>
 #include <QPointer>
 #include <QString>
+
+#include <string>
 #include <QTimer>
 
 #include <functional>
@@ -118,6 +120,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A new run on the document's current render options.
+    std::unique_ptr<Simulation> newRun();
     PViewWin(const void* document, const QString& documentName, Model& model,
              SettingsBlock& settings, ViewPanels panels, std::unique_ptr<EngineArrays> arrays,
              QWidget* parent);
@@ -126,6 +130,9 @@ private:
     FrameReadout readout() const;
 
     const void* document_;
+    // The document's file, "" while untitled: its folder is the last place the
+    // run looks for its input file.
+    std::string modelPath_;
     Model& model_;
     SettingsBlock& settings_;
     ViewPanels panels_;

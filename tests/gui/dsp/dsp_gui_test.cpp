@@ -179,18 +179,18 @@ TEST_F(DspDesktop, RenderOnDspSendsTheDocumentAndAdDaNeedsTheBoard) {
     ASSERT_NE(doc, nullptr);
     doc->model().masses.insert(NewMass(10, 10, true));
     doc->model().masses.insert(NewMass(40, 10, false));
-    RenderOnDspCommand(*doc);
+    doc->renderOnDsp();
     EXPECT_EQ(board().dsp().modelsReceived(), 0); // one link is needed
     doc->model().links.insert(NewLink(0, 1, DefaultCurve()));
-    RenderOnDspCommand(*doc);
+    doc->renderOnDsp();
     EXPECT_EQ(board().dsp().modelsReceived(), 1);
 
     SetDspPresent(false);
-    AdDaCommand(*doc);
+    doc->editConverter();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "DSP ist nicht OK !");
     EXPECT_EQ(boxes[0].caption, "Fehler");
-    RenderOnDspCommand(*doc);
+    doc->renderOnDsp();
     EXPECT_EQ(board().dsp().modelsReceived(), 1);
 }
 
@@ -211,7 +211,7 @@ TEST_F(DspDesktop, AdDaEditsTheDocumentLiveAndMarksItModified) {
         rateWhileOpen = board().dsp().realtime().converterRate();
         dialog->reject();
     });
-    AdDaCommand(*doc);
+    doc->editConverter();
     EXPECT_EQ(rateWhileOpen, 48000);
     EXPECT_EQ(doc->settings().converterSettings.rate48000, 1); // no working copy
     EXPECT_TRUE(doc->isModified());                            // also when cancelled
