@@ -37,6 +37,7 @@ DspRealtime::~DspRealtime() {
 
 void DspRealtime::PublishNetwork(std::unique_ptr<DspNetwork> network) {
     Collect();
+    if (network) hasModel_.store(true);
     delete pendingNetwork_.exchange(network.release());
 }
 
@@ -61,6 +62,7 @@ void DspRealtime::SetFader(int fader, double v) {
 void DspRealtime::SetRunning(bool running) {
     running_.store(running);
     if (!running) {
+        hasModel_.store(false);
         delete pendingNetwork_.exchange(nullptr);
         stopSerial_.fetch_add(1);
     }

@@ -44,6 +44,9 @@ public:
     // A stopped program fades out and drops its network.
     void SetRunning(bool running);
     bool running() const { return running_.load(); }
+    // Whether a model has been downloaded since the program last started, so
+    // that something plays (the sound input is opened only then).
+    bool hasModel() const { return hasModel_.load(); }
     // The rate the converter runs at (from the last control byte).
     double converterRate() const { return rate_.load(); }
     // The last converter control byte.
@@ -85,6 +88,7 @@ private:
     std::atomic<int> control_{4 | 16 | 8};
     std::atomic<double> rate_{24000.0};
     std::atomic<bool> running_{false};
+    std::atomic<bool> hasModel_{false};
     std::atomic<long long> frames_{0};
     std::atomic<unsigned> stopSerial_{0};
     std::array<std::atomic<double>, 2> faderValue_{};

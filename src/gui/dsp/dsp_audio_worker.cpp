@@ -60,7 +60,8 @@ void DspAudioWorker::closeInput() {
 
 void DspAudioWorker::capture() {
     const int rate = static_cast<int>(std::lround(dsp_.converterRate()));
-    if (!dsp_.analogueInput()) {
+    // The microphone opens only while a downloaded model can hear it.
+    if (!dsp_.analogueInput() || !dsp_.running() || !dsp_.hasModel()) {
         closeInput();
         return;
     }
