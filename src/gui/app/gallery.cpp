@@ -70,13 +70,6 @@ QStringList ExampleDirectories() {
     return dirs;
 }
 
-QString ExamplesDirectory() {
-    for (const QString& dir : ExampleDirectories()) {
-        if (QFileInfo(dir).isDir()) return dir;
-    }
-    return {};
-}
-
 QString ExampleFile(const QString& name) {
     if (!IsPlainModelName(name)) return {};
     for (const QString& dir : ExampleDirectories()) {

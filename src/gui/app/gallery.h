@@ -28,8 +28,6 @@ QString InstalledDataDirectory();
 // examples/ (a program run from its build tree), the configured data
 // directory's examples/.
 QStringList ExampleDirectories();
-// The first of ExampleDirectories() that exists, or empty.
-QString ExamplesDirectory();
 // The model file of example NAME (NAME.kym in the first folder that has it),
 // or empty when there is none or NAME is no plain model name.
 QString ExampleFile(const QString& name);
