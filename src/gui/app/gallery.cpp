@@ -28,13 +28,6 @@ QString ExecutableDirectory() {
     return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
 }
 
-// The file an input path names as the engine will look for it: the path as
-// given, or else its last part in the current folder.
-bool InputFileIsThere(const QString& path) {
-    if (QFileInfo(path).isFile()) return true;
-    return QFileInfo(QDir::current().filePath(QFileInfo(path).fileName())).isFile();
-}
-
 } // namespace
 
 QString ExampleNameOfLink(const QUrl& link) {
@@ -87,16 +80,6 @@ PMDIWin* OpenExample(PFrameWin& frame, const QString& name) {
         return nullptr;
     }
     PMDIWin* doc = frame.openDocument(path);
-    // An example's input file lies beside it; the engine would look for it
-    // in the current folder only, so it is named with its full path here.
-    RenderOptions& options = doc->settings().renderOptions;
-    const QString input = QFile::decodeName(QByteArray::fromStdString(options.InputFile()));
-    if (!input.isEmpty() && !InputFileIsThere(input)) {
-        const QString beside = QFileInfo(path).dir().filePath(QFileInfo(input).fileName());
-        if (QFileInfo(beside).isFile())
-            options.SetInputFile(
-                QFile::encodeName(QFileInfo(beside).absoluteFilePath()).toStdString());
-    }
     frame.raise();
     frame.activateWindow();
     doc->setFocus();

@@ -33,9 +33,8 @@ QStringList ExampleDirectories();
 QString ExampleFile(const QString& name);
 
 // Opens example NAME in a new editor window of frame and brings the frame to
-// the front so that Return plays it. An input file the model names that is
-// not in the current folder is taken from the examples folder. A missing
-// example shows a message and returns null.
+// the front so that Return plays it. A missing example shows a message and
+// returns null.
 PMDIWin* OpenExample(PFrameWin& frame, const QString& name);
 
 } // namespace kymata

@@ -1,5 +1,6 @@
 // The sculpture gallery as a user meets it: every example has its entry,
 // picture and link in both help books, and following a link opens the model.
+#include "engine/simulation.h"
 #include "gui/app/command_ids.h"
 #include "gui/app/gallery.h"
 #include "gui/app/help_window.h"
@@ -203,21 +204,16 @@ TEST_F(GalleryWindowTest, AMissingExampleIsReportedAndOpensNothing) {
     EXPECT_TRUE(windows().isEmpty());
 }
 
-TEST_F(GalleryWindowTest, InputFileIsFoundBesideTheExample) {
-    // Started in a folder without the input file: the example takes its own.
+TEST_F(GalleryWindowTest, AnExampleWithAnInputFileOpensAsSavedAndFindsItsInput) {
+    // The current folder has no excitation.wav; the one beside the model serves.
     PMDIWin* doc = OpenExample(*frame, QStringLiteral("input-driven"));
     ASSERT_NE(doc, nullptr);
-    const QString input = QString::fromStdString(doc->settings().renderOptions.InputFile());
-    EXPECT_TRUE(QFileInfo(input).isAbsolute()) << input.toStdString();
-    EXPECT_TRUE(QFileInfo(input).isFile()) << input.toStdString();
-    EXPECT_EQ(QFileInfo(input).fileName(), QStringLiteral("excitation.wav"));
-    EXPECT_FALSE(doc->document().modified());
-
-    // With the file in the current folder the model stays as it was saved.
-    ASSERT_TRUE(QFile::copy(input, path(QStringLiteral("excitation.wav"))));
-    doc = OpenExample(*frame, QStringLiteral("input-driven"));
-    ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->settings().renderOptions.InputFile(), "excitation.wav");
+    EXPECT_FALSE(doc->document().modified());
+    const std::string input =
+        InputPathBesideModel(doc->settings().renderOptions.InputFile(),
+                             QFile::encodeName(doc->fileName()).toStdString());
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(input)).isFile()) << input;
 }
 
 } // namespace
