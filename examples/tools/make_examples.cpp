@@ -149,7 +149,7 @@ Builder RubberBand() {
     b.outputs(free[1], free[5]);
     b.text(12, 12, "Rubber band: Gum links whose stiffness grows as they stretch.");
     b.text(12, 36, "Plucked hard (300 mm), its pitch falls as the swing dies away.");
-    b.text(12, 250, "Edit the default graph (Ctrl+B) to change the rubber's curve.");
+    b.text(12, 250, "Double-click a Gum link and press Edit graph to shape its curve.");
     return b;
 }
 
