@@ -318,6 +318,9 @@ TEST_F(FrameFixture, A3dViewUsesThePaletteInItsMode) {
     PMDIWin* document = frame.newDocument();
     ASSERT_NE(document, nullptr);
     document->model().masses.insert(NewMass(100, 100, false));
+    // A slow animation, so no timer tick falls between the counts below even
+    // on a loaded machine.
+    document->settings().renderOptions.viewRate = 0.1;
     palette()->selectTool(5);
     PViewWin* view = OpenView3d(*document);
     ASSERT_NE(view, nullptr);
