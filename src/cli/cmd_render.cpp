@@ -8,11 +8,14 @@
 #include "model/file_io.h"
 #include "model/model_file.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 
@@ -56,22 +59,25 @@ public:
     }
 
     bool OnProgress(int n, int total, const std::string& /*titleText*/) override {
-        if (show_ && total > 0) {
-            const int percent = static_cast<int>(static_cast<long long>(n) * 100 / total);
-            if (percent != lastPercent_) {
-                lastPercent_ = percent;
-                constexpr int kWidth = 40;
-                const int filled = percent * kWidth / 100;
-                std::cerr << "\rrendering [" << std::string(filled, '#')
-                          << std::string(kWidth - filled, '.') << "] " << percent << "%"
-                          << std::flush;
-                drawn_ = true;
-            }
-        }
+        if (show_ && total > 0) Draw(static_cast<int>(static_cast<long long>(n) * 100 / total));
         return gInterrupted != 0;
+    }
+    // The progress points stop short of the end; a finished run shows it.
+    void Finished() {
+        if (drawn_) Draw(100);
     }
 
 private:
+    void Draw(int percent) {
+        if (percent == lastPercent_) return;
+        lastPercent_ = percent;
+        constexpr int kWidth = 40;
+        const int filled = percent * kWidth / 100;
+        std::cerr << "\rrendering [" << std::string(filled, '#')
+                  << std::string(kWidth - filled, '.') << "] " << percent << "%" << std::flush;
+        drawn_ = true;
+    }
+
     bool show_;
     bool drawn_ = false;
     int lastPercent_ = -1;
@@ -175,6 +181,12 @@ int RunRender(const std::vector<std::string>& argv) {
     RenderArgs args;
     if (!Parse(argv, args)) return Usage("render");
 
+    // A missing model is named as such, not taken for a foreign file.
+    if (!std::ifstream(args.model, std::ios::binary)) {
+        std::cerr << "kymata-cli: cannot open " << args.model << ": " << std::strerror(errno)
+                  << "\n";
+        return kExitRefused;
+    }
     Model model;
     SettingsBlock settings;
     std::string error;
@@ -210,6 +222,7 @@ int RunRender(const std::vector<std::string>& argv) {
         TerminalProgress progress;
         Simulation simulation(options, *arrays, &progress, args.model, input);
         code = simulation.RenderToFile();
+        if (code == kRenderOk) progress.Finished();
     }
     if (code != kRenderOk) {
         if (gInterrupted) std::cerr << "kymata-cli: render stopped\n";

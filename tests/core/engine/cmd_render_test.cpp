@@ -100,6 +100,7 @@ TEST_F(CliRenderTest, ExitCodes) {
     struct Case {
         const char* args;
         int code;
+        const char* message = ""; // part of stderr
     };
     const Case cases[] = {
         {"render", 1},
@@ -112,14 +113,15 @@ TEST_F(CliRenderTest, ExitCodes) {
         {"render bell.kym a.wav --length 1x", 1},
         {"render bell.kym a.wav --input in.wav --no-input", 1},
         {"render bell.kym a.wav --loud", 1},
-        {"render missing.kym a.wav", 2},
-        {"render foreign.kym a.wav", 2},
+        {"render missing.kym a.wav", 2, "cannot open missing.kym"},
+        {"render foreign.kym a.wav", 2, "File was not generated from: Kymata V2.0"},
         {"render broken.kym a.wav", 2},
         {"render bell.kym no/such/dir/a.wav", 5},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Run(c.args), c.code) << c.args << "\n" << err_;
         EXPECT_FALSE(err_.empty()) << c.args;
+        EXPECT_NE(err_.find(c.message), std::string::npos) << c.args << "\n" << err_;
     }
     EXPECT_FALSE(std::filesystem::exists("a.wav"));
 }
