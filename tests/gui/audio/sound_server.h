@@ -12,6 +12,10 @@
         if (!flag || std::strcmp(flag, "1") != 0)                                                  \
             GTEST_SKIP() << "no sound server: KYMATA_SOUND_SERVER is not 1 (scripts/test "         \
                             "starts a PulseAudio null sink)";                                      \
+        /* Our own server runs, so a missing output is a fault; CI must not pass on it. */         \
+        const char* ci = std::getenv("CI");                                                        \
+        if (QMediaDevices::audioOutputs().isEmpty() && ci && std::strcmp(ci, "true") == 0)         \
+            GTEST_FAIL() << "the sound server runs but Qt sees no audio output";                   \
         if (QMediaDevices::audioOutputs().isEmpty())                                               \
             GTEST_SKIP() << "the sound server answers with no audio output";                       \
     } while (false)
