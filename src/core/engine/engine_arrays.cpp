@@ -11,7 +11,9 @@
 // The step is compiled twice on x86-64, for the baseline and for AVX2 (its
 // three-operand forms save the register copies); the loader picks the one the
 // processor runs. The same IEEE operations either way, so the same results.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__APPLE__)
+// Clang (the fuzzing build) takes the baseline only: it wants the clones
+// declared before their first call.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__APPLE__)
 #define KYMATA_ENGINE_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define KYMATA_ENGINE_CLONES
@@ -239,10 +241,10 @@ KYMATA_ENGINE_CLONES void EngineArrays::Step() {
     for (; springsEnd - spring >= 2; spring += 2, out += 4) {
         const V2 m0 = (Load2(&st[spring[0].a]) - Load2(&st[spring[0].b])) * Load2(&spring[0].negK);
         const V2 m1 = (Load2(&st[spring[1].a]) - Load2(&st[spring[1].b])) * Load2(&spring[1].negK);
-        const V2 f = __builtin_shuffle(m0, m1, V2i{0, 2}) + __builtin_shuffle(m0, m1, V2i{1, 3});
+        const V2 f = __builtin_shufflevector(m0, m1, 0, 2) + __builtin_shufflevector(m0, m1, 1, 3);
         const V2 nf = -f;
-        Store2(out, __builtin_shuffle(f, nf, V2i{0, 2}));
-        Store2(out + 2, __builtin_shuffle(f, nf, V2i{1, 3}));
+        Store2(out, __builtin_shufflevector(f, nf, 0, 2));
+        Store2(out + 2, __builtin_shufflevector(f, nf, 1, 3));
     }
     if (spring != springsEnd) {
         const V2 m = (Load2(&st[spring->a]) - Load2(&st[spring->b])) * Load2(&spring->negK);
@@ -283,7 +285,7 @@ KYMATA_ENGINE_CLONES void EngineArrays::Step() {
 
 namespace {
 
-inline V2 Select(V2i mask, V2 yes, V2 no) {
+[[maybe_unused]] inline V2 Select(V2i mask, V2 yes, V2 no) {
     return reinterpret_cast<V2>((mask & reinterpret_cast<V2i>(yes)) |
                                 (~mask & reinterpret_cast<V2i>(no)));
 }
