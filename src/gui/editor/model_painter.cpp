@@ -41,13 +41,17 @@ void DrawLineSegment(QPainter& painter, QPoint a, QPoint b) {
 }
 
 // The small font of the f0 labels; "Small Fonts" where it exists, otherwise
-// a small fixed-pitch face.
+// a small fixed-pitch face narrowed to the 4 pixels a character that the
+// labels are spaced for. Unsmoothed, so a label has exactly its link's colour.
 QFont SmallFont() {
     QFont font(QStringLiteral("Small Fonts"));
     font.setPixelSize(9);
     font.setWeight(QFont::Normal);
     font.setFixedPitch(true);
     font.setStyleHint(QFont::TypeWriter);
+    font.setStyleStrategy(QFont::NoAntialias);
+    const qreal advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('0'));
+    if (advance > 4.0) font.setStretch(std::clamp(static_cast<int>(400.0 / advance), 50, 100));
     return font;
 }
 

@@ -319,6 +319,37 @@ TEST(LinkDrawing, F0LabelsSitAboveOrBelow) {
     EXPECT_GE(down.second.top(), 103 + 5);
 }
 
+// The labels are drawn crisp in the link's colour, about 4 pixels a
+// character, so the two labels of a short link stay apart.
+TEST(LinkDrawing, F0LabelsAreCrispAndNarrow) {
+    for (const bool selected : {false, true}) {
+        ElementCollection<Mass> masses(20, 20, 1296);
+        masses.insert(NewMass(40, 100, false));
+        masses.insert(NewMass(200, 100, false));
+        Link link = NewLink(0, 1, DefaultCurve());
+        link.selected = selected ? 1 : 0;
+        const QRgb colour = selected ? kWhite : kBlack;
+        QImage with = Canvas(), without = Canvas();
+        {
+            QPainter painter(&with);
+            DrawLink(painter, link, masses, true, {});
+            QPainter plain(&without);
+            DrawLink(plain, link, masses, false, {});
+        }
+        QRect first;
+        for (int y = 0; y < with.height(); ++y) {
+            for (int x = 0; x < with.width(); ++x) {
+                if (with.pixel(x, y) == without.pixel(x, y)) continue;
+                EXPECT_EQ(At(with, x, y), colour) << x << "," << y;
+                if (x < 120) first |= QRect(x, y, 1, 1);
+            }
+        }
+        // "f0=503.3Hz": ten characters.
+        EXPECT_GT(first.width(), 20);
+        EXPECT_LE(first.width(), 44);
+    }
+}
+
 TEST(TextDrawing, MeasuresItsExtentAndPaintsOpaque) {
     Model model;
     TextElement text = NewTextElement(30, 40);
