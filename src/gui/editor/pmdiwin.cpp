@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QHash>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -329,6 +330,11 @@ bool PMDIWin::printTo(QPrinter& printer) {
             .paintRectPixels(printer.resolution())
             .translated(-printer.pageLayout().paintRectPixels(printer.resolution()).topLeft()));
     painter.setClipRect(0, 0, client.width(), client.height());
+    // Text elements keep their canvas size on the page (and their measured
+    // extent): the canvas font in canvas pixels, not in the printer's points.
+    QFont font = viewport()->font();
+    font.setPixelSize(QFontInfo(font).pixelSize());
+    painter.setFont(font);
     paintDocument(painter);
     return painter.end();
 }

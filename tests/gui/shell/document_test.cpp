@@ -7,7 +7,9 @@
 #include "model/model_file.h"
 
 #include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTimer>
@@ -320,12 +322,23 @@ TEST_F(ShellTest, PrintClearsTheSelectionAndWritesAPdf) {
     AddString(*doc);
     doc->model().masses[1].selected = 1;
     doc->model().links[0].selected = 1;
+    doc->model().texts.insert(NewTextElement(40, 80));
+    {
+        QImage screen(doc->viewport()->size(), QImage::Format_RGB32);
+        QPainter painter(&screen);
+        painter.setFont(doc->viewport()->font());
+        doc->paintDocument(painter);
+    }
+    const TextElement shown = doc->model().texts[0];
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path("print.pdf"));
     EXPECT_TRUE(doc->printTo(printer));
     EXPECT_EQ(doc->model().masses[1].selected, 0);
     EXPECT_EQ(doc->model().links[0].selected, 0);
+    // The page shows the text at its canvas size, so its hit box stays.
+    EXPECT_EQ(doc->model().texts[0].width, shown.width);
+    EXPECT_EQ(doc->model().texts[0].height, shown.height);
     QFile pdf(path("print.pdf"));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5) == "%PDF-");
