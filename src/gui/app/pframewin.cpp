@@ -190,7 +190,11 @@ void PFrameWin::set3dGroupEnabled(bool enabled) {
 }
 
 void PFrameWin::updateDocumentGroup() {
-    setDocumentGroupEnabled(App().openEditorCount > 0);
+    const bool anyEditor = App().openEditorCount > 0;
+    setDocumentGroupEnabled(anyEditor);
+    // Views go with their documents, and the last one may go without another
+    // window becoming active to grey the 3D commands.
+    if (!anyEditor) set3dGroupEnabled(false);
 }
 
 QMdiSubWindow* PFrameWin::addChild(QWidget* child) {

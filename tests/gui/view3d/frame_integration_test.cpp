@@ -196,6 +196,16 @@ TEST_F(ViewInFrame, ClosingADocumentClosesItsViewsOnly) {
     views = Views();
     ASSERT_EQ(views.size(), 1);
     EXPECT_EQ(views[0]->document(), b);
+
+    // Close all while the view is active: nothing is left for the 3D
+    // commands either.
+    Activate(views[0]);
+    ASSERT_TRUE(Enabled(908));
+    frame->dispatchCommand(24338);
+    Settle();
+    EXPECT_TRUE(frame->mdiArea()->subWindowList().isEmpty());
+    for (int c : {908, 909, 910, 911, 810, 103})
+        EXPECT_FALSE(Enabled(c)) << c;
 }
 
 TEST_F(ViewInFrame, SaveAsClosesTheViewsOfTheOldName) {
