@@ -65,7 +65,8 @@ public:
     void setDocumentGroupEnabled(bool enabled);
     // 908 to 911 and 810.
     void set3dGroupEnabled(bool enabled);
-    // Document group by the open-editor count (after an editor comes or goes).
+    // Document group by the open-editor count (after an editor comes or goes);
+    // with no editor left the 3D group is greyed too.
     void updateDocumentGroup();
 
     // --- shared objects -------------------------------------------------------
