@@ -96,10 +96,33 @@ Vec3 FramePainter::ViewPoint(int i) const {
     return {arrays_->x(i) - view_->xc, arrays_->y(i) - view_->yc, ZScale(zs_, arrays_->z(i))};
 }
 
-void FramePainter::Line3D(QPainter& p, const Vec3& a, const Vec3& b) {
+void FramePainter::DrawLine3D(QPainter& p, const Vec3& a, const Vec3& b) {
     const Mat3& m = view_->matrix;
     p.drawLine(ToQPoint(ProjectPoint(m, a[0], a[1], a[2], view_->xc, view_->yc)),
                ToQPoint(ProjectPoint(m, b[0], b[1], b[2], view_->xc, view_->yc)));
+}
+
+void FramePainter::DrawSphere3D(QPainter& p, const Vec3& centre, double radius,
+                                double subdivision) {
+    sphere_.Build(view_->matrix, centre[0], centre[1], centre[2], radius, subdivision, view_->xc,
+                  view_->yc);
+    // One batch per sphere: the meridians as polylines, then the parallels.
+    lines_.clear();
+    const int meridians = sphere_.meridianCount();
+    const int perMeridian = sphere_.pointsPerMeridian();
+    for (int j = 0; j < meridians; ++j) {
+        const ScreenPoint* pts = sphere_.meridian(j);
+        for (int k = 0; k + 1 < perMeridian; ++k) {
+            lines_.append(QLine(ToQPoint(pts[k]), ToQPoint(pts[k + 1])));
+        }
+        if (j > 0) {
+            const ScreenPoint* prev = sphere_.meridian(j - 1);
+            for (int k = 1; k + 1 < perMeridian; ++k) {
+                lines_.append(QLine(ToQPoint(prev[k]), ToQPoint(pts[k])));
+            }
+        }
+    }
+    p.drawLines(lines_);
 }
 
 void FramePainter::PaintFrame(QPainter& p, const FrameView& view, const EngineArrays& arrays,
@@ -198,33 +221,15 @@ void FramePainter::DrawMass(QPainter& p, int i) {
     if (kappa == 0.0) {
         // Ground symbol: a post standing on its base.
         p.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        Line3D(p, {pt[0], pt[1], pt[2] - 5}, {pt[0], pt[1], pt[2] + 5});
-        Line3D(p, {pt[0] - 6, pt[1], pt[2] - 5}, {pt[0] + 6, pt[1], pt[2] - 5});
+        DrawLine3D(p, {pt[0], pt[1], pt[2] - 5}, {pt[0], pt[1], pt[2] + 5});
+        DrawLine3D(p, {pt[0] - 6, pt[1], pt[2] - 5}, {pt[0] + 6, pt[1], pt[2] - 5});
     } else if (view_->showMasses) {
         const SettingsBlock& s = *settings_;
         const Rgb c = MassRoleColour(
             i, {s.inputLeft, s.inputRight, s.outputLeft, s.outputRight, s.faderLeft, s.faderRight});
         const double size = MassSizeFactor(1.0 / kappa);
-        sphere_.Build(view_->matrix, pt[0], pt[1], pt[2], 8 * size, std::min(4 * size, 16.0),
-                      view_->xc, view_->yc);
-        // One batch per sphere: the meridians as polylines, then the parallels.
-        lines_.clear();
-        const int meridians = sphere_.meridianCount();
-        const int perMeridian = sphere_.pointsPerMeridian();
-        for (int j = 0; j < meridians; ++j) {
-            const ScreenPoint* pts = sphere_.meridian(j);
-            for (int k = 0; k + 1 < perMeridian; ++k) {
-                lines_.append(QLine(ToQPoint(pts[k]), ToQPoint(pts[k + 1])));
-            }
-            if (j > 0) {
-                const ScreenPoint* prev = sphere_.meridian(j - 1);
-                for (int k = 1; k + 1 < perMeridian; ++k) {
-                    lines_.append(QLine(ToQPoint(prev[k]), ToQPoint(pts[k])));
-                }
-            }
-        }
         p.setPen(QPen(QColor(c.r, c.g, c.b), 1));
-        p.drawLines(lines_);
+        DrawSphere3D(p, pt, 8 * size, std::min(4 * size, 16.0));
     }
     if (view_->showData) {
         const ScreenPoint s =
@@ -243,7 +248,7 @@ void FramePainter::DrawAxes(QPainter& p) {
     for (int k = 0; k < 3; ++k) {
         Vec3 end{0, 0, 0};
         end[k] = 100;
-        Line3D(p, {0, 0, 0}, end);
+        DrawLine3D(p, {0, 0, 0}, end);
         const ScreenPoint s =
             ProjectPoint(view_->matrix, end[0], end[1], end[2], view_->xc, view_->yc);
         DrawText(p, s.x, s.y, kNames[k]);

@@ -64,7 +64,11 @@ private:
     void DrawLink(QPainter& p, int j);
     void DrawPanel(QPainter& p);
     void DrawAxes(QPainter& p);
-    void Line3D(QPainter& p, const Vec3& a, const Vec3& b);
+    // A line between two view points with the painter's current pen.
+    void DrawLine3D(QPainter& p, const Vec3& a, const Vec3& b);
+    // A wireframe sphere about a view point with the painter's current pen:
+    // meridians from pole to pole joined by parallels.
+    void DrawSphere3D(QPainter& p, const Vec3& centre, double radius, double subdivision);
     // text with its top-left corner at (x, y).
     void DrawText(QPainter& p, int x, int y, std::string_view text);
     Vec3 ViewPoint(int mass) const;
