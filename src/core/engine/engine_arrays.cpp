@@ -96,9 +96,10 @@ LoadResult EngineArrays::LoadModel(int fs, const Model& model, const SettingsBlo
     } else {
         for (const Link& l : model.links)
             if (!named(l.massA) || !named(l.massB)) refusal = LoadResult::kBadMassIndex;
-        if (masses > 0)
-            for (std::int32_t i : io)
-                if (!named(i)) refusal = LoadResult::kBadMassIndex;
+        // Without masses every marker rests at 0, as in a new document; any
+        // other value would be looked up in the tables.
+        for (std::int32_t i : io)
+            if (masses > 0 ? !named(i) : i != 0) refusal = LoadResult::kBadMassIndex;
     }
     Clear();
     if (refusal != LoadResult::kOk) return refusal;

@@ -58,8 +58,8 @@ public:
     // Copies model and settings into the tables for sample rate fs and prepares
     // everything the step needs. Refuses (and leaves the tables holding an empty
     // model) a model that does not fit, a link or any of the six marker indices
-    // naming a mass outside a non-empty model, and fs < 1. An empty model loads:
-    // it has nothing to move and outputs silence.
+    // naming a mass outside the model (in an empty model they must be 0), and
+    // fs < 1. An empty model loads: it has nothing to move and outputs silence.
     LoadResult LoadModel(int fs, const Model& model, const SettingsBlock& settings);
 
     // One integration step: link forces from the displacements of the previous

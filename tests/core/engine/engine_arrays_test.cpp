@@ -276,6 +276,13 @@ TEST(EngineArrays, EmptyModelLoadsAndIsSilent) {
     EXPECT_EQ(arrays->z(0), 0.0);
     arrays->SetPosition(0, 1.0, 1.0); // ignored, nothing to move
     EXPECT_EQ(arrays->z(0), 0.0);
+    // Markers of an empty model other than 0 name no mass and are refused
+    // rather than looked up.
+    for (const std::array<std::int32_t, 6> io :
+         {std::array<std::int32_t, 6>{0, 0, 0, -1, 0, 0}, {0, 0, 100000, 0, 0, 0}}) {
+        settings.SetMarkerIndices(io);
+        EXPECT_EQ(arrays->LoadModel(22050, Model{}, settings), LoadResult::kBadMassIndex);
+    }
 }
 
 TEST(EngineArrays, InputAndOutputMassesFollowTheMarkers) {
