@@ -89,8 +89,7 @@ int main(int argc, char** argv) {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         frame.setGeometry(screen->availableGeometry());
     frame.showMaximized();
-    for (const QString& file : files)
-        frame.openDocument(file);
+    frame.openAtStart(QStringList(files.begin(), files.end()));
     const int result = app.exec();
     // The DSP's audio thread ends while the application still exists.
     kymata::DspSystem::Shutdown();

@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace kymata {
 
@@ -241,6 +242,14 @@ PMDIWin* PFrameWin::openDocument(const QString& path) {
     return doc;
 }
 
+void PFrameWin::openAtStart(const QStringList& paths) {
+    startFiles_ += paths;
+    if (!startResetDone_) return;
+    const QStringList files = std::exchange(startFiles_, {});
+    for (const QString& path : files)
+        openDocument(path);
+}
+
 bool PFrameWin::closeAllChildren() {
     const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList();
     for (QMdiSubWindow* window : windows) {
@@ -451,7 +460,11 @@ void PFrameWin::showEvent(QShowEvent* event) {
     firstPaint_ = false;
     // Once the window is up, load the DSP program quietly: a missing board or
     // program file must not greet the user with a message.
-    QTimer::singleShot(0, this, [this] { dspReset(true); });
+    QTimer::singleShot(0, this, [this] {
+        dspReset(true);
+        startResetDone_ = true;
+        openAtStart({});
+    });
 }
 
 void PFrameWin::closeEvent(QCloseEvent* event) {

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -52,6 +53,11 @@ public:
     PMDIWin* newDocument();
     // An editor window for path; a file that fails to load leaves it "Untitled".
     PMDIWin* openDocument(const QString& path);
+    // Opens the files named at start once the quiet DSP reset after the first
+    // show has loaded the board's program, so that what their loading sends
+    // (converter settings, model, curve table) reaches it; at once when that
+    // reset has already run.
+    void openAtStart(const QStringList& paths);
     // Asks every child its close query; only if none refuses, destroys them
     // all and returns true.
     bool closeAllChildren();
@@ -128,6 +134,8 @@ private:
     QPointer<QWidget> faderPanel_;
     QString programDirectory_;
     bool firstPaint_ = true;
+    bool startResetDone_ = false;
+    QStringList startFiles_;
     DspResetHandler dspResetHandler_;
     QPointer<HelpWindow> help_;
 };

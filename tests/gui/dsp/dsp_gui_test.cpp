@@ -8,12 +8,14 @@
 #include "gui/editor/acc_win.h"
 #include "gui/editor/fader_win.h"
 #include "gui/editor/pmdiwin.h"
+#include "model/model_file.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMdiArea>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -231,6 +233,38 @@ TEST_F(DspDesktop, FadersSendTheirValueOnlyWithTheBoard) {
     SetDspPresent(false);
     panel->fader(1)->setPosition(10);
     EXPECT_EQ(board().dsp().fadersReceived(), 2);
+}
+
+TEST_F(DspDesktop, FilesNamedAtStartReachTheBoardAfterItsQuietReset) {
+    ShipProgram();
+    Start(PortBackend::Emulated);
+    Model model;
+    model.masses.insert(NewMass(10, 10, true));
+    model.masses.insert(NewMass(40, 10, false));
+    model.links.insert(NewLink(0, 1, DefaultCurve()));
+    SettingsBlock settings;
+    settings.converterSettings.rate24000 = 0;
+    settings.converterSettings.rate48000 = 1;
+    const QString path = dir_.filePath("start.kym");
+    std::string error;
+    ASSERT_TRUE(SaveModelFile(path.toStdString(), model, settings, &error)) << error;
+
+    // Before the program is loaded the board would drop the converter
+    // settings, the model and the curve table that loading sends.
+    frame->openAtStart({path});
+    EXPECT_TRUE(frame->mdiArea()->subWindowList().isEmpty());
+    frame->show();
+    for (int i = 0; i < 20 && frame->mdiArea()->subWindowList().isEmpty(); ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(frame->mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(board().state(), EmulatedBoard::State::Running);
+    EXPECT_EQ(board().dsp().modelsReceived(), 1);
+    EXPECT_EQ(board().dsp().tablesReceived(), 1);
+    EXPECT_EQ(board().dsp().realtime().converterRate(), 48000);
+
+    // Once the reset has run, files open at once.
+    frame->openAtStart({path});
+    EXPECT_EQ(frame->mdiArea()->subWindowList().size(), 2);
 }
 
 } // namespace
