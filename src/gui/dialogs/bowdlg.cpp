@@ -1,9 +1,9 @@
 #include "gui/dialogs/bowdlg.h"
 
+#include "gui/app/app_icon.h"
 #include "gui/dialogs/curve_edit.h"
 #include "gui/dialogs/pbowlinewin.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
@@ -32,8 +32,7 @@ BowDlg::BowDlg(QWidget* parent, const Curve& curve, int kind)
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("ICON1"));
     icon->setGeometry(30, 20, 32, 32);
-    const QIcon appIcon = QApplication::windowIcon();
-    if (!appIcon.isNull()) icon->setPixmap(appIcon.pixmap(32, 32));
+    icon->setPixmap(ApplicationIconPixmap());
 
     auto* reset = MakeButton(this, kIdReset, QStringLiteral("Reset"), QRect(12, 70, 76, 24));
     auto* zero = MakeButton(this, kIdZero, QStringLiteral("z=0"), QRect(12, 102, 76, 24));

@@ -3,8 +3,10 @@
 #include "gui/dialogs/pbowlinewin.h"
 #include "modal_answer.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -167,6 +169,16 @@ TEST_F(BowDlgTest, ButtonsChangeOnlyTheWorkingCopy) {
         EXPECT_EQ(mirror->isChecked(), c.expected.mirror != 0);
         EXPECT_EQ(start.mirror, 1);
     }
+}
+
+TEST_F(BowDlgTest, ShowsTheProgramsIcon) {
+    // The frame sets its own icon, not the application's: the dialog must not
+    // rely on the latter.
+    ASSERT_TRUE(QApplication::windowIcon().isNull());
+    BowDlg dialog(nullptr, Sample(), kCurveBow);
+    auto* icon = dialog.findChild<QLabel*>(QStringLiteral("ICON1"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->pixmap().isNull());
 }
 
 TEST_F(BowDlgTest, MirrorBoxSetsTheFlagAndMirrors) {
