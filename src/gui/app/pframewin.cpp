@@ -13,6 +13,7 @@
 #include "gui/audio/file_dialog.h"
 #include "gui/editor/panel_setup.h"
 #include "gui/editor/pmdiwin.h"
+#include "gui/view3d/pviewwin.h"
 #include "gui/view3d/view3d_commands.h"
 
 #include <QAction>
@@ -196,6 +197,22 @@ void PFrameWin::updateDocumentGroup() {
     // Views go with their documents, and the last one may go without another
     // window becoming active to grey the 3D commands.
     if (!anyEditor) set3dGroupEnabled(false);
+    // Setting the group greys Undo and Redo and lights the DSP items and the
+    // document commands; the active window keeps its own states, also when
+    // another window came or went while it stayed active.
+    restoreActiveChildStates();
+}
+
+void PFrameWin::restoreActiveChildStates() {
+    // While a subwindow is being destroyed it may still be the current one,
+    // but is no QMdiSubWindow any more: it must not be asked.
+    QObject* window = mdiArea_->currentSubWindow();
+    if (!qobject_cast<QMdiSubWindow*>(window)) return;
+    QWidget* widget = static_cast<QMdiSubWindow*>(window)->widget();
+    if (auto* doc = qobject_cast<PMDIWin*>(widget))
+        doc->applyMenuStates();
+    else if (auto* view = qobject_cast<PViewWin*>(widget))
+        view->childActivated();
 }
 
 QMdiSubWindow* PFrameWin::addChild(QWidget* child) {

@@ -72,7 +72,8 @@ public:
     // 908 to 911 and 810.
     void set3dGroupEnabled(bool enabled);
     // Document group by the open-editor count (after an editor comes or goes);
-    // with no editor left the 3D group is greyed too.
+    // with no editor left the 3D group is greyed too. Then the active
+    // window's own states again.
     void updateDocumentGroup();
 
     // --- shared objects -------------------------------------------------------
@@ -123,6 +124,7 @@ private:
     void showHelpTopic(int command);
     void showAbout();
     void childWasActivated(QMdiSubWindow* window);
+    void restoreActiveChildStates();
     static QRect homeRect(QWidget* panel, QPoint home);
 
     QMdiArea* mdiArea_ = nullptr;

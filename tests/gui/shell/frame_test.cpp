@@ -241,6 +241,34 @@ TEST_F(ShellTest, MenuGroupsFollowTheOpenEditors) {
         EXPECT_FALSE(enabled(n)) << n;
 }
 
+TEST_F(ShellTest, ActiveDocumentKeepsItsStatesWhenAnotherCloses) {
+    // No DSP: 802 and 803 stay grey. The document left active after another
+    // one closed keeps its Undo, as after any activation.
+    frame->show();
+    PMDIWin* kept = frame->newDocument();
+    settle();
+    kept->toggleSnapToGrid();
+    for (bool closeBox : {true, false}) {
+        PMDIWin* other = frame->newDocument();
+        settle();
+        ASSERT_EQ(activeDocument(), other);
+        if (closeBox) {
+            other->parentWidget()->close();
+        } else {
+            frame->mdiArea()->setActiveSubWindow(
+                qobject_cast<QMdiSubWindow*>(kept->parentWidget()));
+            delete other->parentWidget();
+        }
+        settle();
+        ASSERT_EQ(activeDocument(), kept) << closeBox;
+        EXPECT_TRUE(frame->action(3000)->isEnabled()) << closeBox;
+        EXPECT_FALSE(frame->action(3001)->isEnabled()) << closeBox;
+        EXPECT_FALSE(frame->action(802)->isEnabled()) << closeBox;
+        EXPECT_FALSE(frame->action(803)->isEnabled()) << closeBox;
+        EXPECT_TRUE(frame->action(103)->isEnabled()) << closeBox;
+    }
+}
+
 TEST_F(ShellTest, TileAndCascadeShowThePanelsAtHome) {
     auto* palette = new QWidget(frame->mdiArea());
     palette->resize(51, 340);
