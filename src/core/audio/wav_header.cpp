@@ -1,6 +1,7 @@
 #include "audio/wav_header.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace kymata {
@@ -76,9 +77,17 @@ int ReadStreamWaveHeader(std::istream& in, std::uint32_t& dataBytes) {
     return ReadStreamWaveHeader(in, header, dataBytes);
 }
 
+bool OpenWaveFile(const std::string& path, std::ifstream& in) {
+    // A folder opens as a stream here but is no file to play.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return false;
+    in.open(path, std::ios::binary);
+    return in.is_open();
+}
+
 int ReadWaveHeader(const std::string& path, WaveHeader& header) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) return kPlayFileNotFound;
+    std::ifstream in;
+    if (!OpenWaveFile(path, in)) return kPlayFileNotFound;
     std::uint32_t dataBytes = 0;
     return ReadStreamWaveHeader(in, header, dataBytes);
 }

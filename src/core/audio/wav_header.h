@@ -3,6 +3,7 @@
 // render options dialog.
 #include <array>
 #include <cstdint>
+#include <fstream>
 #include <istream>
 #include <string>
 
@@ -30,6 +31,10 @@ struct WaveHeader {
     std::uint16_t blockAlign() const;
     std::uint16_t bitsPerSample() const;
 };
+
+// Opens path for reading as a WAV file; false when it cannot be opened or is a
+// folder (the "File not found!" case).
+bool OpenWaveFile(const std::string& path, std::ifstream& in);
 
 // Opens path, checks the header and the data chunk header at 20 + L: 0, 3 or 5.
 int CheckWaveFile(const std::string& path);

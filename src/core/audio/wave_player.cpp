@@ -127,8 +127,8 @@ int PlayWaveFile(const std::string& path, WaveDevice& device, const PlayWaitHook
         b.header.loops = 1;
     }
 
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) return kPlayFileNotFound;
+    std::ifstream file;
+    if (!OpenWaveFile(path, file)) return kPlayFileNotFound;
     WaveHeader header;
     std::uint32_t dataBytes = 0;
     if (const int code = ReadStreamWaveHeader(file, header, dataBytes); code != kPlayOk)

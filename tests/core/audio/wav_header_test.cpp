@@ -84,6 +84,7 @@ TEST(WavHeader, MissingFileIsNotFound) {
     WaveHeader header;
     EXPECT_EQ(CheckWaveFile("/nonexistent/kymata/none.wav"), kPlayFileNotFound);
     EXPECT_EQ(ReadWaveHeader("/nonexistent/kymata/none.wav", header), kPlayFileNotFound);
+    EXPECT_EQ(CheckWaveFile(KYMATA_SOURCE_DIR), kPlayFileNotFound); // a folder
 }
 
 TEST(WavHeader, AccessorsReadTheFormatFields) {

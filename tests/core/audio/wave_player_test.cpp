@@ -94,6 +94,7 @@ TEST(Player, FileFaultsStopBeforeTheDeviceIsAsked) {
         {listFile.path(), kPlayNotPcm},
         {floatFile.path(), kPlayNotPcm},
         {"/nonexistent/kymata/none.wav", kPlayFileNotFound},
+        {KYMATA_SOURCE_DIR, kPlayFileNotFound}, // a folder
     };
     for (const auto& c : cases) {
         RecordingWaveDevice device;
