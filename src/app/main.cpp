@@ -27,42 +27,44 @@ void PrintUsage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Our own options first; Qt's (-platform ...) pass through to it.
-    std::vector<char*> qtArgs{argv[0]};
-    std::vector<QString> files;
-    kymata::DspBackend backend = kymata::DspBackend::Emulated;
-    // KYMATA_DSP chooses the board unless --dsp= does.
-    if (const char* env = std::getenv("KYMATA_DSP");
-        env && *env && !kymata::ParseDspBackend(env, &backend)) {
-        std::fprintf(stderr, "kymata: unknown DSP backend '%s' in KYMATA_DSP\n", env);
+    // Our own options first; Qt's (-platform ...) pass through to it. Only
+    // what stands before "--" can be an option.
+    std::vector<std::string> options, names;
+    bool afterDashes = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!afterDashes && std::strcmp(argv[i], "--") == 0)
+            afterDashes = true;
+        else
+            (afterDashes ? names : options).emplace_back(argv[i]);
+    }
+    // --dsp= chooses the board, else KYMATA_DSP, else the emulated one.
+    kymata::PortBackend backend = kymata::PortBackend::Emulated;
+    std::string backendError;
+    if (!kymata::ChoosePortBackend(options, std::getenv("KYMATA_DSP"), &backend, &backendError)) {
+        std::fprintf(stderr, "kymata: %s\n", backendError.c_str());
         PrintUsage();
         return 2;
     }
-    bool onlyFiles = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (!onlyFiles && std::strncmp(arg, "--dsp=", 6) == 0) {
-            if (!kymata::ParseDspBackend(arg + 6, &backend)) {
-                std::fprintf(stderr, "kymata: unknown DSP backend '%s'\n", arg + 6);
-                PrintUsage();
-                return 2;
-            }
-        } else if (!onlyFiles && std::strcmp(arg, "--") == 0) {
-            onlyFiles = true;
-        } else if (!onlyFiles && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
+    std::vector<char*> qtArgs{argv[0]};
+    std::vector<QString> files;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        const std::string& arg = options[i];
+        if (arg == "--help" || arg == "-h") {
             PrintUsage();
             return 0;
-        } else if (!onlyFiles && arg[0] == '-') {
-            qtArgs.push_back(argv[i]);
+        }
+        if (arg.size() > 1 && arg[0] == '-') {
+            qtArgs.push_back(options[i].data());
             // Qt's options that take a value.
-            if (i + 1 < argc &&
-                (std::strcmp(arg, "-platform") == 0 || std::strcmp(arg, "-style") == 0 ||
-                 std::strcmp(arg, "-display") == 0 || std::strcmp(arg, "-qwindowgeometry") == 0))
-                qtArgs.push_back(argv[++i]);
+            if (i + 1 < options.size() && (arg == "-platform" || arg == "-style" ||
+                                           arg == "-display" || arg == "-qwindowgeometry"))
+                qtArgs.push_back(options[++i].data());
         } else {
-            files.push_back(QString::fromLocal8Bit(arg));
+            files.push_back(QString::fromLocal8Bit(arg.c_str()));
         }
     }
+    for (const std::string& name : names)
+        files.push_back(QString::fromLocal8Bit(name.c_str()));
     int qtArgc = static_cast<int>(qtArgs.size());
     qtArgs.push_back(nullptr);
     QApplication app(qtArgc, qtArgs.data());

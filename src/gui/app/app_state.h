@@ -3,15 +3,12 @@
 // open-editor count, the busy-rendering flag and the board backend chosen on
 // the command line. One user-interface thread touches these; no locks. The
 // sound-playing flag is the player's own (audio/wave_player.h).
-#include <string>
+#include "dsp/port_backend.h"
 
 namespace kymata {
 
-// Which board backend the DSP layer should use ("--dsp=" on the command line).
-enum class DspBackend { Emulated, None, Ports };
-
-// Parses "emulated", "none" or "ports"; false for anything else.
-bool ParseDspBackend(const std::string& text, DspBackend* backend);
+// Which board backend the DSP layer uses ("--dsp=" or KYMATA_DSP).
+using DspBackend = PortBackend;
 
 struct AppState {
     // Gates every DSP operation; set by a successful DSP Reset.
@@ -20,7 +17,7 @@ struct AppState {
     int openEditorCount = 0;
     // One render to RAM or disk at a time, playback included.
     bool busyRendering = false;
-    DspBackend dspBackend = DspBackend::Emulated;
+    DspBackend dspBackend = PortBackend::Emulated;
 };
 
 // The one instance.

@@ -63,20 +63,6 @@ void DspSystem::Start(PortBackend backend, bool withAudio) {
     SetDspPresent(host.present());
 }
 
-void DspSystem::Start(DspBackend backend) {
-    switch (backend) {
-    case DspBackend::Emulated:
-        Start(PortBackend::Emulated);
-        return;
-    case DspBackend::None:
-        Start(PortBackend::None);
-        return;
-    case DspBackend::Ports:
-        Start(PortBackend::Ports);
-        return;
-    }
-}
-
 void DspSystem::Shutdown() {
     Slot().reset();
 }

@@ -23,8 +23,6 @@ public:
     // back to no board and keeps the reason in openError().
     // withAudio false leaves the emulated board silent (tests).
     static void Start(PortBackend backend, bool withAudio = true);
-    // The same with the choice from the program's command line.
-    static void Start(DspBackend backend);
     // Stops the audio thread and closes the ports.
     static void Shutdown();
     // Start(Emulated) on first use when nobody chose.

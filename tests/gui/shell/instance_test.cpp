@@ -37,18 +37,5 @@ TEST(SingleInstanceTest, StaleLockOfACrashedRunIsTakenOver) {
     EXPECT_TRUE(next.acquire());
 }
 
-TEST(DspBackendTest, CommandLineValues) {
-    DspBackend b = DspBackend::None;
-    EXPECT_TRUE(ParseDspBackend("emulated", &b));
-    EXPECT_EQ(b, DspBackend::Emulated);
-    EXPECT_TRUE(ParseDspBackend("ports", &b));
-    EXPECT_EQ(b, DspBackend::Ports);
-    EXPECT_TRUE(ParseDspBackend("none", &b));
-    EXPECT_EQ(b, DspBackend::None);
-    EXPECT_FALSE(ParseDspBackend("Emulated", &b));
-    EXPECT_FALSE(ParseDspBackend("", &b));
-    EXPECT_EQ(b, DspBackend::None);
-}
-
 } // namespace
 } // namespace kymata
