@@ -1,6 +1,7 @@
 #include "gui/dialogs/roptdlg.h"
 
 #include "audio/wave_player.h"
+#include "engine/simulation.h"
 #include "gui/audio/file_dialog.h"
 #include "gui/audio/qt_wave_device_play.h"
 #include "gui/audio/show_play_error.h"
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <filesystem>
 
 namespace kymata {
 
@@ -36,6 +38,18 @@ std::string DisplayToNative(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
+// The input file a render of the model at modelPath reads: the stored path,
+// else its name in the current directory, else the file beside the model.
+std::string InputFileToPlay(const std::string& inputFile, const std::string& modelPath) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string path = InputPathBesideModel(inputFile, modelPath);
+    if (fs::exists(path, ec) && !fs::is_directory(path, ec)) return path;
+    const std::string name = LastPathComponent(path);
+    if (!name.empty() && fs::exists(name, ec) && !fs::is_directory(name, ec)) return name;
+    return path;
+}
+
 // Whole numbers are shown rounded to nearest, ties to even.
 QString Decimals(double value, int decimals) {
     if (decimals == 0) value = std::nearbyint(value);
@@ -44,8 +58,9 @@ QString Decimals(double value, int decimals) {
 
 } // namespace
 
-RoptDlg::RoptDlg(QWidget* parent, const RenderOptions& options, bool dspPresent, RoptHooks hooks)
-    : QDialog(parent), work_(options), hooks_(std::move(hooks)) {
+RoptDlg::RoptDlg(QWidget* parent, const RenderOptions& options, bool dspPresent, RoptHooks hooks,
+                 std::string modelPath)
+    : QDialog(parent), work_(options), hooks_(std::move(hooks)), modelPath_(std::move(modelPath)) {
     setObjectName(QStringLiteral("ROPTDLG"));
     setWindowTitle(QStringLiteral("Render Options"));
 
@@ -257,9 +272,10 @@ void RoptDlg::Search() {
 }
 
 void RoptDlg::Play() {
-    const std::string path = work_.InputFile();
-    if (path.empty() || !hooks_.play) return;
-    const int code = hooks_.play(path);
+    if (work_.InputFile().empty() || !hooks_.play) return;
+    // The file the render would use, so that what is heard here is what drives
+    // the model.
+    const int code = hooks_.play(InputFileToPlay(work_.InputFile(), modelPath_));
     if (hooks_.showPlayError) hooks_.showPlayError(this, code);
 }
 
@@ -306,8 +322,9 @@ RoptHooks DefaultRoptHooks() {
     return hooks;
 }
 
-bool EditRenderOptions(QWidget* parent, RenderOptions& options, bool dspPresent) {
-    RoptDlg dialog(parent, options, dspPresent);
+bool EditRenderOptions(QWidget* parent, RenderOptions& options, bool dspPresent,
+                       const std::string& modelPath) {
+    RoptDlg dialog(parent, options, dspPresent, DefaultRoptHooks(), modelPath);
     if (dialog.exec() != QDialog::Accepted) return false;
     options = dialog.Options();
     return true;

@@ -59,9 +59,11 @@ public:
     };
 
     // Works on a copy of options. "Render on every Click" can only be changed
-    // while a DSP program is loaded (dspPresent).
+    // while a DSP program is loaded (dspPresent). modelPath is the document's
+    // file ("" while untitled): "Play" looks for the input file where a render
+    // of that model would find it.
     RoptDlg(QWidget* parent, const RenderOptions& options, bool dspPresent,
-            RoptHooks hooks = DefaultRoptHooks());
+            RoptHooks hooks = DefaultRoptHooks(), std::string modelPath = {});
 
     // The working copy; after OK it is the result.
     const RenderOptions& Options() const { return work_; }
@@ -87,6 +89,7 @@ private:
 
     RenderOptions work_;
     RoptHooks hooks_;
+    std::string modelPath_;
     std::map<int, QWidget*> controls_;
     QLabel* fileText_ = nullptr;
     QLabel* rateText_ = nullptr;
@@ -100,6 +103,8 @@ private:
 
 // Runs ROPTDLG modally on options. On OK the edited options are copied into
 // options and the result is true; on Cancel options are left untouched.
-bool EditRenderOptions(QWidget* parent, RenderOptions& options, bool dspPresent);
+// modelPath as for RoptDlg.
+bool EditRenderOptions(QWidget* parent, RenderOptions& options, bool dspPresent,
+                       const std::string& modelPath = {});
 
 } // namespace kymata

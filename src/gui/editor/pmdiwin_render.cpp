@@ -151,7 +151,9 @@ void PMDIWin::editConverter() {
 void PMDIWin::editRenderOptions() {
     takeUndoSnapshot();
     RenderOptions options = settings().renderOptions;
-    if (!EditRenderOptions(this, options, DspPresent())) return;
+    const std::string modelPath =
+        isUntitled() ? std::string() : QFile::encodeName(fileName()).toStdString();
+    if (!EditRenderOptions(this, options, DspPresent(), modelPath)) return;
     settings().renderOptions = options;
     documentChanged(true);
 }

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -308,6 +309,40 @@ TEST_F(RoptDlgTest, PlayPlaysTheInputFileAndShowsItsError) {
     EXPECT_EQ(audio.played, std::vector<std::string>{"/music/in.wav"});
     EXPECT_EQ(audio.shownCodes, std::vector<int>{kPlayNotSupported});
     EXPECT_TRUE(answer.Messages().empty());
+}
+
+TEST_F(RoptDlgTest, PlayFindsTheInputFileWhereARenderWould) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath("models"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("work"));
+    const std::string root = dir.path().toStdString();
+    for (const char* file : {"/models/in.wav", "/work/here.wav"})
+        std::ofstream(root + file) << "x";
+    const QString oldDir = QDir::currentPath();
+    QDir::setCurrent(dir.filePath("work"));
+    const std::string model = root + "/models/model.kym";
+    struct Case {
+        const char* input;
+        std::string modelPath;
+        std::string played;
+    } cases[] = {
+        {"in.wav", model, root + "/models/in.wav"},       // travels with the model
+        {"/gone/in.wav", model, root + "/models/in.wav"}, // its folder is gone
+        {"/gone/here.wav", "", "here.wav"},               // in the current directory
+        {"in.wav", "", "in.wav"},                         // untitled: as stored
+    };
+    for (const Case& c : cases) {
+        RenderOptions o;
+        ASSERT_TRUE(o.SetInputFile(c.input));
+        audio.played.clear();
+        RoptDlg d(nullptr, o, true, audio.Hooks(), c.modelPath);
+        Click(d, RoptDlg::kIdPlay);
+        EXPECT_EQ(audio.played, std::vector<std::string>{c.played}) << c.input;
+        // The stored path stays as it was.
+        EXPECT_EQ(d.Options().InputFile(), c.input);
+    }
+    QDir::setCurrent(oldDir);
 }
 
 TEST_F(RoptDlgTest, RenderOnClickNeedsTheDsp) {
