@@ -2,11 +2,8 @@
 
 #include "engine/simulation.h"
 #include "gui/app/message_box.h"
-#include "gui/editor/bitmaps.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QEvent>
 #include <QMouseEvent>
 
@@ -45,27 +42,7 @@ bool RenderWatch::OnProgress(int, int, const std::string& titleText) {
 }
 
 void RenderWatch::SetCursor(RenderCursor cursor) {
-    QCursor shape;
-    switch (cursor) {
-    case RenderCursor::kRender1:
-    case RenderCursor::kRender2:
-    case RenderCursor::kRender3:
-        shape = Bitmaps::RenderCursor(static_cast<int>(cursor));
-        break;
-    case RenderCursor::kHourglass:
-        shape = QCursor(Qt::WaitCursor);
-        break;
-    case RenderCursor::kArrow:
-        if (cursorSet_) QApplication::restoreOverrideCursor();
-        cursorSet_ = false;
-        return;
-    }
-    if (cursorSet_) {
-        QApplication::changeOverrideCursor(shape);
-    } else {
-        QApplication::setOverrideCursor(shape);
-        cursorSet_ = true;
-    }
+    cursor_.Show(cursor);
 }
 
 void RenderWatch::ShowError(const std::string& message) {

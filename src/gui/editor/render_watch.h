@@ -3,6 +3,7 @@
 // percentage in its title, one round of pending events at every progress
 // point, and the right mouse button as the way to stop the run.
 #include "engine/render_progress.h"
+#include "gui/editor/busy_cursor.h"
 
 #include <QObject>
 #include <QPointer>
@@ -40,7 +41,7 @@ protected:
 private:
     QPointer<QWidget> window_;
     bool rightPressed_ = false;
-    bool cursorSet_ = false;
+    BusyCursor cursor_;
     bool watching_ = false;
 };
 

@@ -1,10 +1,6 @@
 #include "gui/view3d/view_progress.h"
 
-#include "gui/editor/bitmaps.h"
-
-#include <QApplication>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -41,28 +37,7 @@ bool ViewProgress::StopRequested() {
 }
 
 void ViewProgress::SetCursor(RenderCursor cursor) {
-    QCursor shape;
-    switch (cursor) {
-    case RenderCursor::kRender1:
-    case RenderCursor::kRender2:
-    case RenderCursor::kRender3:
-        // The flickering digits of the render cursors.
-        shape = Bitmaps::RenderCursor(static_cast<int>(cursor));
-        break;
-    case RenderCursor::kHourglass:
-        shape = QCursor(Qt::WaitCursor);
-        break;
-    case RenderCursor::kArrow:
-        if (busyCursor_) QApplication::restoreOverrideCursor();
-        busyCursor_ = false;
-        return;
-    }
-    if (busyCursor_) {
-        QApplication::changeOverrideCursor(shape);
-    } else {
-        QApplication::setOverrideCursor(shape);
-        busyCursor_ = true;
-    }
+    cursor_.Show(cursor);
 }
 
 bool ViewProgress::eventFilter(QObject* watched, QEvent* event) {

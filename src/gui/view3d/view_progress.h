@@ -4,6 +4,7 @@
 // interface stays blocked: input events are swallowed, a right-button press is
 // remembered (and consumed, so it does not start a zoom).
 #include "engine/render_progress.h"
+#include "gui/editor/busy_cursor.h"
 
 #include <QObject>
 
@@ -34,7 +35,7 @@ protected:
 private:
     bool watching_ = false;
     bool rightPressed_ = false;
-    bool busyCursor_ = false;
+    BusyCursor cursor_;
 };
 
 } // namespace kymata
