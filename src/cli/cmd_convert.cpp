@@ -1,12 +1,10 @@
 // kymata-cli convert IN OUT: between the model file and its JSON form, chosen
 // by each file's extension; .kym to .kym re-saves.
 #include "cli/cli_command.h"
+#include "cli/model_argument.h"
 #include "model/model_file.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 
 namespace kymata::cli {
@@ -31,17 +29,10 @@ int RunConvert(const std::vector<std::string>& args) {
         std::cerr << "kymata-cli: " << out << ": the output must end in .kym or .json\n";
         return Usage("convert");
     }
-    if (!std::ifstream(in, std::ios::binary)) {
-        std::cerr << "kymata-cli: cannot open " << in << ": " << std::strerror(errno) << "\n";
-        return kExitRefused;
-    }
     Model model;
     SettingsBlock settings;
+    if (!LoadModelArgument(in, model, settings)) return kExitRefused;
     std::string error;
-    if (!LoadModelFile(in, model, settings, &error)) {
-        std::cerr << error << "\n";
-        return kExitRefused;
-    }
     if (!SaveModelFile(out, model, settings, &error)) {
         std::cerr << "kymata-cli: " << error << "\n";
         return kExitWrite;

@@ -1,6 +1,7 @@
 // kymata-cli dsp-stream MODEL: the host commands and words that loading a
 // model sends to the DSP board (converter settings, model, curve table).
 #include "cli/cli_command.h"
+#include "cli/model_argument.h"
 #include "cli/cmd_dsp_common.h"
 #include "dsp/converter.h"
 #include "dsp/dsp_download.h"
@@ -8,9 +9,6 @@
 #include "dsp/dsp_program_image.h"
 #include "model/model_file.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 
 namespace kymata::cli {
@@ -24,17 +22,9 @@ int RunDspStream(const std::vector<std::string>& arguments) {
     if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return Usage("dsp-stream");
     if (opened == DspCliBoard::kNoPorts) return kExitFailed;
     const std::string& path = args[0];
-    if (!std::ifstream(path, std::ios::binary)) {
-        std::cerr << "kymata-cli: cannot open " << path << ": " << std::strerror(errno) << "\n";
-        return kExitRefused;
-    }
     Model model;
     SettingsBlock settings;
-    std::string error;
-    if (!LoadModelFile(path, model, settings, &error)) {
-        std::cerr << error << "\n";
-        return kExitRefused;
-    }
+    if (!LoadModelArgument(path, model, settings)) return kExitRefused;
     // The emulated board starts empty: give it our program first, as the
     // desktop program does after it starts. A real card keeps what dsp-load
     // gave it.

@@ -1,11 +1,9 @@
 // kymata-cli info MODEL: what a model holds, for a person.
 #include "cli/cli_command.h"
+#include "cli/model_argument.h"
 #include "model/cp1252.h"
 #include "model/model_file.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -15,17 +13,9 @@ namespace {
 int RunInfo(const std::vector<std::string>& args) {
     if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return Usage("info");
     const std::string& path = args[0];
-    if (!std::ifstream(path, std::ios::binary)) {
-        std::cerr << "kymata-cli: cannot open " << path << ": " << std::strerror(errno) << "\n";
-        return kExitRefused;
-    }
     Model model;
     SettingsBlock settings;
-    std::string error;
-    if (!LoadModelFile(path, model, settings, &error)) {
-        std::cerr << error << "\n";
-        return kExitRefused;
-    }
+    if (!LoadModelArgument(path, model, settings)) return kExitRefused;
     const RenderOptions& r = settings.renderOptions;
     const std::string input = r.InputFile();
     std::ostringstream out;

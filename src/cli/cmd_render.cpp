@@ -2,20 +2,18 @@
 // Render to RAM does (the same run, the same working files KYMTEMP.TMP and
 // KYMTEMP.WAV in the current directory) and copies the result to OUT.wav.
 #include "cli/cli_command.h"
+#include "cli/model_argument.h"
 #include "engine/engine_arrays.h"
 #include "engine/render_progress.h"
 #include "engine/simulation.h"
 #include "model/file_io.h"
 #include "model/model_file.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 
@@ -181,19 +179,10 @@ int RunRender(const std::vector<std::string>& argv) {
     RenderArgs args;
     if (!Parse(argv, args)) return Usage("render");
 
-    // A missing model is named as such, not taken for a foreign file.
-    if (!std::ifstream(args.model, std::ios::binary)) {
-        std::cerr << "kymata-cli: cannot open " << args.model << ": " << std::strerror(errno)
-                  << "\n";
-        return kExitRefused;
-    }
     Model model;
     SettingsBlock settings;
+    if (!LoadModelArgument(args.model, model, settings)) return kExitRefused;
     std::string error;
-    if (!LoadModelFile(args.model, model, settings, &error)) {
-        std::cerr << "kymata-cli: " << args.model << ": " << error << "\n";
-        return kExitRefused;
-    }
     if (model.masses.empty()) {
         std::cerr << "kymata-cli: " << args.model << ": the model has no masses to render\n";
         return kExitRefused;

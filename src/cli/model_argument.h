@@ -1,0 +1,16 @@
+#pragma once
+// Reading the MODEL argument of a subcommand (.kym or .json).
+#include "model/model.h"
+#include "model/settings_block.h"
+
+#include <string>
+
+namespace kymata::cli {
+
+// Loads path into model and settings. On failure prints the reason on stderr
+// ("kymata-cli: cannot open PATH: ..." for a file that is not there, else the
+// reader's own words, e.g. "File was not generated from: Kymata V2.0") and
+// returns false; the caller then exits with kExitRefused.
+bool LoadModelArgument(const std::string& path, Model& model, SettingsBlock& settings);
+
+} // namespace kymata::cli
