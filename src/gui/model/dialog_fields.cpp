@@ -1,6 +1,7 @@
 #include "gui/model/dialog_fields.h"
 
 #include <QFontMetrics>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <charconv>
 #include <limits>
@@ -62,6 +63,18 @@ QRect DialogUnits::rect(int x, int y, int w, int h) const {
 
 QSize DialogUnits::size(int w, int h) const {
     return QSize(w * baseX_ / 4, h * baseY_ / 8);
+}
+
+void AddOkCancel(QDialog* dialog, const DialogUnits& du, int y) {
+    auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
+    SetControlId(ok, 1);
+    ok->setGeometry(du.rect(12, y, 42, 18));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    SetControlId(cancel, 2);
+    cancel->setGeometry(du.rect(96, y, 42, 18));
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 }
 
 } // namespace kymata

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the element dialogs: number fields, control ids and the
 // dialog-unit layout of the dialog templates.
+#include <QDialog>
 #include <QFont>
 #include <QRect>
 #include <QString>
@@ -41,5 +42,9 @@ private:
     int baseX_;
     int baseY_;
 };
+
+// The "OK" (id 1, default, accepts) and "Cancel" (id 2, rejects) buttons of the
+// element dialogs: 42 x 18 units at x 12 and 96 on the row at y.
+void AddOkCancel(QDialog* dialog, const DialogUnits& du, int y);
 
 } // namespace kymata

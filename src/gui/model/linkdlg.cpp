@@ -105,15 +105,7 @@ LinkDlg::LinkDlg(Link& link, QWidget* parent)
     editGraph_->setAutoDefault(false);
     connect(editGraph_, &QPushButton::clicked, this, &LinkDlg::editGraph);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    SetControlId(ok, 1);
-    ok->setGeometry(du.rect(12, 166, 42, 18));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    SetControlId(cancel, 2);
-    cancel->setGeometry(du.rect(96, 166, 42, 18));
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    AddOkCancel(this, du, 166);
 
     // Connected once every control exists: checking a button fires at once.
     for (QRadioButton* radio : types_)

@@ -5,7 +5,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <algorithm>
 
 namespace kymata {
@@ -59,15 +58,7 @@ MassDlg::MassDlg(Mass& mass, QWidget* parent) : QDialog(parent), mass_(mass) {
     AddLabel(this, du, QStringLiteral("z0 in mm:"), 42, z0Edit_);
     AddLabel(this, du, QStringLiteral("v0 in m/s:"), 66, v0Edit_);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    SetControlId(ok, 1);
-    ok->setGeometry(du.rect(12, 138, 42, 18));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    SetControlId(cancel, 2);
-    cancel->setGeometry(du.rect(96, 138, 42, 18));
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    AddOkCancel(this, du, 138);
     massEdit_->setFocus();
     massEdit_->selectAll();
 }

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTextCursor>
 
 namespace kymata {
@@ -44,15 +43,7 @@ TextDlg::TextDlg(TextElement& text, QWidget* parent) : QDialog(parent), text_(te
     edit_->selectAll();
     connect(edit_, &QPlainTextEdit::textChanged, this, &TextDlg::limitLength);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    SetControlId(ok, 1);
-    ok->setGeometry(du.rect(12, 138, 42, 18));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    SetControlId(cancel, 2);
-    cancel->setGeometry(du.rect(96, 138, 42, 18));
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    AddOkCancel(this, du, 138);
     edit_->setFocus();
 }
 
