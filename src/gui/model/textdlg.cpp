@@ -6,10 +6,29 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
 namespace kymata {
+
+namespace {
+
+// Qt 6.4 reads the first format of pasted data without checking there is one, and
+// the desktop's clipboard offers none until something has been copied: such a
+// paste is skipped instead of crashing.
+class TextEdit : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override {
+        if (source == nullptr || source->formats().isEmpty()) return;
+        QPlainTextEdit::insertFromMimeData(source);
+    }
+};
+
+} // namespace
 
 std::string TextDlg::ToModelText(const QString& shown) {
     QString text = shown;
@@ -34,7 +53,7 @@ TextDlg::TextDlg(TextElement& text, QWidget* parent) : QDialog(parent), text_(te
     icon->setPixmap(Bitmaps::Icon(QStringLiteral("ICON1")).pixmap(32, 32));
     icon->setGeometry(QRect(du.rect(6, 6, 0, 0).topLeft(), QSize(32, 32)));
 
-    edit_ = new QPlainTextEdit(this);
+    edit_ = new TextEdit(this);
     SetControlId(edit_, 1000);
     edit_->setGeometry(du.rect(42, 24, 90, 54));
     edit_->setTabChangesFocus(true);

@@ -6,10 +6,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -330,6 +333,33 @@ TEST(TextDialog, HoldsAtMost79Characters) {
     EXPECT_EQ(TextEdit(dialog)->toPlainText(), fits);
     Press(dialog, 1);
     EXPECT_EQ(text.Text(), std::string(79, 'a'));
+}
+
+// Ctrl+V with an empty clipboard (the desktop's is empty until someone copies) must
+// leave the text alone, as must a paste that would not fit.
+TEST(TextDialog, PasteTakesOnlyWhatFits) {
+    struct Case {
+        const char* name;
+        QString clipboard; // null: the clipboard holds no data at all
+        QString expected;
+    };
+    const QString fits(79, QLatin1Char('a'));
+    const std::vector<Case> cases = {
+        {"empty clipboard", QString(), QStringLiteral("Text")},
+        {"short text", QStringLiteral("xyz"), QStringLiteral("Textxyz")},
+        {"too long", QString(80, QLatin1Char('p')), QStringLiteral("Text")},
+    };
+    for (const Case& c : cases) {
+        TextElement text = NewTextElement(5, 5);
+        TextDlg dialog(text);
+        QPlainTextEdit* edit = TextEdit(dialog);
+        edit->moveCursor(QTextCursor::End);
+        auto* data = new QMimeData;
+        if (!c.clipboard.isNull()) data->setText(c.clipboard);
+        QApplication::clipboard()->setMimeData(data);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit->toPlainText(), c.expected) << c.name;
+    }
 }
 
 } // namespace
