@@ -9,11 +9,13 @@ and copies the 32-pixel ICON1 itself.
 import math
 import os
 import shutil
-import struct
-import zlib
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ICON1 = os.path.join(HERE, "..", "..", "src", "app", "resources", "icons", "ICON1.png")
+# The program's bitmap tool already writes PNG files.
+sys.path.insert(0, os.path.join(HERE, "..", "..", "src", "app", "resources", "tools"))
+from make_bitmaps import write_png  # noqa: E402
 
 GROUND = (192, 192, 192)
 NAVY = (0, 0, 128)
@@ -70,21 +72,6 @@ def draw(size, samples=4):
             row.append(tuple(round(v / n) for v in acc) + (255,))
         rows.append(row)
     return rows
-
-
-def write_png(path, w, h, rows):
-    raw = b"".join(b"\x00" + bytes(v for px in row for v in px) for row in rows)
-
-    def chunk(tag, body):
-        return (struct.pack(">I", len(body)) + tag + body
-                + struct.pack(">I", zlib.crc32(tag + body) & 0xFFFFFFFF))
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
 
 
 def main():
