@@ -1,7 +1,7 @@
 // Samples per second of the engine step (the optimised tables and the plain
 // loop they must match) and of whole renders into the working files.
-#include "engine/engine_arrays.h"
-#include "engine/simulation.h"
+#include "core/engine/engine_arrays.h"
+#include "core/engine/simulation.h"
 
 #include "../tests/core/engine/reference_engine.h"
 #include "../tests/core/engine/test_models.h"

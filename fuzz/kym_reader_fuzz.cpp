@@ -2,12 +2,12 @@
 // a refused input that changed the document, and an accepted one whose
 // re-saved form (as .kym or as JSON) does not read back to the same bytes, or
 // whose editing breaks the model.
-#include "editor/document.h"
-#include "editor/generators.h"
-#include "editor/selection.h"
-#include "model/json_file.h"
-#include "model/kym_file.h"
-#include "model/model_check.h"
+#include "core/editor/document.h"
+#include "core/editor/generators.h"
+#include "core/editor/selection.h"
+#include "core/model/json_file.h"
+#include "core/model/kym_file.h"
+#include "core/model/model_check.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // Frame time of the 3D view for the largest model (1296 masses, 1024 links)
 // drawn on an offscreen image, as the view's paint does after every tick.
-#include "engine/engine_arrays.h"
+#include "core/engine/engine_arrays.h"
 #include "gui/view3d/frame_painter.h"
-#include "model/model.h"
-#include "model/settings_block.h"
+#include "core/model/model.h"
+#include "core/model/settings_block.h"
 
 #include <QGuiApplication>
 #include <QImage>

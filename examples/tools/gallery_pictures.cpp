@@ -4,7 +4,7 @@
 // (the build target gallery-pictures runs it on the source tree)
 // The pictures are cut to the drawn part of the canvas with a small margin.
 #include "gui/editor/model_painter.h"
-#include "model/model_file.h"
+#include "core/model/model_file.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 // Builds the gallery of example models shipped in examples/. The models are
 // written by the program's own model code, so they are exactly what the editor
 // would save; run `kymata-make-examples DIR` to regenerate them.
-#include "editor/generators.h"
-#include "engine/engine_arrays.h"
-#include "engine/simulation.h"
-#include "model/kym_file.h"
-#include "model/model.h"
-#include "model/settings_block.h"
+#include "core/editor/generators.h"
+#include "core/engine/engine_arrays.h"
+#include "core/engine/simulation.h"
+#include "core/model/kym_file.h"
+#include "core/model/model.h"
+#include "core/model/settings_block.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // command line opened in it.
 #include "gui/app/app_state.h"
 #include "gui/app/message_box.h"
-#include "gui/app/pframewin.h"
+#include "gui/app/main_window.h"
 #include "gui/app/single_instance.h"
 #include "gui/dsp/dsp_commands.h"
 #include "gui/dsp/dsp_system.h"
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     // The board is looked for before the main window exists.
     kymata::DspSystem::Start(backend);
 
-    kymata::PFrameWin frame;
+    kymata::MainWindow frame;
     kymata::InstallDspCommands(frame);
     // Without a window manager "maximised" means nothing: fill the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen())

@@ -2,7 +2,7 @@
 // by each file's extension; .kym to .kym re-saves.
 #include "cli/cli_command.h"
 #include "cli/model_argument.h"
-#include "model/model_file.h"
+#include "core/model/model_file.h"
 
 #include <cctype>
 #include <iostream>

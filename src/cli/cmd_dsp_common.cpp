@@ -1,6 +1,6 @@
 #include "cli/cmd_dsp_common.h"
 
-#include "dsp/null_board.h"
+#include "core/dsp/null_board.h"
 
 #include <cstdio>
 #include <cstdlib>

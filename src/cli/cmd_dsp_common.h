@@ -1,10 +1,10 @@
 #pragma once
 // The board the DSP subcommands talk to, chosen by --dsp= or KYMATA_DSP, with
 // a recorder in front of it that prints what the host sends.
-#include "dsp/dsp_host.h"
-#include "dsp/emulated_board.h"
-#include "dsp/port_backend.h"
-#include "dsp/recording_port.h"
+#include "core/dsp/dsp_host.h"
+#include "core/dsp/emulated_board.h"
+#include "core/dsp/port_backend.h"
+#include "core/dsp/recording_port.h"
 
 #include <memory>
 #include <string>

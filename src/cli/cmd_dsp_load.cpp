@@ -2,7 +2,7 @@
 // prints every word sent, "start" for the start write and "ok" or "failed".
 #include "cli/cli_command.h"
 #include "cli/cmd_dsp_common.h"
-#include "dsp/dsp_loader.h"
+#include "core/dsp/dsp_loader.h"
 
 #include <cerrno>
 #include <cstring>

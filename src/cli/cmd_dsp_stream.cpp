@@ -3,11 +3,11 @@
 #include "cli/cli_command.h"
 #include "cli/model_argument.h"
 #include "cli/cmd_dsp_common.h"
-#include "dsp/converter.h"
-#include "dsp/dsp_download.h"
-#include "dsp/dsp_loader.h"
-#include "dsp/dsp_program_image.h"
-#include "model/model_file.h"
+#include "core/dsp/converter.h"
+#include "core/dsp/dsp_download.h"
+#include "core/dsp/dsp_loader.h"
+#include "core/dsp/dsp_program_image.h"
+#include "core/model/model_file.h"
 
 #include <iostream>
 

@@ -1,8 +1,8 @@
 // kymata-cli info MODEL: what a model holds, for a person.
 #include "cli/cli_command.h"
 #include "cli/model_argument.h"
-#include "model/cp1252.h"
-#include "model/model_file.h"
+#include "core/model/cp1252.h"
+#include "core/model/model_file.h"
 
 #include <iostream>
 #include <sstream>

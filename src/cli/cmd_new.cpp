@@ -1,6 +1,6 @@
 // kymata-cli new OUT: writes the file of a new, empty document.
 #include "cli/cli_command.h"
-#include "model/model_file.h"
+#include "core/model/model_file.h"
 
 #include <iostream>
 

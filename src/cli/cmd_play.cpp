@@ -1,5 +1,5 @@
 // kymata-cli play FILE.wav: plays a WAV file on the default sound output.
-#include "audio/wave_player.h"
+#include "core/audio/wave_player.h"
 #include "cli/cli_command.h"
 
 #include <chrono>

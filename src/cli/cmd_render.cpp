@@ -3,11 +3,11 @@
 // KYMTEMP.WAV in the current directory) and copies the result to OUT.wav.
 #include "cli/cli_command.h"
 #include "cli/model_argument.h"
-#include "engine/engine_arrays.h"
-#include "engine/render_progress.h"
-#include "engine/simulation.h"
-#include "model/file_io.h"
-#include "model/model_file.h"
+#include "core/engine/engine_arrays.h"
+#include "core/engine/render_progress.h"
+#include "core/engine/simulation.h"
+#include "core/model/file_io.h"
+#include "core/model/model_file.h"
 
 #include <charconv>
 #include <cmath>

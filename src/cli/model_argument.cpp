@@ -1,6 +1,6 @@
 #include "cli/model_argument.h"
 
-#include "model/model_file.h"
+#include "core/model/model_file.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 // Reading the MODEL argument of a subcommand (.kym or .json).
-#include "model/model.h"
-#include "model/settings_block.h"
+#include "core/model/model.h"
+#include "core/model/settings_block.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "audio/wave_player.h"
+#include "core/audio/wave_player.h"
 
 #include <chrono>
 #include <fstream>

@@ -1,7 +1,7 @@
 #pragma once
 // Synchronous playback of a PCM WAV file through a WaveDevice, double buffered.
-#include "audio/wav_header.h"
-#include "audio/wave_device.h"
+#include "core/audio/wav_header.h"
+#include "core/audio/wave_device.h"
 
 #include <cstdint>
 #include <functional>

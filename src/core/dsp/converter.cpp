@@ -1,4 +1,4 @@
-#include "dsp/converter.h"
+#include "core/dsp/converter.h"
 
 #include <cmath>
 

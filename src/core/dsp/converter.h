@@ -2,8 +2,8 @@
 // The AD/DA converter's settings as the DSP program receives them with host
 // command 26: the output gains from volume and balance and the control word
 // carrying rate code, input gains and input selection.
-#include "dsp/dsp_host.h"
-#include "model/settings_block.h"
+#include "core/dsp/dsp_host.h"
+#include "core/model/settings_block.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "dsp/dsp_download.h"
+#include "core/dsp/dsp_download.h"
 
-#include "dsp/converter.h"
+#include "core/dsp/converter.h"
 
 namespace kymata {
 namespace {

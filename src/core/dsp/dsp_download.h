@@ -2,10 +2,10 @@
 // Handing a document to the DSP program: the model's coefficients for the
 // converter rate (host command 27) and the default curve as a 5000-entry
 // table (host command 28). Every word goes with the handshake.
-#include "dsp/dsp_host.h"
-#include "model/curve.h"
-#include "model/model.h"
-#include "model/settings_block.h"
+#include "core/dsp/dsp_host.h"
+#include "core/model/curve.h"
+#include "core/model/model.h"
+#include "core/model/settings_block.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "dsp/dsp_host.h"
+#include "core/dsp/dsp_host.h"
 
 #include <chrono>
 #include <cmath>

@@ -2,7 +2,7 @@
 // The host's side of the board's port interface: finding the board, resetting
 // it, raising host commands and writing 24-bit words with or without the
 // status handshake. Owns the board base port and the DSP-present flag.
-#include "dsp/port_io.h"
+#include "core/dsp/port_io.h"
 
 #include <cstdint>
 #include <functional>

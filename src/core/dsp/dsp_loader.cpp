@@ -1,4 +1,4 @@
-#include "dsp/dsp_loader.h"
+#include "core/dsp/dsp_loader.h"
 
 #include <filesystem>
 #include <fstream>

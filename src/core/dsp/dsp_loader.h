@@ -1,7 +1,7 @@
 #pragma once
 // Loading a DSP program file (.LOD) into the board: reset, the program words of
 // every program-space record in file order, then the start write.
-#include "dsp/dsp_host.h"
+#include "core/dsp/dsp_host.h"
 
 #include <cstdint>
 #include <optional>

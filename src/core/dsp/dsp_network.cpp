@@ -1,6 +1,6 @@
-#include "dsp/dsp_network.h"
+#include "core/dsp/dsp_network.h"
 
-#include "dsp/dsp_host.h"
+#include "core/dsp/dsp_host.h"
 
 #include <cmath>
 

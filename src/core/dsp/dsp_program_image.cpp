@@ -1,7 +1,7 @@
-#include "dsp/dsp_program_image.h"
+#include "core/dsp/dsp_program_image.h"
 
-#include "dsp/dsp_download.h"
-#include "dsp/port_io.h"
+#include "core/dsp/dsp_download.h"
+#include "core/dsp/port_io.h"
 
 namespace kymata {
 namespace {

@@ -1,4 +1,4 @@
-#include "dsp/dsp_realtime.h"
+#include "core/dsp/dsp_realtime.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,7 +15,7 @@
 // scale (up to +6 dB of volume) saturate at +-1. Without levelling (tests,
 // setAutoLevel(false)) 1 m is full scale. The converter input maps full
 // scale to 1 m, times 100 when the input's +40 dB gain is set.
-#include "dsp/dsp_network.h"
+#include "core/dsp/dsp_network.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "dsp/dsp_resampler.h"
+#include "core/dsp/dsp_resampler.h"
 
 namespace kymata {
 

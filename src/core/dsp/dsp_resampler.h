@@ -2,7 +2,7 @@
 // Plays the emulated DSP program at the sound device's rate: pulls blocks at
 // the converter rate from DspRealtime and interpolates linearly between them.
 // One block is where handoffs to the real-time side take effect.
-#include "dsp/dsp_realtime.h"
+#include "core/dsp/dsp_realtime.h"
 
 #include <array>
 

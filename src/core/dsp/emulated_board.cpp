@@ -1,6 +1,6 @@
-#include "dsp/emulated_board.h"
+#include "core/dsp/emulated_board.h"
 
-#include "dsp/dsp_program_image.h"
+#include "core/dsp/dsp_program_image.h"
 
 namespace kymata {
 

@@ -7,8 +7,8 @@
 //
 // Ports outside the board read as an empty bus (0xFF). Port calls come from
 // one thread; the audio thread only touches dsp().realtime().
-#include "dsp/emulated_dsp.h"
-#include "dsp/port_io.h"
+#include "core/dsp/emulated_dsp.h"
+#include "core/dsp/port_io.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "dsp/emulated_dsp.h"
+#include "core/dsp/emulated_dsp.h"
 
-#include "dsp/dsp_download.h"
-#include "dsp/dsp_host.h"
-#include "dsp/port_io.h"
+#include "core/dsp/dsp_download.h"
+#include "core/dsp/dsp_host.h"
+#include "core/dsp/port_io.h"
 
 #include <memory>
 

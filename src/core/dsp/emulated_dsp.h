@@ -2,7 +2,7 @@
 // The emulated DSP program's host interface: it serves host commands 26 to 30,
 // reads exactly the words that follow each, and hands what they carry to its
 // real-time half. Runs on the thread that writes the board's ports.
-#include "dsp/dsp_realtime.h"
+#include "core/dsp/dsp_realtime.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "dsp/linux_ports.h"
+#include "core/dsp/linux_ports.h"
 
 #if defined(__linux__) && (defined(__x86_64__) || defined(__i386__))
 #define KYMATA_HAVE_PORT_IO 1

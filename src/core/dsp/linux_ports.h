@@ -2,7 +2,7 @@
 // Real I/O ports for a real board, through the kernel's port permission
 // (x86 Linux only). The process needs the right to use raw I/O ports (root
 // or CAP_SYS_RAWIO); without it Open says so and returns null.
-#include "dsp/port_io.h"
+#include "core/dsp/port_io.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // No board: every port reads as an empty ISA bus (all bits set), so the
 // signature never answers, and writes go nowhere.
-#include "dsp/port_io.h"
+#include "core/dsp/port_io.h"
 
 namespace kymata {
 

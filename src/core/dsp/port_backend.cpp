@@ -1,6 +1,6 @@
-#include "dsp/port_backend.h"
+#include "core/dsp/port_backend.h"
 
-#include "dsp/linux_ports.h"
+#include "core/dsp/linux_ports.h"
 
 namespace kymata {
 

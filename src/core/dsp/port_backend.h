@@ -1,7 +1,7 @@
 #pragma once
 // Choosing the board backend: "--dsp=emulated|none|ports" on the command line,
 // else the environment variable KYMATA_DSP, else the emulated board.
-#include "dsp/port_io.h"
+#include "core/dsp/port_io.h"
 
 #include <memory>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "dsp/recording_port.h"
+#include "core/dsp/recording_port.h"
 
 namespace kymata {
 

@@ -4,7 +4,7 @@
 // and reset writes, and how often each register was read. It passes every
 // access on to an inner board when it has one, else answers like a board that
 // is always ready (status bit 1 set, signature present, reset done).
-#include "dsp/port_io.h"
+#include "core/dsp/port_io.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "editor/clipboard.h"
+#include "core/editor/clipboard.h"
 
-#include "editor/selection.h"
+#include "core/editor/selection.h"
 
 #include <algorithm>
 #include <limits>

@@ -3,7 +3,7 @@
 // the same maximum counts as a document's. It keeps its content until the next
 // Copy or Cut in any document. The frame owns one and hands it to every
 // document operation that needs it.
-#include "model/model.h"
+#include "core/model/model.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "editor/document.h"
+#include "core/editor/document.h"
 
-#include "editor/generators.h"
-#include "editor/selection.h"
-#include "model/model_file.h"
+#include "core/editor/generators.h"
+#include "core/editor/selection.h"
+#include "core/model/model_file.h"
 
 namespace kymata {
 

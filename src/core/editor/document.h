@@ -7,10 +7,10 @@
 // operations and repaints; it never edits the model behind the document's
 // back except between TakeUndoSnapshot() and FinishChange() (mouse gestures,
 // element dialogs).
-#include "editor/clipboard.h"
-#include "editor/mass_random.h"
-#include "model/model.h"
-#include "model/settings_block.h"
+#include "core/editor/clipboard.h"
+#include "core/editor/mass_random.h"
+#include "core/model/model.h"
+#include "core/model/settings_block.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
-#include "editor/generators.h"
+#include "core/editor/generators.h"
 
-#include "editor/selection.h"
+#include "core/editor/selection.h"
 
 #include <algorithm>
 #include <cmath>

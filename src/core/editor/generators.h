@@ -4,8 +4,8 @@
 // masses (which then become selected, while links and text elements become
 // unselected). They never create masses. These change the model only; the
 // document wraps them in its undo snapshot and flags (Document::Cube, ...).
-#include "editor/mass_random.h"
-#include "model/model.h"
+#include "core/editor/mass_random.h"
+#include "core/model/model.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "editor/mass_random.h"
+#include "core/editor/mass_random.h"
 
 namespace kymata {
 

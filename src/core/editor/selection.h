@@ -2,8 +2,8 @@
 // Operations on a model record that selection, clipboard, undo and the
 // generators share. They work on any model record: a document's, the
 // clipboard's or an undo snapshot.
-#include "model/model.h"
-#include "model/settings_block.h"
+#include "core/model/model.h"
+#include "core/model/settings_block.h"
 
 #include <cstdint>
 

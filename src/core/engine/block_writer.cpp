@@ -1,4 +1,4 @@
-#include "engine/block_writer.h"
+#include "core/engine/block_writer.h"
 
 #include <algorithm>
 #include <cstring>

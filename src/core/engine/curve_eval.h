@@ -1,7 +1,7 @@
 #pragma once
 // Evaluation of a link's characteristic curve: Bow reads it as a friction
 // coefficient over relative velocity, Gum as a stiffness over elongation.
-#include "model/curve.h"
+#include "core/model/curve.h"
 
 #include <array>
 #include <bit>

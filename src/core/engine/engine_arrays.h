@@ -1,10 +1,10 @@
 #pragma once
 // The engine tables: a copy of one model in flat arrays and the integration step
 // that advances it one sample at a time. Knows nothing of files or windows.
-#include "engine/curve_eval.h"
-#include "model/curve.h"
-#include "model/model.h"
-#include "model/settings_block.h"
+#include "core/engine/curve_eval.h"
+#include "core/model/curve.h"
+#include "core/model/model.h"
+#include "core/model/settings_block.h"
 
 #include <array>
 #include <cstdint>

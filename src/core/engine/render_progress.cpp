@@ -1,4 +1,4 @@
-#include "engine/render_progress.h"
+#include "core/engine/render_progress.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
-#include "engine/simulation.h"
+#include "core/engine/simulation.h"
 
-#include "audio/wav_header.h"
-#include "engine/block_writer.h"
+#include "core/audio/wav_header.h"
+#include "core/engine/block_writer.h"
 
 #include <cmath>
 #include <cstring>

@@ -2,10 +2,10 @@
 // One run of a loaded model: owns the input WAV file, counts samples, tracks the
 // output peaks and renders the run into KYMTEMP.TMP and then KYMTEMP.WAV in the
 // current directory.
-#include "engine/block_reader.h"
-#include "engine/engine_arrays.h"
-#include "engine/render_progress.h"
-#include "model/settings_block.h"
+#include "core/engine/block_reader.h"
+#include "core/engine/engine_arrays.h"
+#include "core/engine/render_progress.h"
+#include "core/model/settings_block.h"
 
 #include <cstdint>
 #include <fstream>

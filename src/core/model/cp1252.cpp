@@ -1,4 +1,4 @@
-#include "model/cp1252.h"
+#include "core/model/cp1252.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "model/curve.h"
+#include "core/model/curve.h"
 
 namespace kymata {
 

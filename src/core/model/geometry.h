@@ -1,7 +1,7 @@
 #pragma once
 // Canvas geometry of the elements: snapping, moving with clamping, hit boxes and
 // the hit test. All in canvas pixels; callers subtract their scroll origin.
-#include "model/model.h"
+#include "core/model/model.h"
 
 namespace kymata {
 

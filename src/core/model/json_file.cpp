@@ -1,9 +1,9 @@
-#include "model/json_file.h"
+#include "core/model/json_file.h"
 
-#include "model/cp1252.h"
-#include "model/file_io.h"
-#include "model/json_value.h"
-#include "model/model_check.h"
+#include "core/model/cp1252.h"
+#include "core/model/file_io.h"
+#include "core/model/json_value.h"
+#include "core/model/model_check.h"
 
 #include <algorithm>
 #include <bit>

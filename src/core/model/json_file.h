@@ -3,8 +3,8 @@
 // field name, texts as Unicode, so that .kym -> .json -> .kym gives the same
 // bytes. Missing fields take their defaults; unknown fields are refused, so a
 // misspelt name in a hand-edited file is reported rather than ignored.
-#include "model/model.h"
-#include "model/settings_block.h"
+#include "core/model/model.h"
+#include "core/model/settings_block.h"
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,8 @@
-#include "model/kym_file.h"
+#include "core/model/kym_file.h"
 
-#include "model/file_io.h"
-#include "model/model_check.h"
-#include "model/real6.h"
+#include "core/model/file_io.h"
+#include "core/model/model_check.h"
+#include "core/model/real6.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 // The *.KYM model file: header, the three element collections, settings block.
-#include "model/model.h"
-#include "model/settings_block.h"
+#include "core/model/model.h"
+#include "core/model/settings_block.h"
 
 #include <cstdint>
 #include <span>

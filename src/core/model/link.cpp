@@ -1,4 +1,4 @@
-#include "model/link.h"
+#include "core/model/link.h"
 
 namespace kymata {
 

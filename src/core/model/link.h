@@ -1,5 +1,5 @@
 #pragma once
-#include "model/curve.h"
+#include "core/model/curve.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "model/mass.h"
+#include "core/model/mass.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
-#include "model/element_collection.h"
-#include "model/link.h"
-#include "model/mass.h"
-#include "model/text_element.h"
+#include "core/model/element_collection.h"
+#include "core/model/link.h"
+#include "core/model/mass.h"
+#include "core/model/text_element.h"
 
 namespace kymata {
 

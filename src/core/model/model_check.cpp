@@ -1,4 +1,4 @@
-#include "model/model_check.h"
+#include "core/model/model_check.h"
 
 namespace kymata {
 

@@ -4,8 +4,8 @@
 // in one form is accepted in the other, and the editor and the engine can rely
 // on them: at most 1296 masses and 1024 links, every link and every marker
 // naming an existing mass.
-#include "model/model.h"
-#include "model/settings_block.h"
+#include "core/model/model.h"
+#include "core/model/settings_block.h"
 
 #include <string>
 

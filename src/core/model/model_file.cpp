@@ -1,7 +1,7 @@
-#include "model/model_file.h"
+#include "core/model/model_file.h"
 
-#include "model/json_file.h"
-#include "model/kym_file.h"
+#include "core/model/json_file.h"
+#include "core/model/kym_file.h"
 
 #include <algorithm>
 #include <cctype>

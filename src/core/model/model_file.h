@@ -3,8 +3,8 @@
 // extension in any case: ".json" is the JSON form, anything else (".KYM",
 // ".kym", ...) the model file. The desktop program and the command line both
 // go through these.
-#include "model/model.h"
-#include "model/settings_block.h"
+#include "core/model/model.h"
+#include "core/model/settings_block.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "model/real6.h"
+#include "core/model/real6.h"
 
 #include <cmath>
 

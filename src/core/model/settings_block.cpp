@@ -1,4 +1,4 @@
-#include "model/settings_block.h"
+#include "core/model/settings_block.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // The per-document settings block: kept in memory by the editor window, handed
 // to the engine, the 3D view, the dialogs and the DSP download, and stored as
 // the last 459 bytes of a model file.
-#include "model/curve.h"
+#include "core/model/curve.h"
 
 #include <array>
 #include <cstdint>

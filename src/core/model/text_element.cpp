@@ -1,4 +1,4 @@
-#include "model/text_element.h"
+#include "core/model/text_element.h"
 
 #include <algorithm>
 #include <cstring>

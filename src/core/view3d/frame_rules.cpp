@@ -1,4 +1,4 @@
-#include "view3d/frame_rules.h"
+#include "core/view3d/frame_rules.h"
 
 #include <algorithm>
 #include <cmath>

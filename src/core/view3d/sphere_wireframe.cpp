@@ -1,4 +1,4 @@
-#include "view3d/sphere_wireframe.h"
+#include "core/view3d/sphere_wireframe.h"
 
 #include <cmath>
 #include <numbers>

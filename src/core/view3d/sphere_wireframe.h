@@ -1,7 +1,7 @@
 #pragma once
 // The projected points of the wireframe sphere the 3D view draws for a mass:
 // meridians from pole to pole, joined by parallels.
-#include "view3d/view_math.h"
+#include "core/view3d/view_math.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // open-editor count, the busy-rendering flag and the board backend chosen on
 // the command line. One user-interface thread touches these; no locks. The
 // sound-playing flag is the player's own (audio/wave_player.h).
-#include "dsp/port_backend.h"
+#include "core/dsp/port_backend.h"
 
 namespace kymata {
 

@@ -1,8 +1,8 @@
 #include "gui/app/gallery.h"
 
 #include "gui/app/message_box.h"
-#include "gui/app/pframewin.h"
-#include "gui/editor/pmdiwin.h"
+#include "gui/app/main_window.h"
+#include "gui/editor/editor_window.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,14 +72,14 @@ QString ExampleFile(const QString& name) {
     return {};
 }
 
-PMDIWin* OpenExample(PFrameWin& frame, const QString& name) {
+EditorWindow* OpenExample(MainWindow& frame, const QString& name) {
     const QString path = ExampleFile(name);
     if (path.isEmpty()) {
         ShowMessageBox(&frame, QStringLiteral("Example \"%1\" not found.").arg(name),
                        QStringLiteral("Kymata"), QMessageBox::Warning);
         return nullptr;
     }
-    PMDIWin* doc = frame.openDocument(path);
+    EditorWindow* doc = frame.openDocument(path);
     frame.raise();
     frame.activateWindow();
     doc->setFocus();

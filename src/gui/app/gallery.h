@@ -8,8 +8,8 @@
 
 namespace kymata {
 
-class PFrameWin;
-class PMDIWin;
+class MainWindow;
+class EditorWindow;
 
 // The URL scheme of a gallery link.
 inline constexpr const char* kExampleLinkScheme = "kymata-example";
@@ -35,6 +35,6 @@ QString ExampleFile(const QString& name);
 // Opens example NAME in a new editor window of frame and brings the frame to
 // the front so that Return plays it. A missing example shows a message and
 // returns null.
-PMDIWin* OpenExample(PFrameWin& frame, const QString& name);
+EditorWindow* OpenExample(MainWindow& frame, const QString& name);
 
 } // namespace kymata

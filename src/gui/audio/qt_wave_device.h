@@ -1,6 +1,6 @@
 #pragma once
 // The sound output on Qt Multimedia, behind the core's wave device interface.
-#include "audio/wave_device.h"
+#include "core/audio/wave_device.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

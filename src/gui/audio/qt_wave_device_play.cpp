@@ -1,6 +1,6 @@
 #include "gui/audio/qt_wave_device_play.h"
 
-#include "audio/wave_player.h"
+#include "core/audio/wave_player.h"
 #include "gui/audio/qt_wave_device.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "gui/audio/show_play_error.h"
 
-#include "audio/wave_player.h"
+#include "core/audio/wave_player.h"
 
 #include <QMessageBox>
 #include <QString>

@@ -2,7 +2,7 @@
 // The graph editor's rules for a characteristic curve, apart from any window:
 // where a point sits in the plot, how a dragged point is held between its
 // neighbours, mirroring and the curves "Reset" restores.
-#include "model/curve.h"
+#include "core/model/curve.h"
 
 #include <QPoint>
 

@@ -2,7 +2,7 @@
 // The object that lives on the DSP audio thread: it owns the sink and keeps
 // it filled (push mode) from a timer of its own thread, rendering fresh
 // samples of the emulated DSP program for exactly the room the sink has.
-#include "dsp/dsp_resampler.h"
+#include "core/dsp/dsp_resampler.h"
 
 #include <QAudioFormat>
 #include <QAudioSink>

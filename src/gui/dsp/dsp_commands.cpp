@@ -1,18 +1,18 @@
 #include "gui/dsp/dsp_commands.h"
 
-#include "dsp/converter.h"
-#include "dsp/dsp_download.h"
-#include "dsp/dsp_loader.h"
+#include "core/dsp/converter.h"
+#include "core/dsp/dsp_download.h"
+#include "core/dsp/dsp_loader.h"
 #include "gui/app/app_state.h"
 #include "gui/app/command_ids.h"
 #include "gui/app/gallery.h"
 #include "gui/app/message_box.h"
-#include "gui/app/pframewin.h"
-#include "gui/dsp/dia_wandler.h"
+#include "gui/app/main_window.h"
+#include "gui/dsp/converter_dialog.h"
 #include "gui/dsp/dsp_audio_output.h"
 #include "gui/dsp/dsp_system.h"
-#include "gui/editor/fader_win.h"
-#include "gui/editor/pmdiwin.h"
+#include "gui/editor/fader.h"
+#include "gui/editor/editor_window.h"
 #include "gui/editor/render_services.h"
 
 #include <QDir>
@@ -28,8 +28,8 @@ void NotReady() {
 }
 
 // The DSP commands of the active document follow the flag.
-void ShowDspCommandState(PFrameWin& frame) {
-    if (!qobject_cast<PMDIWin*>(frame.activeChildWidget())) return;
+void ShowDspCommandState(MainWindow& frame) {
+    if (!qobject_cast<EditorWindow*>(frame.activeChildWidget())) return;
     frame.setCommandEnabled(cmd::kRenderDsp, DspPresent());
     frame.setCommandEnabled(cmd::kAdDa, DspPresent());
 }
@@ -47,7 +47,7 @@ QString FindDspProgramFile(const QString& directory) {
     return {};
 }
 
-void DspReset(PFrameWin& frame, bool quiet) {
+void DspReset(MainWindow& frame, bool quiet) {
     SetDspPresent(false);
     QString path = FindDspProgramFile(frame.programDirectory());
     // An installed program brings its own copy for a start from anywhere.
@@ -70,17 +70,17 @@ void DspReset(PFrameWin& frame, bool quiet) {
     ShowDspCommandState(frame);
 }
 
-void DownloadModelOf(PMDIWin& window) {
+void DownloadModelOf(EditorWindow& window) {
     if (!DspPresent()) return;
     DownloadModel(DspSystem::Instance().host(), window.model(), window.settings());
 }
 
-void DownloadCurveTableOf(PMDIWin& window) {
+void DownloadCurveTableOf(EditorWindow& window) {
     if (!DspPresent()) return;
     DownloadCurveTable(DspSystem::Instance().host(), window.settings().defaultCurve);
 }
 
-void ApplyConverterSettingsOf(PMDIWin& window) {
+void ApplyConverterSettingsOf(EditorWindow& window) {
     if (!DspPresent()) return;
     ApplyConverterSettings(DspSystem::Instance().host(), window.settings().converterSettings,
                            NotReady);
@@ -93,7 +93,7 @@ void SendFaderValue(int parameter, double v) {
     host.SendWordOrBeep(ToDspFraction(v));
 }
 
-void InstallDspCommands(PFrameWin& frame) {
+void InstallDspCommands(MainWindow& frame) {
     // Real ports that could not be had: say so once the window is up (the
     // program runs on without a board).
     const QString portsError = DspSystem::Instance().openError();
@@ -105,13 +105,13 @@ void InstallDspCommands(PFrameWin& frame) {
                 QStringLiteral("DSP"), QMessageBox::Warning);
         });
     }
-    frame.setDspResetHandler([](PFrameWin& f, bool quiet) { DspReset(f, quiet); });
-    FaderWin::SetDspSender(SendFaderValue);
+    frame.setDspResetHandler([](MainWindow& f, bool quiet) { DspReset(f, quiet); });
+    Fader::SetDspSender(SendFaderValue);
     // Render on DSP (802) and AD/DA (803) are the editor's own commands; they
     // reach the board through this dialog and the hooks below. The dialog
     // sends every change at once.
-    SetConverterDialog([](QWidget* parent, ConverterSettings& settings) {
-        DiaWandler dialog(
+    SetConverterDialogRunner([](QWidget* parent, ConverterSettings& settings) {
+        ConverterDialog dialog(
             settings,
             [&settings] {
                 if (DspPresent())
@@ -120,7 +120,7 @@ void InstallDspCommands(PFrameWin& frame) {
             parent);
         return dialog.exec() == QDialog::Accepted;
     });
-    PMDIWin::Hooks& hooks = PMDIWin::hooks();
+    EditorWindow::Hooks& hooks = EditorWindow::hooks();
     hooks.downloadModel = DownloadModelOf;
     hooks.downloadCurveTable = DownloadCurveTableOf;
     hooks.applyConverterSettings = ApplyConverterSettingsOf;

@@ -6,26 +6,26 @@
 
 namespace kymata {
 
-class PFrameWin;
-class PMDIWin;
+class MainWindow;
+class EditorWindow;
 
 // Installs DSP Reset as the frame's reset handler, commands 802 and 803 for
 // every editor window and the editor's download and converter hooks.
-void InstallDspCommands(PFrameWin& frame);
+void InstallDspCommands(MainWindow& frame);
 
 // DSP Reset: loads KYMATA.LOD from the frame's program directory (or, when it
 // has none, from the installed data directory) into the board and sets the
 // DSP-present flag from the result; quiet shows no message.
-void DspReset(PFrameWin& frame, bool quiet);
+void DspReset(MainWindow& frame, bool quiet);
 // The program file the reset loads: KYMATA.LOD in directory (a name that
 // differs only in case is taken when the exact one is missing); empty when
 // there is none.
 QString FindDspProgramFile(const QString& directory);
 
 // The sending hooks (nothing is sent while the DSP-present flag is clear).
-void DownloadModelOf(PMDIWin& window);
-void DownloadCurveTableOf(PMDIWin& window);
-void ApplyConverterSettingsOf(PMDIWin& window);
+void DownloadModelOf(EditorWindow& window);
+void DownloadCurveTableOf(EditorWindow& window);
+void ApplyConverterSettingsOf(EditorWindow& window);
 
 // A fader moved: host command parameter (29 or 30) and the value v in
 // -1..1 as a fraction, when the board is present. A time-out beeps.

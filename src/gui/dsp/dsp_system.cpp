@@ -1,7 +1,7 @@
 #include "gui/dsp/dsp_system.h"
 
-#include "dsp/emulated_board.h"
-#include "dsp/null_board.h"
+#include "core/dsp/emulated_board.h"
+#include "core/dsp/null_board.h"
 #include "gui/app/app_state.h"
 #include "gui/dsp/dsp_audio_output.h"
 

@@ -3,8 +3,8 @@
 // protocol over it, and, for the emulated board, the audio thread that plays
 // its DSP program. Lives from start-up to exit; used on the interface thread
 // only (the audio thread reaches the emulated program's real-time half alone).
-#include "dsp/dsp_host.h"
-#include "dsp/port_backend.h"
+#include "core/dsp/dsp_host.h"
+#include "core/dsp/port_backend.h"
 #include "gui/app/app_state.h"
 
 #include <QString>

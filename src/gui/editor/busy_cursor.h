@@ -2,7 +2,7 @@
 // The application-wide cursor a run shows: the three render cursors in turn,
 // the hourglass while a file is written, the arrow when done. Owns at most one
 // override cursor, which it gives back when it goes.
-#include "engine/render_progress.h"
+#include "core/engine/render_progress.h"
 
 namespace kymata {
 

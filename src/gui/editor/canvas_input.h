@@ -11,20 +11,20 @@ class QPainter;
 
 namespace kymata {
 
-class PMDIWin;
+class EditorWindow;
 
 class CanvasInput {
 public:
     virtual ~CanvasInput() = default;
-    virtual bool mousePress(PMDIWin&, QMouseEvent*, QPoint) { return false; }
-    virtual bool mouseMove(PMDIWin&, QMouseEvent*, QPoint) { return false; }
-    virtual bool mouseRelease(PMDIWin&, QMouseEvent*, QPoint) { return false; }
-    virtual bool mouseDoubleClick(PMDIWin&, QMouseEvent*, QPoint) { return false; }
-    virtual bool keyPress(PMDIWin&, QKeyEvent*) { return false; }
-    virtual bool keyRelease(PMDIWin&, QKeyEvent*) { return false; }
+    virtual bool mousePress(EditorWindow&, QMouseEvent*, QPoint) { return false; }
+    virtual bool mouseMove(EditorWindow&, QMouseEvent*, QPoint) { return false; }
+    virtual bool mouseRelease(EditorWindow&, QMouseEvent*, QPoint) { return false; }
+    virtual bool mouseDoubleClick(EditorWindow&, QMouseEvent*, QPoint) { return false; }
+    virtual bool keyPress(EditorWindow&, QKeyEvent*) { return false; }
+    virtual bool keyRelease(EditorWindow&, QKeyEvent*) { return false; }
     // Drawn over the model (rubber band, a link being dragged); painter is in
     // viewport pixels.
-    virtual void paintOverlay(PMDIWin&, QPainter&) {}
+    virtual void paintOverlay(EditorWindow&, QPainter&) {}
 };
 
 } // namespace kymata

@@ -1,8 +1,8 @@
 #pragma once
 // Draws a model (texts, links, masses, markers) into any QPainter: the editor
 // canvas, the gesture redraw and the printer use the same routines.
-#include "model/model.h"
-#include "model/settings_block.h"
+#include "core/model/model.h"
+#include "core/model/settings_block.h"
 
 #include <QColor>
 #include <QPainter>

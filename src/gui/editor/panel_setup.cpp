@@ -1,8 +1,8 @@
 #include "gui/editor/panel_setup.h"
 
-#include "gui/app/pframewin.h"
-#include "gui/editor/acc_win.h"
-#include "gui/editor/pmdiwin.h"
+#include "gui/app/main_window.h"
+#include "gui/editor/fader_panel.h"
+#include "gui/editor/editor_window.h"
 #include "gui/editor/tool_palette.h"
 
 #include <QMdiArea>
@@ -11,7 +11,7 @@ namespace kymata {
 
 namespace {
 
-ToolPalette* PaletteOf(PMDIWin& window) {
+ToolPalette* PaletteOf(EditorWindow& window) {
     return qobject_cast<ToolPalette*>(window.frame().toolPalette());
 }
 
@@ -21,12 +21,12 @@ void InstallEditorHooks() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    PMDIWin::Hooks& hooks = PMDIWin::hooks();
-    hooks.activated = [previous = hooks.activated](PMDIWin& window) {
+    EditorWindow::Hooks& hooks = EditorWindow::hooks();
+    hooks.activated = [previous = hooks.activated](EditorWindow& window) {
         if (previous) previous(window);
         if (ToolPalette* palette = PaletteOf(window)) palette->setMode(ToolPalette::kEditorMode);
     };
-    hooks.needsRenderChanged = [previous = hooks.needsRenderChanged](PMDIWin& window,
+    hooks.needsRenderChanged = [previous = hooks.needsRenderChanged](EditorWindow& window,
                                                                      bool needsRender) {
         if (previous) previous(window, needsRender);
         if (ToolPalette* palette = PaletteOf(window)) palette->showRenderState(needsRender);
@@ -35,15 +35,15 @@ void InstallEditorHooks() {
 
 } // namespace
 
-void CreateFloatingPanels(PFrameWin& frame) {
+void CreateFloatingPanels(MainWindow& frame) {
     InstallEditorHooks();
     auto* palette = new ToolPalette(frame.mdiArea());
-    QObject::connect(palette, &ToolPalette::command, &frame, &PFrameWin::dispatchCommand);
+    QObject::connect(palette, &ToolPalette::command, &frame, &MainWindow::dispatchCommand);
     frame.setToolPalette(palette);
 
-    auto* faders = new AccWin(frame.mdiArea());
-    QObject::connect(faders, &AccWin::upDateAcc, &frame, [&frame](int number, double value) {
-        AccWin::SendToChild(frame.activeChildWidget(), number, value);
+    auto* faders = new FaderPanel(frame.mdiArea());
+    QObject::connect(faders, &FaderPanel::faderMoved, &frame, [&frame](int number, double value) {
+        FaderPanel::SendToChild(frame.activeChildWidget(), number, value);
     });
     frame.setFaderPanel(faders);
 }

@@ -5,9 +5,9 @@
 // palette to its editor mode and show their render state on it.
 namespace kymata {
 
-class PFrameWin;
+class MainWindow;
 
 // Called once by the frame after its MDI area exists; the frame owns both.
-void CreateFloatingPanels(PFrameWin& frame);
+void CreateFloatingPanels(MainWindow& frame);
 
 } // namespace kymata

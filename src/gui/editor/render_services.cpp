@@ -13,8 +13,8 @@ RenderPlayer& Player() {
     return player;
 }
 
-ConverterDialog& Dialog() {
-    static ConverterDialog dialog;
+ConverterDialogRunner& Dialog() {
+    static ConverterDialogRunner dialog;
     return dialog;
 }
 
@@ -29,7 +29,7 @@ int PlayRenderedFile(const std::string& path) {
     return PlayWaveFile(path);
 }
 
-ConverterDialog SetConverterDialog(ConverterDialog dialog) {
+ConverterDialogRunner SetConverterDialogRunner(ConverterDialogRunner dialog) {
     return std::exchange(Dialog(), std::move(dialog));
 }
 

@@ -2,7 +2,7 @@
 // The outside services the editor's render and DSP commands call: the player
 // for the rendered sound and the AD/DA converter dialog. The program uses the
 // real ones; tests and the DSP layer put theirs in place.
-#include "model/settings_block.h"
+#include "core/model/settings_block.h"
 
 #include <functional>
 #include <string>
@@ -21,10 +21,10 @@ int PlayRenderedFile(const std::string& path);
 
 // Runs the AD/DA dialog (DIA_WANDLER) on settings, which it edits in place
 // (and may send to the DSP as they change); true on OK.
-using ConverterDialog = std::function<bool(QWidget* parent, ConverterSettings& settings)>;
+using ConverterDialogRunner = std::function<bool(QWidget* parent, ConverterSettings& settings)>;
 // Installs the dialog (the DSP layer does so at start-up); without one the
 // command behaves as if the dialog was cancelled. Returns the previous one.
-ConverterDialog SetConverterDialog(ConverterDialog dialog);
+ConverterDialogRunner SetConverterDialogRunner(ConverterDialogRunner dialog);
 // Runs the installed dialog; false when none is installed.
 bool RunConverterDialog(QWidget* parent, ConverterSettings& settings);
 

@@ -1,6 +1,6 @@
 #include "gui/editor/render_watch.h"
 
-#include "engine/simulation.h"
+#include "core/engine/simulation.h"
 #include "gui/app/message_box.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // What an editor window shows while its model renders: the busy cursors, the
 // percentage in its title, one round of pending events at every progress
 // point, and the right mouse button as the way to stop the run.
-#include "engine/render_progress.h"
+#include "core/engine/render_progress.h"
 #include "gui/editor/busy_cursor.h"
 
 #include <QObject>

@@ -1,10 +1,10 @@
 #include "gui/view3d/frame_painter.h"
 
-#include "engine/curve_eval.h"
-#include "engine/engine_arrays.h"
-#include "model/link.h"
-#include "model/settings_block.h"
-#include "view3d/frame_rules.h"
+#include "core/engine/curve_eval.h"
+#include "core/engine/engine_arrays.h"
+#include "core/model/link.h"
+#include "core/model/settings_block.h"
+#include "core/view3d/frame_rules.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

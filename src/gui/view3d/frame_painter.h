@@ -3,8 +3,8 @@
 // wireframe spheres coloured by role, fixed masses as a ground symbol and, with
 // Show Data, a panel of global values, labels at masses and nonlinear links,
 // and the three axes.
-#include "view3d/sphere_wireframe.h"
-#include "view3d/view_math.h"
+#include "core/view3d/sphere_wireframe.h"
+#include "core/view3d/view_math.h"
 
 #include <QFont>
 #include <QLine>

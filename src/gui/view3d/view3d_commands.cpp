@@ -2,12 +2,12 @@
 
 #include "gui/app/command_ids.h"
 #include "gui/app/message_box.h"
-#include "gui/app/pframewin.h"
-#include "gui/editor/acc_win.h"
+#include "gui/app/main_window.h"
+#include "gui/editor/fader_panel.h"
 #include "gui/editor/bitmaps.h"
-#include "gui/editor/pmdiwin.h"
+#include "gui/editor/editor_window.h"
 #include "gui/editor/tool_palette.h"
-#include "gui/view3d/pviewwin.h"
+#include "gui/view3d/view3d_window.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -20,13 +20,13 @@ namespace {
 
 constexpr int kRenderViewButton = 15;
 
-ToolPalette* PaletteOf(const QPointer<PFrameWin>& frame) {
+ToolPalette* PaletteOf(const QPointer<MainWindow>& frame) {
     return frame ? qobject_cast<ToolPalette*>(frame->toolPalette()) : nullptr;
 }
 
-ViewPanels FramePanels(PFrameWin& frame) {
+ViewPanels FramePanels(MainWindow& frame) {
     ViewPanels panels;
-    QPointer<PFrameWin> f(&frame);
+    QPointer<MainWindow> f(&frame);
     panels.activated = [f] {
         if (!f) return;
         if (QWidget* faders = f->faderPanel()) faders->raise();
@@ -52,7 +52,7 @@ ViewPanels FramePanels(PFrameWin& frame) {
         if (ToolPalette* palette = PaletteOf(f)) palette->press(button);
     };
     panels.faderValue = [f](int fader) {
-        auto* faders = f ? qobject_cast<AccWin*>(f->faderPanel()) : nullptr;
+        auto* faders = f ? qobject_cast<FaderPanel*>(f->faderPanel()) : nullptr;
         return faders ? faders->faderValue(fader) : 0.0;
     };
     return panels;
@@ -60,16 +60,16 @@ ViewPanels FramePanels(PFrameWin& frame) {
 
 } // namespace
 
-PViewWin* OpenView3d(PMDIWin& doc) {
-    PFrameWin& frame = doc.frame();
+View3dWindow* OpenView3d(EditorWindow& doc) {
+    MainWindow& frame = doc.frame();
     // Button 15 shows pressed while the view is made.
     QPointer<ToolPalette> palette = PaletteOf(&frame);
     if (palette) {
         palette->press(kRenderViewButton);
         palette->repaint();
     }
-    PViewWin* view =
-        PViewWin::Create(&doc, doc.fileName(), doc.model(), doc.settings(), FramePanels(frame));
+    View3dWindow* view =
+        View3dWindow::Create(&doc, doc.fileName(), doc.model(), doc.settings(), FramePanels(frame));
     if (!view) {
         if (palette) palette->release(kRenderViewButton);
         return nullptr;
@@ -88,7 +88,7 @@ PViewWin* OpenView3d(PMDIWin& doc) {
 
 void InstallView3dCommands() {
     // The editor holds its palette button down around OpenView3d.
-    PMDIWin::setCommandHandler(cmd::kRender3dView, [](PMDIWin& doc) {
+    EditorWindow::setCommandHandler(cmd::kRender3dView, [](EditorWindow& doc) {
         doc.render3dView();
         return true;
     });

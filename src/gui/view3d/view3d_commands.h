@@ -3,12 +3,12 @@
 // view of its document as an MDI child of the frame.
 namespace kymata {
 
-class PMDIWin;
-class PViewWin;
+class EditorWindow;
+class View3dWindow;
 
 // Opens and starts a 3D view of doc's model. Returns null, having shown
 // nothing, when the view's engine tables cannot be allocated.
-PViewWin* OpenView3d(PMDIWin& doc);
+View3dWindow* OpenView3d(EditorWindow& doc);
 
 // Registers command 810 with the editor windows. Calling it again changes
 // nothing.

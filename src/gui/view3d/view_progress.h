@@ -3,7 +3,7 @@
 // mouse button as the way to stop it. While it runs the rest of the user
 // interface stays blocked: input events are swallowed, a right-button press is
 // remembered (and consumed, so it does not start a zoom).
-#include "engine/render_progress.h"
+#include "core/engine/render_progress.h"
 #include "gui/editor/busy_cursor.h"
 
 #include <QObject>

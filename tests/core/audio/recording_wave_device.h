@@ -1,7 +1,7 @@
 #pragma once
 // A WaveDevice that records every call, answers as configured and keeps the bytes
 // written, so tests can check the player's exact sequence.
-#include "audio/wave_device.h"
+#include "core/audio/wave_device.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "audio/wav_header.h"
+#include "core/audio/wav_header.h"
 #include "core/audio/wav_builder.h"
 
 #include <gtest/gtest.h>

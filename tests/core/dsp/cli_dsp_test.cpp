@@ -1,8 +1,8 @@
 // kymata-cli dsp-stream and dsp-load, whose output other programs read.
-#include "dsp/converter.h"
-#include "dsp/dsp_download.h"
-#include "dsp/dsp_program_image.h"
-#include "model/model_file.h"
+#include "core/dsp/converter.h"
+#include "core/dsp/dsp_download.h"
+#include "core/dsp/dsp_program_image.h"
+#include "core/model/model_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "dsp/converter.h"
-#include "dsp/dsp_download.h"
-#include "dsp/recording_port.h"
+#include "core/dsp/converter.h"
+#include "core/dsp/dsp_download.h"
+#include "core/dsp/recording_port.h"
 #include "fake_boards.h"
 
 #include <gtest/gtest.h>

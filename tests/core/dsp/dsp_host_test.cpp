@@ -1,7 +1,7 @@
-#include "dsp/dsp_host.h"
-#include "dsp/emulated_board.h"
-#include "dsp/null_board.h"
-#include "dsp/recording_port.h"
+#include "core/dsp/dsp_host.h"
+#include "core/dsp/emulated_board.h"
+#include "core/dsp/null_board.h"
+#include "core/dsp/recording_port.h"
 #include "fake_boards.h"
 
 #include <gtest/gtest.h>

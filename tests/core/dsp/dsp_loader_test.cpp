@@ -1,8 +1,8 @@
-#include "dsp/dsp_loader.h"
-#include "dsp/dsp_program_image.h"
-#include "dsp/emulated_board.h"
-#include "dsp/null_board.h"
-#include "dsp/recording_port.h"
+#include "core/dsp/dsp_loader.h"
+#include "core/dsp/dsp_program_image.h"
+#include "core/dsp/emulated_board.h"
+#include "core/dsp/null_board.h"
+#include "core/dsp/recording_port.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dsp/dsp_resampler.h"
+#include "core/dsp/dsp_resampler.h"
 #include "dsp_test_rig.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 #pragma once
 // An emulated board with our program started, and a host that talks to it
 // without waiting.
-#include "dsp/converter.h"
-#include "dsp/dsp_download.h"
-#include "dsp/dsp_host.h"
-#include "dsp/dsp_loader.h"
-#include "dsp/dsp_program_image.h"
-#include "dsp/emulated_board.h"
+#include "core/dsp/converter.h"
+#include "core/dsp/dsp_download.h"
+#include "core/dsp/dsp_host.h"
+#include "core/dsp/dsp_loader.h"
+#include "core/dsp/dsp_program_image.h"
+#include "core/dsp/emulated_board.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // The emulated DSP program runs the downloaded model with the recurrence of
 // the software engine; only the 24-bit coefficients set them apart.
 #include "dsp_test_rig.h"
-#include "engine/engine_arrays.h"
+#include "core/engine/engine_arrays.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Small boards for the protocol tests: each register's answer is a function
 // of how often it has been read.
-#include "dsp/port_io.h"
+#include "core/dsp/port_io.h"
 
 #include <array>
 #include <cstdint>

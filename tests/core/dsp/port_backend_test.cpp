@@ -1,4 +1,4 @@
-#include "dsp/port_backend.h"
+#include "core/dsp/port_backend.h"
 
 #include <gtest/gtest.h>
 

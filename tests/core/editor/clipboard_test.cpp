@@ -1,4 +1,4 @@
-#include "editor/document.h"
+#include "core/editor/document.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "editor/document.h"
-#include "editor/generators.h"
+#include "core/editor/document.h"
+#include "core/editor/generators.h"
 
 #include <gtest/gtest.h>
 

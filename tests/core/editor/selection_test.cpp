@@ -1,4 +1,4 @@
-#include "editor/selection.h"
+#include "core/editor/selection.h"
 
 #include <gtest/gtest.h>
 

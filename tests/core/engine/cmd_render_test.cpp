@@ -1,9 +1,9 @@
 // kymata-cli render, run as a program.
-#include "audio/wav_header.h"
+#include "core/audio/wav_header.h"
 #include "core/engine/test_models.h"
 #include "core/engine/work_dir.h"
-#include "engine/simulation.h"
-#include "model/model_file.h"
+#include "core/engine/simulation.h"
+#include "core/model/model_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/curve_eval.h"
+#include "core/engine/curve_eval.h"
 
 #include "core/engine/reference_engine.h"
 #include "core/engine/test_models.h"

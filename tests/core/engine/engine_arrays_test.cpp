@@ -1,4 +1,4 @@
-#include "engine/engine_arrays.h"
+#include "core/engine/engine_arrays.h"
 
 #include "core/engine/reference_engine.h"
 #include "core/engine/test_models.h"

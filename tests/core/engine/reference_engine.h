@@ -2,9 +2,9 @@
 // The engine's algorithm written out plainly, one mass table and one link table,
 // forces scattered per link in table order. The optimised EngineArrays must give
 // exactly these numbers; the benchmark also times it as the baseline.
-#include "model/curve.h"
-#include "model/model.h"
-#include "model/settings_block.h"
+#include "core/model/curve.h"
+#include "core/model/model.h"
+#include "core/model/settings_block.h"
 
 #include <array>
 #include <cstdint>

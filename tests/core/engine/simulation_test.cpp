@@ -1,6 +1,6 @@
-#include "engine/simulation.h"
+#include "core/engine/simulation.h"
 
-#include "audio/wav_header.h"
+#include "core/audio/wav_header.h"
 #include "core/engine/test_models.h"
 #include "core/engine/work_dir.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // Models built in code for the engine tests and benchmarks.
-#include "model/curve.h"
-#include "model/model.h"
-#include "model/settings_block.h"
+#include "core/model/curve.h"
+#include "core/model/model.h"
+#include "core/model/settings_block.h"
 
 #include <algorithm>
 #include <array>

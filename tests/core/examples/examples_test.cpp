@@ -1,8 +1,8 @@
 // Every model of the gallery must make a sound with its own settings: some
 // output moves, and no mass runs into the engine's displacement limit.
-#include "engine/engine_arrays.h"
-#include "engine/simulation.h"
-#include "model/model_file.h"
+#include "core/engine/engine_arrays.h"
+#include "core/engine/simulation.h"
+#include "core/model/model_file.h"
 
 #include <gtest/gtest.h>
 

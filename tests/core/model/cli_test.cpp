@@ -1,6 +1,6 @@
 // Runs the built kymata-cli as a user would and checks its exit statuses,
 // output and files.
-#include "model/kym_file.h"
+#include "core/model/kym_file.h"
 #include "sample_model.h"
 
 #include <gtest/gtest.h>

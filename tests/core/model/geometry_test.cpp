@@ -1,4 +1,4 @@
-#include "model/geometry.h"
+#include "core/model/geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "model/cp1252.h"
-#include "model/json_file.h"
+#include "core/model/cp1252.h"
+#include "core/model/json_file.h"
 #include "sample_model.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "model/kym_file.h"
-#include "model/real6.h"
+#include "core/model/kym_file.h"
+#include "core/model/real6.h"
 #include "sample_model.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "model/model_file.h"
+#include "core/model/model_file.h"
 #include "sample_model.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 // Documents shared by the model file tests.
-#include "model/kym_file.h"
+#include "core/model/kym_file.h"
 
 #include <filesystem>
 #include <fstream>

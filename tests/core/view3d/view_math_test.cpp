@@ -1,4 +1,4 @@
-#include "view3d/view_math.h"
+#include "core/view3d/view_math.h"
 
 #include <gtest/gtest.h>
 

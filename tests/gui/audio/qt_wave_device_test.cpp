@@ -1,4 +1,4 @@
-#include "audio/wave_player.h"
+#include "core/audio/wave_player.h"
 #include "core/audio/wav_builder.h"
 #include "gui/audio/qt_wave_device.h"
 #include "gui/audio/qt_wave_device_play.h"

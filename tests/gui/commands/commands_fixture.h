@@ -4,13 +4,13 @@
 // player answered by the test.
 #include "gui/app/app_state.h"
 #include "gui/app/message_box.h"
-#include "gui/app/pframewin.h"
+#include "gui/app/main_window.h"
 #include "gui/audio/file_dialog.h"
-#include "gui/editor/pmdiwin.h"
+#include "gui/editor/editor_window.h"
 #include "gui/editor/render_services.h"
-#include "model/curve.h"
-#include "model/link.h"
-#include "model/mass.h"
+#include "core/model/curve.h"
+#include "core/model/link.h"
+#include "core/model/mass.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,19 +69,19 @@ protected:
         });
         App().dspPresent = false;
         App().busyRendering = false;
-        frame = std::make_unique<PFrameWin>();
+        frame = std::make_unique<MainWindow>();
         frame->show();
         // The frame's own hooks (palette) are in place now; tests add theirs.
-        savedHooks_ = PMDIWin::hooks();
+        savedHooks_ = EditorWindow::hooks();
         doc = frame->newDocument();
         ASSERT_NE(doc, nullptr);
     }
 
     void TearDown() override {
         frame.reset();
-        PMDIWin::hooks() = savedHooks_;
+        EditorWindow::hooks() = savedHooks_;
         SetRenderPlayer({});
-        SetConverterDialog({});
+        SetConverterDialogRunner({});
         SetMessageBoxHandler({});
         SetFileDialogRunner({});
         App().dspPresent = false;
@@ -117,8 +117,8 @@ protected:
         file.write(bytes);
     }
 
-    std::unique_ptr<PFrameWin> frame;
-    PMDIWin* doc = nullptr;
+    std::unique_ptr<MainWindow> frame;
+    EditorWindow* doc = nullptr;
     std::vector<ShownBox> boxes;
     std::vector<std::pair<int, QString>> dialogs; // template, preset
     std::deque<QString> dialogAnswers;            // an empty string cancels
@@ -129,7 +129,7 @@ protected:
 private:
     QTemporaryDir dir_;
     QString oldDir_;
-    PMDIWin::Hooks savedHooks_;
+    EditorWindow::Hooks savedHooks_;
 };
 
 } // namespace kymata::test

@@ -3,8 +3,8 @@
 // calls and palette buttons.
 #include "commands_fixture.h"
 
-#include "gui/dialogs/bowdlg.h"
-#include "gui/dialogs/roptdlg.h"
+#include "gui/dialogs/curve_dialog.h"
+#include "gui/dialogs/render_options_dialog.h"
 #include "gui/editor/tool_palette.h"
 #include "tests/gui/dialogs/modal_answer.h"
 
@@ -32,9 +32,9 @@ class DialogCommandsTest : public CommandsTest {
 protected:
     // Records the DSP calls the window makes, in order.
     void RecordDspCalls() {
-        PMDIWin::hooks().downloadModel = [this](PMDIWin&) { dsp.push_back("model"); };
-        PMDIWin::hooks().downloadCurveTable = [this](PMDIWin&) { dsp.push_back("curve"); };
-        PMDIWin::hooks().applyConverterSettings = [this](PMDIWin&) { dsp.push_back("converter"); };
+        EditorWindow::hooks().downloadModel = [this](EditorWindow&) { dsp.push_back("model"); };
+        EditorWindow::hooks().downloadCurveTable = [this](EditorWindow&) { dsp.push_back("curve"); };
+        EditorWindow::hooks().applyConverterSettings = [this](EditorWindow&) { dsp.push_back("converter"); };
     }
     ToolPalette* palette() const { return qobject_cast<ToolPalette*>(frame->toolPalette()); }
 
@@ -57,7 +57,7 @@ TEST_P(CancelledDialogTest, ReplacesTheUndoStateAndChangesNothingElse) {
     App().dspPresent = true;
     RecordDspCalls();
     bool converterAsked = false;
-    SetConverterDialog([&](QWidget*, ConverterSettings&) {
+    SetConverterDialogRunner([&](QWidget*, ConverterSettings&) {
         converterAsked = true;
         return false;
     });
@@ -97,11 +97,11 @@ TEST_F(DialogCommandsTest, DefaultGraphOkMarksModifiedAndSendsCurveThenModel) {
     ModalAnswer answer;
     int kind = -1;
     answer.OnDialog([&](QWidget* dialog) {
-        auto* bow = qobject_cast<BowDlg*>(dialog);
+        auto* bow = qobject_cast<CurveDialog*>(dialog);
         ASSERT_NE(bow, nullptr);
         kind = bow->Kind();
-        Click(bow->Control(BowDlg::kIdZero));
-        Click(bow->Control(BowDlg::kIdOk));
+        Click(bow->Control(CurveDialog::kIdZero));
+        Click(bow->Control(CurveDialog::kIdOk));
     });
     frame->dispatchCommand(kDefaultGraph);
     EXPECT_EQ(kind, 0);
@@ -117,12 +117,12 @@ TEST_F(DialogCommandsTest, RenderOptionsOkMarksModifiedAndNeedsRender) {
     doc->setNeedsRender(false);
     ModalAnswer answer;
     answer.OnDialog([](QWidget* dialog) {
-        auto* ropt = qobject_cast<RoptDlg*>(dialog);
+        auto* ropt = qobject_cast<RenderOptionsDialog*>(dialog);
         ASSERT_NE(ropt, nullptr);
-        auto* length = qobject_cast<QLineEdit*>(ropt->Control(RoptDlg::kIdLength));
+        auto* length = qobject_cast<QLineEdit*>(ropt->Control(RenderOptionsDialog::kIdLength));
         ASSERT_NE(length, nullptr);
         length->setText(QStringLiteral("1.5"));
-        Click(ropt->Control(RoptDlg::kIdOk));
+        Click(ropt->Control(RenderOptionsDialog::kIdOk));
     });
     frame->dispatchCommand(kRenderOptions);
     EXPECT_DOUBLE_EQ(doc->settings().renderOptions.renderLength, 1.5);
@@ -137,9 +137,9 @@ TEST_F(DialogCommandsTest, RenderOnEveryClickCanOnlyBeChangedWithADsp) {
         ModalAnswer answer;
         bool enabled = !present;
         answer.OnDialog([&](QWidget* dialog) {
-            auto* ropt = qobject_cast<RoptDlg*>(dialog);
+            auto* ropt = qobject_cast<RenderOptionsDialog*>(dialog);
             ASSERT_NE(ropt, nullptr);
-            enabled = ropt->Control(RoptDlg::kIdRenderOnClick)->isEnabled();
+            enabled = ropt->Control(RenderOptionsDialog::kIdRenderOnClick)->isEnabled();
             ropt->reject();
         });
         frame->dispatchCommand(kRenderOptions);
@@ -149,7 +149,7 @@ TEST_F(DialogCommandsTest, RenderOnEveryClickCanOnlyBeChangedWithADsp) {
 
 TEST_F(DialogCommandsTest, AdDaWithoutDspSaysSoAndTakesNoSnapshot) {
     bool asked = false;
-    SetConverterDialog([&](QWidget*, ConverterSettings&) { return asked = true; });
+    SetConverterDialogRunner([&](QWidget*, ConverterSettings&) { return asked = true; });
     frame->dispatchCommand(kAdDa);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "DSP ist nicht OK !");
@@ -165,7 +165,7 @@ TEST_F(DialogCommandsTest, AdDaEditsTheDocumentsSettingsAndSendsThemOnOk) {
     RecordDspCalls();
     for (bool ok : {false, true}) {
         ConverterSettings* edited = nullptr;
-        SetConverterDialog([&](QWidget*, ConverterSettings& s) {
+        SetConverterDialogRunner([&](QWidget*, ConverterSettings& s) {
             edited = &s;
             s.volume = ok ? -20 : -10;
             return ok;
@@ -185,7 +185,7 @@ TEST_F(DialogCommandsTest, AdDaEditsTheDocumentsSettingsAndSendsThemOnOk) {
 TEST_F(DialogCommandsTest, RenderOnDspNeedsTheDspAndAMassAndHoldsButton12) {
     bool pressedWhileSending = false;
     int sent = 0;
-    PMDIWin::hooks().downloadModel = [&](PMDIWin&) {
+    EditorWindow::hooks().downloadModel = [&](EditorWindow&) {
         ++sent;
         pressedWhileSending = palette() && palette()->isPressed(12);
     };

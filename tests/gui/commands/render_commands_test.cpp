@@ -3,7 +3,7 @@
 // run, the right-button stop, and the failures they report.
 #include "commands_fixture.h"
 
-#include "engine/simulation.h"
+#include "core/engine/simulation.h"
 
 #include "tests/gui/dialogs/modal_answer.h"
 

@@ -1,9 +1,9 @@
 // The emulated board's audio thread, through the private null-sink sound
 // server that the test script starts.
-#include "dsp/dsp_download.h"
-#include "dsp/dsp_loader.h"
-#include "dsp/dsp_program_image.h"
-#include "dsp/emulated_board.h"
+#include "core/dsp/dsp_download.h"
+#include "core/dsp/dsp_loader.h"
+#include "core/dsp/dsp_program_image.h"
+#include "core/dsp/emulated_board.h"
 #include "gui/dsp/dsp_audio_output.h"
 
 #include <QCoreApplication>

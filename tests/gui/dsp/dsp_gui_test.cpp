@@ -1,14 +1,14 @@
-#include "dsp/emulated_board.h"
+#include "core/dsp/emulated_board.h"
 #include "gui/app/app_state.h"
 #include "gui/app/message_box.h"
-#include "gui/app/pframewin.h"
-#include "gui/dsp/dia_wandler.h"
+#include "gui/app/main_window.h"
+#include "gui/dsp/converter_dialog.h"
 #include "gui/dsp/dsp_commands.h"
 #include "gui/dsp/dsp_system.h"
-#include "gui/editor/acc_win.h"
-#include "gui/editor/fader_win.h"
-#include "gui/editor/pmdiwin.h"
-#include "model/model_file.h"
+#include "gui/editor/fader_panel.h"
+#include "gui/editor/fader.h"
+#include "gui/editor/editor_window.h"
+#include "core/model/model_file.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,19 +29,19 @@
 namespace kymata {
 namespace {
 
-TEST(DiaWandler, SetupShowsTheFieldsAndSendsOnce) {
+TEST(ConverterDialog, SetupShowsTheFieldsAndSendsOnce) {
     ConverterSettings s;
     s.volume = -24;
     s.balance = 72;
     s.gainRight = 1;
     int sent = 0;
-    DiaWandler dialog(s, [&] { ++sent; });
+    ConverterDialog dialog(s, [&] { ++sent; });
     EXPECT_EQ(dialog.windowTitle(), "AD/DA-Wandler");
     EXPECT_EQ(sent, 1);
-    EXPECT_TRUE(dialog.rateButton(DiaWandler::kRate24000)->isChecked());
-    EXPECT_FALSE(dialog.rateButton(DiaWandler::kRate48000)->isChecked());
-    EXPECT_TRUE(dialog.checkBox(DiaWandler::kGainRight)->isChecked());
-    EXPECT_FALSE(dialog.checkBox(DiaWandler::kGainLeft)->isChecked());
+    EXPECT_TRUE(dialog.rateButton(ConverterDialog::kRate24000)->isChecked());
+    EXPECT_FALSE(dialog.rateButton(ConverterDialog::kRate48000)->isChecked());
+    EXPECT_TRUE(dialog.checkBox(ConverterDialog::kGainRight)->isChecked());
+    EXPECT_FALSE(dialog.checkBox(ConverterDialog::kGainLeft)->isChecked());
     EXPECT_EQ(dialog.volumeBar()->minimum(), 0);
     EXPECT_EQ(dialog.volumeBar()->maximum(), 76);
     EXPECT_EQ(dialog.volumeBar()->value(), 30);
@@ -53,14 +53,14 @@ TEST(DiaWandler, SetupShowsTheFieldsAndSendsOnce) {
     EXPECT_EQ(dialog.findChild<QCheckBox*>("id113")->text(), "AES/EBU       (digitaler Eingang)");
 }
 
-TEST(DiaWandler, EveryChangeLandsInTheDocumentAndIsSent) {
+TEST(ConverterDialog, EveryChangeLandsInTheDocumentAndIsSent) {
     ConverterSettings s;
     int sent = 0;
-    DiaWandler dialog(s, [&] { ++sent; });
-    dialog.rateButton(DiaWandler::kRate44100)->click();
+    ConverterDialog dialog(s, [&] { ++sent; });
+    dialog.rateButton(ConverterDialog::kRate44100)->click();
     EXPECT_EQ(s.rate44100, 1);
     EXPECT_EQ(s.rate24000, 0);
-    dialog.checkBox(DiaWandler::kGainLeft)->click();
+    dialog.checkBox(ConverterDialog::kGainLeft)->click();
     EXPECT_EQ(s.gainLeft, 1);
     dialog.volumeBar()->setValue(0);
     EXPECT_EQ(s.volume, 6);
@@ -71,29 +71,29 @@ TEST(DiaWandler, EveryChangeLandsInTheDocumentAndIsSent) {
     EXPECT_EQ(sent, 5);
 }
 
-TEST(DiaWandler, DigitalInputSwitchesTo48kHzBothWays) {
+TEST(ConverterDialog, DigitalInputSwitchesTo48kHzBothWays) {
     for (bool checkedBefore : {false, true}) {
         ConverterSettings s;
         s.digitalInput = checkedBefore ? 1 : 0;
         s.rate12000 = 1;
-        DiaWandler dialog(s, nullptr);
-        dialog.checkBox(DiaWandler::kDigitalInput)->click();
+        ConverterDialog dialog(s, nullptr);
+        dialog.checkBox(ConverterDialog::kDigitalInput)->click();
         EXPECT_EQ(s.digitalInput, checkedBefore ? 0 : 1);
         EXPECT_EQ(s.rate48000, 1);
         EXPECT_EQ(s.rate12000 + s.rate24000 + s.rate44100 + s.rate6000, 0);
-        EXPECT_TRUE(dialog.rateButton(DiaWandler::kRate48000)->isChecked());
-        EXPECT_FALSE(dialog.rateButton(DiaWandler::kRate12000)->isChecked());
+        EXPECT_TRUE(dialog.rateButton(ConverterDialog::kRate48000)->isChecked());
+        EXPECT_FALSE(dialog.rateButton(ConverterDialog::kRate12000)->isChecked());
     }
 }
 
-TEST(DiaWandler, A22kHzDocumentShowsNoRateAndKeepsIt) {
+TEST(ConverterDialog, A22kHzDocumentShowsNoRateAndKeepsIt) {
     ConverterSettings s;
     s.rate24000 = 0;
     s.rate22050 = 1;
-    DiaWandler dialog(s, nullptr);
+    ConverterDialog dialog(s, nullptr);
     for (int id : {101, 105, 106, 107, 108})
         EXPECT_FALSE(dialog.rateButton(id)->isChecked()) << id;
-    dialog.rateButton(DiaWandler::kRate6000)->click();
+    dialog.rateButton(ConverterDialog::kRate6000)->click();
     EXPECT_EQ(s.rate22050, 1);
     EXPECT_EQ(s.rate6000, 1);
 }
@@ -123,7 +123,7 @@ protected:
     }
     void Start(PortBackend backend) {
         DspSystem::Start(backend, false);
-        frame = std::make_unique<PFrameWin>();
+        frame = std::make_unique<MainWindow>();
         InstallDspCommands(*frame);
     }
     void ShipProgram(const QString& name = "KYMATA.LOD") {
@@ -135,7 +135,7 @@ protected:
     QTemporaryDir dir_;
     QString oldDir_;
     std::vector<Box> boxes;
-    std::unique_ptr<PFrameWin> frame;
+    std::unique_ptr<MainWindow> frame;
 };
 
 TEST_F(DspDesktop, ResetWithoutTheProgramFileSaysSoUnlessQuiet) {
@@ -177,7 +177,7 @@ TEST_F(DspDesktop, RenderOnDspSendsTheDocumentAndAdDaNeedsTheBoard) {
     Start(PortBackend::Emulated);
     frame->dspReset(true);
     ASSERT_TRUE(DspPresent());
-    PMDIWin* doc = frame->newDocument();
+    EditorWindow* doc = frame->newDocument();
     ASSERT_NE(doc, nullptr);
     doc->model().masses.insert(NewMass(10, 10, true));
     doc->model().masses.insert(NewMass(40, 10, false));
@@ -201,14 +201,14 @@ TEST_F(DspDesktop, AdDaEditsTheDocumentLiveAndMarksItModified) {
     Start(PortBackend::Emulated);
     frame->dspReset(true);
     ASSERT_TRUE(DspPresent());
-    PMDIWin* doc = frame->newDocument();
+    EditorWindow* doc = frame->newDocument();
     ASSERT_NE(doc, nullptr);
     doc->document().setModified(false);
     double rateWhileOpen = 0;
     QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<DiaWandler*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<ConverterDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        dialog->rateButton(DiaWandler::kRate48000)->click();
+        dialog->rateButton(ConverterDialog::kRate48000)->click();
         // Sent at once, while the dialog is still open.
         rateWhileOpen = board().dsp().realtime().converterRate();
         dialog->reject();
@@ -225,7 +225,7 @@ TEST_F(DspDesktop, FadersSendTheirValueOnlyWithTheBoard) {
     Start(PortBackend::Emulated);
     frame->dspReset(true);
     ASSERT_TRUE(DspPresent());
-    auto* panel = qobject_cast<AccWin*>(frame->faderPanel());
+    auto* panel = qobject_cast<FaderPanel*>(frame->faderPanel());
     ASSERT_NE(panel, nullptr);
     panel->fader(1)->setPosition(0);
     panel->fader(2)->reset();

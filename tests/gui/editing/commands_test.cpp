@@ -2,8 +2,8 @@
 // the fader message and "Render on every Click".
 #include "editing_fixture.h"
 #include "gui/audio/input_dialog.h"
-#include "gui/editor/acc_win.h"
-#include "gui/editor/fader_win.h"
+#include "gui/editor/fader_panel.h"
+#include "gui/editor/fader.h"
 
 #include <QScrollBar>
 
@@ -75,7 +75,7 @@ TEST_F(CommandTest, CopyAndPasteIntoAnotherDocument) {
     window->handleCommand(cmd::kCopy);
     EXPECT_FALSE(window->isModified());
 
-    PMDIWin* other = frame->newDocument();
+    EditorWindow* other = frame->newDocument();
     settle();
     ASSERT_EQ(frame->activeChildWidget(), other);
     Mass existing = NewMass(10, 10, false);
@@ -122,7 +122,7 @@ TEST_F(CommandTest, PasteThatDoesNotFitIsRefusedWhole) {
     addMass(200, 100, true);
     addLink(0, 1, true);
     window->handleCommand(cmd::kCopy);
-    PMDIWin* full = frame->newDocument();
+    EditorWindow* full = frame->newDocument();
     settle();
     while (!full->model().masses.full())
         full->model().masses.insert(NewMass(5, 5, false));
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RandomMassTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandTest, FaderMovesTheFaderMassUnlessItIsAnInputMass) {
-    auto* faders = qobject_cast<AccWin*>(frame->faderPanel());
+    auto* faders = qobject_cast<FaderPanel*>(frame->faderPanel());
     if (!faders) GTEST_SKIP() << "no fader panel";
     addMass(100, 100);
     addMass(200, 100);
@@ -242,14 +242,14 @@ TEST_F(CommandTest, FaderMovesTheFaderMassUnlessItIsAnInputMass) {
     EXPECT_TRUE(window->isModified());
     settings().inputLeft = 0;
     faders->fader(1)->setPosition(1);
-    EXPECT_NEAR(model().masses[1].z0, 1000.0 * FaderWin::ValueAt(1), 1e-9);
+    EXPECT_NEAR(model().masses[1].z0, 1000.0 * Fader::ValueAt(1), 1e-9);
     EXPECT_FALSE(window->undoAvailable());
 }
 
 TEST_F(CommandTest, RenderOnEveryClickSendsTheModelAfterEachGesture) {
     int downloads = 0;
-    auto previous = PMDIWin::hooks().downloadModel;
-    PMDIWin::hooks().downloadModel = [&downloads](PMDIWin&) { ++downloads; };
+    auto previous = EditorWindow::hooks().downloadModel;
+    EditorWindow::hooks().downloadModel = [&downloads](EditorWindow&) { ++downloads; };
     addMass(100, 100);
     click({300, 300});
     QTest::keyClick(window, Qt::Key_Down);
@@ -261,7 +261,7 @@ TEST_F(CommandTest, RenderOnEveryClickSendsTheModelAfterEachGesture) {
     EXPECT_EQ(downloads, 2) << "any key release";
     QTest::mouseDClick(canvas(), Qt::LeftButton, {}, {300, 300});
     EXPECT_EQ(downloads, 3);
-    PMDIWin::hooks().downloadModel = previous;
+    EditorWindow::hooks().downloadModel = previous;
 }
 
 } // namespace

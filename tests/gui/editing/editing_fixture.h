@@ -3,12 +3,12 @@
 // mouse and key events on the window's canvas. Beeps are counted, message
 // boxes recorded and closed, dialogs answered by the test.
 #include "gui/app/command_ids.h"
-#include "gui/app/pframewin.h"
+#include "gui/app/main_window.h"
 #include "gui/dialogs/modal_answer.h"
-#include "gui/editor/pmdiwin.h"
+#include "gui/editor/editor_window.h"
 #include "gui/editor/tool_palette.h"
 #include "gui/editor/tools/tool_support.h"
-#include "model/model.h"
+#include "core/model/model.h"
 
 #include <QDir>
 #include <QScrollBar>
@@ -28,7 +28,7 @@ protected:
         oldDir_ = QDir::currentPath();
         QDir::setCurrent(dir_.path());
         previousBeep_ = SetBeepFunction([this] { ++beeps; });
-        frame = std::make_unique<PFrameWin>();
+        frame = std::make_unique<MainWindow>();
         frame->resize(1000, 800);
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
@@ -106,8 +106,8 @@ protected:
 
     bool enabled(int command) const { return frame->action(command)->isEnabled(); }
 
-    std::unique_ptr<PFrameWin> frame;
-    PMDIWin* window = nullptr;
+    std::unique_ptr<MainWindow> frame;
+    EditorWindow* window = nullptr;
     ToolPalette* palette = nullptr;
     int beeps = 0;
     ModalAnswer answer;

@@ -199,7 +199,7 @@ TEST_F(SelectMoveTest, ScrollKeys) {
     QTest::keyClick(window, Qt::Key_PageUp);
     EXPECT_EQ(v->value(), 0);
     QTest::keyClick(window, Qt::Key_End);
-    EXPECT_EQ(v->value(), PMDIWin::kScrollRange);
+    EXPECT_EQ(v->value(), EditorWindow::kScrollRange);
     QTest::keyClick(window, Qt::Key_Home);
     EXPECT_EQ(v->value(), 0);
     QTest::keyClick(window, Qt::Key_Right);

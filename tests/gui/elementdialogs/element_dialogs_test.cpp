@@ -1,8 +1,8 @@
-#include "gui/dialogs/bowdlg.h"
+#include "gui/dialogs/curve_dialog.h"
 #include "gui/model/dialog_fields.h"
-#include "gui/model/linkdlg.h"
-#include "gui/model/massdlg.h"
-#include "gui/model/textdlg.h"
+#include "gui/model/link_dialog.h"
+#include "gui/model/mass_dialog.h"
+#include "gui/model/text_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -99,7 +99,7 @@ TEST(MassDialog, OkStoresClampedValuesAndReportsChanges) {
     };
     for (const MassCase& c : cases) {
         Mass mass = c.start;
-        MassDlg dialog(mass);
+        MassDialog dialog(mass);
         for (const auto& [id, text] : c.typed)
             Edit(dialog, id)->setText(QString::fromLatin1(text));
         Press(dialog, 1);
@@ -114,7 +114,7 @@ TEST(MassDialog, OkStoresClampedValuesAndReportsChanges) {
 TEST(MassDialog, ShowsTheTemplateAndCancelChangesNothing) {
     Mass mass = MassWith(999999, -999999, 2.5);
     const Mass before = mass;
-    MassDlg dialog(mass);
+    MassDialog dialog(mass);
     EXPECT_EQ(dialog.windowTitle(), "Set Mass Attributes");
     EXPECT_EQ(Edit(dialog, 1000)->text(), "999999.0");
     EXPECT_EQ(Edit(dialog, 1001)->text(), "-999999.");
@@ -140,7 +140,7 @@ TEST(MassDialog, FixedMassOpensNoDialog) {
             modal->close();
         }
     });
-    EXPECT_EQ(MassDlg::EditMass(ground), 0);
+    EXPECT_EQ(MassDialog::EditMass(ground), 0);
     QApplication::processEvents();
     EXPECT_FALSE(opened);
     EXPECT_EQ(ground.m, 1.0e300);
@@ -155,7 +155,7 @@ Link DefaultLink() {
 TEST(LinkDialog, ShowsTheTemplate) {
     Link link = DefaultLink();
     link.damping = 999999;
-    LinkDlg dialog(link);
+    LinkDialog dialog(link);
     EXPECT_EQ(dialog.windowTitle(), "Set Link Attributes");
     EXPECT_EQ(Edit(dialog, 1000)->text(), "0.300000");
     EXPECT_EQ(Edit(dialog, 1001)->text(), "999999.00");
@@ -183,7 +183,7 @@ TEST(LinkDialog, EnablingFollowsTheCheckedType) {
         for (const auto& c : cases) {
             Link link = DefaultLink();
             link.linkType = static_cast<std::uint8_t>(clicked ? kLinkNorm : c.type);
-            LinkDlg dialog(link);
+            LinkDialog dialog(link);
             dialog.setGraphEditor([](QWidget*, Curve&, int) { return false; });
             if (clicked) FindControl<QRadioButton>(&dialog, 1100 + c.type)->click();
             EXPECT_EQ(Edit(dialog, 1000)->isEnabled(), c.stiffness) << c.type;
@@ -197,7 +197,7 @@ TEST(LinkDialog, EnablingFollowsTheCheckedType) {
 TEST(LinkDialog, EditGraphNeedsAGraphEditor) {
     Link link = DefaultLink();
     link.linkType = kLinkBow;
-    LinkDlg dialog(link);
+    LinkDialog dialog(link);
     EXPECT_TRUE(FindControl<QPushButton>(&dialog, 101)->isEnabled()); // BOWDLG
     dialog.setGraphEditor(nullptr);
     EXPECT_FALSE(FindControl<QPushButton>(&dialog, 101)->isEnabled());
@@ -226,7 +226,7 @@ TEST(LinkDialog, OkReportsWhatChanged) {
     for (const auto& c : cases) {
         Link link = DefaultLink();
         link.stiffness = c.stiffness;
-        LinkDlg dialog(link);
+        LinkDialog dialog(link);
         for (const auto& [id, text] : c.typed)
             Edit(dialog, id)->setText(QString::fromLatin1(text));
         if (c.clickType >= 0) FindControl<QRadioButton>(&dialog, 1100 + c.clickType)->click();
@@ -250,7 +250,7 @@ TEST(LinkDialog, GraphEditsReachTheLinkOnlyOnOk) {
                 Link link = DefaultLink();
                 link.linkType = static_cast<std::uint8_t>(type);
                 int kindSeen = -1;
-                LinkDlg dialog(link);
+                LinkDialog dialog(link);
                 dialog.setGraphEditor([&](QWidget* parent, Curve& curve, int kind) {
                     EXPECT_EQ(parent, &dialog);
                     kindSeen = kind;
@@ -271,32 +271,32 @@ TEST(LinkDialog, GraphEditsReachTheLinkOnlyOnOk) {
 
 TEST(LinkDialog, DefaultGraphEditorIsUsedByNewDialogs) {
     int calls = 0;
-    LinkDlg::SetDefaultGraphEditor([&](QWidget*, Curve&, int) {
+    LinkDialog::SetDefaultGraphEditor([&](QWidget*, Curve&, int) {
         ++calls;
         return true;
     });
     Link link = DefaultLink();
     link.linkType = kLinkGum;
     {
-        LinkDlg dialog(link);
+        LinkDialog dialog(link);
         ASSERT_TRUE(FindControl<QPushButton>(&dialog, 101)->isEnabled());
         Press(dialog, 101);
         Press(dialog, 1);
         EXPECT_EQ(dialog.changes(), 32);
     }
-    LinkDlg::SetDefaultGraphEditor(nullptr);
+    LinkDialog::SetDefaultGraphEditor(nullptr);
     EXPECT_EQ(calls, 1);
     {
-        LinkDlg later(link);
+        LinkDialog later(link);
         EXPECT_FALSE(FindControl<QPushButton>(&later, 101)->isEnabled());
     }
-    LinkDlg::SetDefaultGraphEditor(EditCurve);
+    LinkDialog::SetDefaultGraphEditor(EditCurve);
 }
 
 TEST(LinkDialog, UnknownTypeStaysWhenNoButtonIsChecked) {
     Link link = DefaultLink();
     link.linkType = 9; // from a damaged file
-    LinkDlg dialog(link);
+    LinkDialog dialog(link);
     Press(dialog, 1);
     EXPECT_EQ(link.linkType, 9);
     EXPECT_EQ(dialog.changes(), 47);
@@ -311,7 +311,7 @@ QPlainTextEdit* TextEdit(const QDialog& dialog) {
 TEST(TextDialog, OkCopiesTheTextCancelKeepsIt) {
     for (bool ok : {true, false}) {
         TextElement text = NewTextElement(5, 5);
-        TextDlg dialog(text);
+        TextDialog dialog(text);
         EXPECT_EQ(dialog.windowTitle(), "Text");
         EXPECT_EQ(TextEdit(dialog)->toPlainText(), "Text");
         TextEdit(dialog)->setPlainText(QString::fromUtf8("Saite\nf\xC3\xBCr Bass"));
@@ -322,7 +322,7 @@ TEST(TextDialog, OkCopiesTheTextCancelKeepsIt) {
 
 TEST(TextDialog, HoldsAtMost79Characters) {
     TextElement text = NewTextElement(5, 5);
-    TextDlg dialog(text);
+    TextDialog dialog(text);
     const QString fits(79, QLatin1Char('a'));
     TextEdit(dialog)->setPlainText(fits);
     EXPECT_EQ(TextEdit(dialog)->toPlainText(), fits);
@@ -351,7 +351,7 @@ TEST(TextDialog, PasteTakesOnlyWhatFits) {
     };
     for (const Case& c : cases) {
         TextElement text = NewTextElement(5, 5);
-        TextDlg dialog(text);
+        TextDialog dialog(text);
         QPlainTextEdit* edit = TextEdit(dialog);
         edit->moveCursor(QTextCursor::End);
         auto* data = new QMimeData;

@@ -1,6 +1,6 @@
 // The sculpture gallery as a user meets it: every example has its entry,
 // picture and link in both help books, and following a link opens the model.
-#include "engine/simulation.h"
+#include "core/engine/simulation.h"
 #include "gui/app/command_ids.h"
 #include "gui/app/gallery.h"
 #include "gui/app/help_window.h"
@@ -168,7 +168,7 @@ TEST_P(GalleryOpenTest, ClickingTheLinkOpensTheModelInTheFrame) {
     settle();
 
     ASSERT_EQ(windows().size(), 1);
-    PMDIWin* doc = activeDocument();
+    EditorWindow* doc = activeDocument();
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(QFileInfo(doc->fileName()).canonicalFilePath(),
               QFileInfo(kExamplesDir + '/' + c.example + ".kym").canonicalFilePath());
@@ -206,7 +206,7 @@ TEST_F(GalleryWindowTest, AMissingExampleIsReportedAndOpensNothing) {
 
 TEST_F(GalleryWindowTest, AnExampleWithAnInputFileOpensAsSavedAndFindsItsInput) {
     // The current folder has no excitation.wav; the one beside the model serves.
-    PMDIWin* doc = OpenExample(*frame, QStringLiteral("input-driven"));
+    EditorWindow* doc = OpenExample(*frame, QStringLiteral("input-driven"));
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->settings().renderOptions.InputFile(), "excitation.wav");
     EXPECT_FALSE(doc->document().modified());

@@ -1,10 +1,10 @@
 #include "gui/app/app_state.h"
-#include "gui/app/pframewin.h"
-#include "gui/editor/acc_win.h"
-#include "gui/editor/fader_win.h"
-#include "gui/editor/pmdiwin.h"
+#include "gui/app/main_window.h"
+#include "gui/editor/fader_panel.h"
+#include "gui/editor/fader.h"
+#include "gui/editor/editor_window.h"
 #include "gui/editor/tool_palette.h"
-#include "gui/view3d/pviewwin.h"
+#include "gui/view3d/view3d_window.h"
 #include "gui/view3d/view3d_commands.h"
 
 #include <QApplication>
@@ -164,22 +164,22 @@ TEST_F(PaletteFixture, RefusesToCloseUnlessAllowed) {
 
 // --- faders -------------------------------------------------------------------
 
-TEST(FaderWin, ValueCurveIsFineNearTheMiddleAndRoundedToHundredths) {
+TEST(Fader, ValueCurveIsFineNearTheMiddleAndRoundedToHundredths) {
     const struct {
         int position;
         double value;
     } cases[] = {{0, 1.0},  {10, 0.59},  {25, 0.24},  {45, 0.03},  {49, 0.01},
                  {50, 0.0}, {51, -0.01}, {55, -0.03}, {75, -0.24}, {100, -1.0}};
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(FaderWin::ValueAt(c.position), c.value) << c.position;
+        EXPECT_DOUBLE_EQ(Fader::ValueAt(c.position), c.value) << c.position;
 }
 
-TEST(FaderWin, MovingShowsAndSendsTheValue) {
+TEST(Fader, MovingShowsAndSendsTheValue) {
     std::vector<std::pair<int, double>> sent;
-    FaderWin::SetDspSender(
+    Fader::SetDspSender(
         [&](int parameter, double value) { sent.emplace_back(parameter, value); });
-    FaderWin fader(nullptr, 2, 30);
-    QSignalSpy changed(&fader, &FaderWin::changed);
+    Fader fader(nullptr, 2, 30);
+    QSignalSpy changed(&fader, &Fader::changed);
     EXPECT_EQ(fader.valueLabel()->text(), "0.00");
     EXPECT_EQ(fader.scrollBar()->minimum(), 0);
     EXPECT_EQ(fader.scrollBar()->maximum(), 100);
@@ -205,15 +205,15 @@ TEST(FaderWin, MovingShowsAndSendsTheValue) {
     // Reset at the centre still sends the value.
     fader.reset();
     EXPECT_EQ(changed.count(), 4);
-    FaderWin::SetDspSender(nullptr);
+    Fader::SetDspSender(nullptr);
 }
 
 // --- the panels in the frame --------------------------------------------------
 
 struct FrameFixture : ::testing::Test {
-    PFrameWin frame;
+    MainWindow frame;
     ToolPalette* palette() { return qobject_cast<ToolPalette*>(frame.toolPalette()); }
-    AccWin* faders() { return qobject_cast<AccWin*>(frame.faderPanel()); }
+    FaderPanel* faders() { return qobject_cast<FaderPanel*>(frame.faderPanel()); }
 };
 
 TEST_F(FrameFixture, PanelsFloatOverTheMdiAreaAndSurviveCloseAll) {
@@ -244,7 +244,7 @@ TEST_F(FrameFixture, PanelsFloatOverTheMdiAreaAndSurviveCloseAll) {
 
 TEST_F(FrameFixture, PaletteButtonsReachTheFrameAndDocumentsSetTheEditorMode) {
     frame.show();
-    PMDIWin* document = frame.newDocument();
+    EditorWindow* document = frame.newDocument();
     ASSERT_NE(document, nullptr);
     palette()->setMode(ToolPalette::k3dMode);
     document->childActivated();
@@ -255,8 +255,8 @@ TEST_F(FrameFixture, PaletteButtonsReachTheFrameAndDocumentsSetTheEditorMode) {
     EXPECT_TRUE(palette()->showsNeedsRender());
 
     // A command button acts like the menu item: the active document gets it.
-    std::vector<PMDIWin*> reached;
-    PMDIWin::setCommandHandler(805, [&](PMDIWin& window) {
+    std::vector<EditorWindow*> reached;
+    EditorWindow::setCommandHandler(805, [&](EditorWindow& window) {
         reached.push_back(&window);
         return true;
     });
@@ -264,17 +264,17 @@ TEST_F(FrameFixture, PaletteButtonsReachTheFrameAndDocumentsSetTheEditorMode) {
     palette()->clickAt(ToolPalette::ButtonTop(1, 13)); // Render to Disk
     EXPECT_TRUE(reached.empty());
     QApplication::processEvents();
-    PMDIWin::setCommandHandler(805, nullptr);
-    EXPECT_EQ(reached, std::vector<PMDIWin*>{document});
+    EditorWindow::setCommandHandler(805, nullptr);
+    EXPECT_EQ(reached, std::vector<EditorWindow*>{document});
 }
 
 TEST_F(FrameFixture, FaderMovesTheFaderMassOfTheActiveDocument) {
     frame.show();
-    PMDIWin* document = frame.newDocument();
+    EditorWindow* document = frame.newDocument();
     ASSERT_NE(document, nullptr);
     QApplication::processEvents();
     ASSERT_EQ(frame.activeChildWidget(), document);
-    FaderWin* left = faders()->fader(1);
+    Fader* left = faders()->fader(1);
 
     // No masses: nothing happens.
     left->setPosition(0);
@@ -315,14 +315,14 @@ TEST_F(FrameFixture, FaderMovesTheFaderMassOfTheActiveDocument) {
 
 TEST_F(FrameFixture, A3dViewUsesThePaletteInItsMode) {
     frame.show();
-    PMDIWin* document = frame.newDocument();
+    EditorWindow* document = frame.newDocument();
     ASSERT_NE(document, nullptr);
     document->model().masses.insert(NewMass(100, 100, false));
     // A slow animation, so no timer tick falls between the counts below even
     // on a loaded machine.
     document->settings().renderOptions.viewRate = 0.1;
     palette()->selectTool(5);
-    PViewWin* view = OpenView3d(*document);
+    View3dWindow* view = OpenView3d(*document);
     ASSERT_NE(view, nullptr);
     QApplication::processEvents();
     view->childActivated();

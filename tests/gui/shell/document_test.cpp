@@ -3,8 +3,8 @@
 #include "shell_fixture.h"
 
 #include "gui/model/info_dialog.h"
-#include "gui/view3d/pviewwin.h"
-#include "model/model_file.h"
+#include "gui/view3d/view3d_window.h"
+#include "core/model/model_file.h"
 
 #include <QFile>
 #include <QImage>
@@ -17,7 +17,7 @@
 namespace kymata::test {
 namespace {
 
-void AddString(PMDIWin& doc) {
+void AddString(EditorWindow& doc) {
     doc.takeUndoSnapshot();
     Mass a = NewMass(36, 36, true);
     Mass b = NewMass(84, 36, false);
@@ -32,7 +32,7 @@ void AddString(PMDIWin& doc) {
 TEST_F(ShellTest, NewSaveOpenRoundTripThroughRealFiles) {
     frame->show();
     frame->dispatchCommand(24339);
-    PMDIWin* doc = activeDocument();
+    EditorWindow* doc = activeDocument();
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->fileName(), "Untitled");
     EXPECT_EQ(doc->windowTitle(), "Untitled");
@@ -63,7 +63,7 @@ TEST_F(ShellTest, NewSaveOpenRoundTripThroughRealFiles) {
     frame->dispatchCommand(102);
     EXPECT_EQ(dialogTemplates.back(), 32512);
     ASSERT_EQ(windows().size(), 2);
-    PMDIWin* opened = activeDocument();
+    EditorWindow* opened = activeDocument();
     ASSERT_NE(opened, doc);
     EXPECT_EQ(opened->fileName(), file);
     EXPECT_EQ(opened->model(), doc->model());
@@ -90,7 +90,7 @@ class CloseQueryTest : public ShellTest, public ::testing::WithParamInterface<Cl
 TEST_P(CloseQueryTest, AnswersDecide) {
     const CloseCase c = GetParam();
     frame->show();
-    PMDIWin* doc = frame->newDocument();
+    EditorWindow* doc = frame->newDocument();
     AddString(*doc);
     answers.push_back(c.answer);
     if (*c.saveAsAnswer)
@@ -138,7 +138,7 @@ TEST_F(ShellTest, ExitAsksEveryChangedDocumentAndCancelKeepsAll) {
 }
 
 TEST_F(ShellTest, BusyRenderRefusesToCloseSilently) {
-    PMDIWin* doc = frame->newDocument();
+    EditorWindow* doc = frame->newDocument();
     AddString(*doc);
     App().busyRendering = true;
     EXPECT_FALSE(doc->canClose());
@@ -151,7 +151,7 @@ TEST_F(ShellTest, ForeignFileOpensEmptyUntitledWithTheError) {
     ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
     foreign.write("This is a shopping list, not a model. Milk, bread, strings.\n");
     foreign.close();
-    PMDIWin* doc = frame->openDocument(path("notes.kym"));
+    EditorWindow* doc = frame->openDocument(path("notes.kym"));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "File was not generated from: Kymata V2.0");
     EXPECT_EQ(boxes[0].caption, "Error");
@@ -164,7 +164,7 @@ TEST_F(ShellTest, ForeignFileOpensEmptyUntitledWithTheError) {
 
 TEST_F(ShellTest, DamagedOrMissingFileOpensEmptyAndSaysWhy) {
     // A model file cut short after its header.
-    PMDIWin* good = frame->newDocument();
+    EditorWindow* good = frame->newDocument();
     AddString(*good);
     ASSERT_TRUE(good->writeTo(path("whole.kym")));
     QFile whole(path("whole.kym"));
@@ -176,7 +176,7 @@ TEST_F(ShellTest, DamagedOrMissingFileOpensEmptyAndSaysWhy) {
 
     for (const QString name : {"cut.kym", "missing.kym"}) {
         boxes.clear();
-        PMDIWin* doc = frame->openDocument(path(name));
+        EditorWindow* doc = frame->openDocument(path(name));
         EXPECT_EQ(doc->fileName(), "Untitled") << name.toStdString();
         EXPECT_TRUE(doc->model().masses.empty());
         ASSERT_EQ(boxes.size(), 1u) << name.toStdString();
@@ -186,7 +186,7 @@ TEST_F(ShellTest, DamagedOrMissingFileOpensEmptyAndSaysWhy) {
 }
 
 TEST_F(ShellTest, FailedSaveIsReportedAndTheDocumentStaysChanged) {
-    PMDIWin* doc = frame->newDocument();
+    EditorWindow* doc = frame->newDocument();
     AddString(*doc);
     ASSERT_TRUE(doc->writeTo(path("first.kym")));
     AddString(*doc);
@@ -197,7 +197,7 @@ TEST_F(ShellTest, FailedSaveIsReportedAndTheDocumentStaysChanged) {
     EXPECT_EQ(doc->fileName(), path("first.kym"));
 
     // Yes to the close query with a save that fails keeps the window open.
-    PMDIWin* untitled = frame->newDocument();
+    EditorWindow* untitled = frame->newDocument();
     AddString(*untitled);
     boxes.clear();
     answers.push_back(QMessageBox::Yes);
@@ -212,8 +212,8 @@ TEST_F(ShellTest, FailedSaveIsReportedAndTheDocumentStaysChanged) {
 }
 
 TEST_F(ShellTest, SaveAsClosesTheDocumentsViewsFirst) {
-    PMDIWin* doc = frame->newDocument();
-    PMDIWin* other = frame->newDocument();
+    EditorWindow* doc = frame->newDocument();
+    EditorWindow* other = frame->newDocument();
     auto* view = new RecordingChild;
     view->setWindowTitle("3D-View from: Untitled");
     QPointer<QMdiSubWindow> viewWindow = frame->addChild(view);
@@ -234,10 +234,10 @@ TEST_F(ShellTest, SaveAsClosesTheDocumentsViewsFirst) {
 
 TEST_F(ShellTest, RealThreeDViewsGoBeforeTheirDocument) {
     frame->show();
-    PMDIWin* doc = frame->newDocument();
+    EditorWindow* doc = frame->newDocument();
     AddString(*doc);
     auto makeView = [&] {
-        PViewWin* view = PViewWin::Create(doc, doc->fileName(), doc->model(), doc->settings(), {});
+        View3dWindow* view = View3dWindow::Create(doc, doc->fileName(), doc->model(), doc->settings(), {});
         EXPECT_NE(view, nullptr);
         return QPointer<QMdiSubWindow>(frame->addChild(view));
     };
@@ -246,7 +246,7 @@ TEST_F(ShellTest, RealThreeDViewsGoBeforeTheirDocument) {
     // the frame.
     settle();
     ASSERT_EQ(frame->activeChildWidget(), first->widget());
-    auto* view = static_cast<PViewWin*>(first->widget());
+    auto* view = static_cast<View3dWindow*>(first->widget());
     EXPECT_FALSE(view->animate());
     frame->dispatchCommand(908);
     EXPECT_TRUE(view->animate());
@@ -277,7 +277,7 @@ TEST_F(ShellTest, RealThreeDViewsGoBeforeTheirDocument) {
 
 TEST_F(ShellTest, TogglesChangeTheDocumentAndTheMenuAndCanBeUndone) {
     frame->show();
-    PMDIWin* doc = frame->newDocument();
+    EditorWindow* doc = frame->newDocument();
     settle();
     EXPECT_TRUE(frame->action(903)->isChecked());
     EXPECT_FALSE(frame->action(907)->isChecked());
@@ -301,7 +301,7 @@ TEST_F(ShellTest, TogglesChangeTheDocumentAndTheMenuAndCanBeUndone) {
 }
 
 TEST_F(ShellTest, InfoShowsTheNumbersOfMassesAndLinks) {
-    PMDIWin* doc = frame->newDocument();
+    EditorWindow* doc = frame->newDocument();
     AddString(*doc);
     AddString(*doc);
     QString masses, links;
@@ -318,7 +318,7 @@ TEST_F(ShellTest, InfoShowsTheNumbersOfMassesAndLinks) {
 }
 
 TEST_F(ShellTest, PrintClearsTheSelectionAndWritesAPdf) {
-    PMDIWin* doc = frame->newDocument();
+    EditorWindow* doc = frame->newDocument();
     AddString(*doc);
     doc->model().masses[1].selected = 1;
     doc->model().links[0].selected = 1;
@@ -345,7 +345,7 @@ TEST_F(ShellTest, PrintClearsTheSelectionAndWritesAPdf) {
 }
 
 TEST_F(ShellTest, CanvasScrollsInTenPixelUnitsOverAHundred) {
-    PMDIWin* doc = frame->newDocument();
+    EditorWindow* doc = frame->newDocument();
     EXPECT_EQ(doc->horizontalScrollBar()->maximum(), 100);
     EXPECT_EQ(doc->verticalScrollBar()->maximum(), 100);
     doc->horizontalScrollBar()->setValue(7);

@@ -223,8 +223,8 @@ TEST_F(ShellTest, MenuGroupsFollowTheOpenEditors) {
         EXPECT_TRUE(enabled(n)) << n;
 
     frame->show();
-    PMDIWin* first = frame->newDocument();
-    PMDIWin* second = frame->newDocument();
+    EditorWindow* first = frame->newDocument();
+    EditorWindow* second = frame->newDocument();
     settle();
     EXPECT_EQ(App().openEditorCount, 2);
     // With no DSP program loaded, the two DSP commands stay greyed.
@@ -245,11 +245,11 @@ TEST_F(ShellTest, ActiveDocumentKeepsItsStatesWhenAnotherCloses) {
     // No DSP: 802 and 803 stay grey. The document left active after another
     // one closed keeps its Undo, as after any activation.
     frame->show();
-    PMDIWin* kept = frame->newDocument();
+    EditorWindow* kept = frame->newDocument();
     settle();
     kept->toggleSnapToGrid();
     for (bool closeBox : {true, false}) {
-        PMDIWin* other = frame->newDocument();
+        EditorWindow* other = frame->newDocument();
         settle();
         ASSERT_EQ(activeDocument(), other);
         if (closeBox) {
@@ -300,7 +300,7 @@ TEST_F(ShellTest, TileAndCascadeShowThePanelsAtHome) {
 
 TEST_F(ShellTest, FirstShowResetsTheDspQuietlyAndTheMenuLoudly) {
     std::vector<bool> resets;
-    frame->setDspResetHandler([&](PFrameWin&, bool quiet) {
+    frame->setDspResetHandler([&](MainWindow&, bool quiet) {
         EXPECT_FALSE(App().dspPresent);
         resets.push_back(quiet);
         App().dspPresent = true;
@@ -321,7 +321,7 @@ TEST_F(ShellTest, FirstShowResetsTheDspQuietlyAndTheMenuLoudly) {
 
 TEST_F(ShellTest, DspCommandsFollowTheResetWhileADocumentIsOpen) {
     bool boardAnswers = false;
-    frame->setDspResetHandler([&](PFrameWin&, bool) { App().dspPresent = boardAnswers; });
+    frame->setDspResetHandler([&](MainWindow&, bool) { App().dspPresent = boardAnswers; });
     frame->show();
     frame->newDocument();
     settle(); // the quiet reset after the first show: no board
@@ -339,7 +339,7 @@ TEST_F(ShellTest, DspCommandsFollowTheResetWhileADocumentIsOpen) {
 TEST_F(ShellTest, WindowMenuListsTheOpenWindows) {
     frame->show();
     frame->newDocument();
-    PMDIWin* second = frame->newDocument();
+    EditorWindow* second = frame->newDocument();
     settle();
     QMenu* menu = frame->menuBar()->actions()[5]->menu();
     emit menu->aboutToShow();

@@ -4,9 +4,9 @@
 #include "gui/app/app_state.h"
 #include "gui/app/child_window.h"
 #include "gui/app/message_box.h"
-#include "gui/app/pframewin.h"
+#include "gui/app/main_window.h"
 #include "gui/audio/file_dialog.h"
-#include "gui/editor/pmdiwin.h"
+#include "gui/editor/editor_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -72,7 +72,7 @@ protected:
         });
         App().dspPresent = false;
         App().busyRendering = false;
-        frame = std::make_unique<PFrameWin>();
+        frame = std::make_unique<MainWindow>();
     }
     void TearDown() override {
         frame.reset();
@@ -83,14 +83,14 @@ protected:
 
     QString path(const QString& name) const { return dir_.filePath(name); }
     QList<QMdiSubWindow*> windows() const { return frame->mdiArea()->subWindowList(); }
-    PMDIWin* activeDocument() const { return dynamic_cast<PMDIWin*>(frame->activeChildWidget()); }
+    EditorWindow* activeDocument() const { return dynamic_cast<EditorWindow*>(frame->activeChildWidget()); }
     void settle() {
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    std::unique_ptr<PFrameWin> frame;
+    std::unique_ptr<MainWindow> frame;
     std::vector<ShownBox> boxes;
     std::deque<QMessageBox::StandardButton> answers;
     std::vector<int> dialogTemplates;

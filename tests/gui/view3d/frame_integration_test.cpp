@@ -1,15 +1,15 @@
 // The 3D view inside the program: opened by an editor's 810, served the frame's
 // commands while active, closed with its document.
-#include "engine/simulation.h"
+#include "core/engine/simulation.h"
 #include "gui/app/app_state.h"
 #include "gui/app/message_box.h"
-#include "gui/app/pframewin.h"
+#include "gui/app/main_window.h"
 #include "gui/audio/file_dialog.h"
-#include "gui/editor/acc_win.h"
-#include "gui/editor/fader_win.h"
-#include "gui/editor/pmdiwin.h"
+#include "gui/editor/fader_panel.h"
+#include "gui/editor/fader.h"
+#include "gui/editor/editor_window.h"
 #include "gui/editor/tool_palette.h"
-#include "gui/view3d/pviewwin.h"
+#include "gui/view3d/view3d_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,7 +42,7 @@ protected:
             return 1;
         });
         App().busyRendering = false;
-        frame = std::make_unique<PFrameWin>();
+        frame = std::make_unique<MainWindow>();
         frame->resize(900, 700);
         frame->show();
     }
@@ -53,8 +53,8 @@ protected:
         QDir::setCurrent(oldDir_);
     }
 
-    PMDIWin* NewDocument() {
-        PMDIWin* doc = frame->newDocument();
+    EditorWindow* NewDocument() {
+        EditorWindow* doc = frame->newDocument();
         doc->model().masses.insert(NewMass(100, 100, true));
         doc->model().masses.insert(NewMass(200, 100, false));
         doc->model().links.insert(NewLink(0, 1, DefaultCurve()));
@@ -62,14 +62,14 @@ protected:
         doc->settings().outputLeft = 1;
         return doc;
     }
-    PViewWin* ActiveView() const { return qobject_cast<PViewWin*>(frame->activeChildWidget()); }
+    View3dWindow* ActiveView() const { return qobject_cast<View3dWindow*>(frame->activeChildWidget()); }
     void Activate(QWidget* w) {
         frame->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
     }
-    QList<PViewWin*> Views() const {
-        QList<PViewWin*> views;
+    QList<View3dWindow*> Views() const {
+        QList<View3dWindow*> views;
         for (QMdiSubWindow* sub : frame->mdiArea()->subWindowList())
-            if (auto* v = qobject_cast<PViewWin*>(sub->widget())) views.append(v);
+            if (auto* v = qobject_cast<View3dWindow*>(sub->widget())) views.append(v);
         return views;
     }
     static void Settle() {
@@ -79,7 +79,7 @@ protected:
     bool Enabled(int command) const { return frame->action(command)->isEnabled(); }
     bool Checked(int command) const { return frame->action(command)->isChecked(); }
 
-    std::unique_ptr<PFrameWin> frame;
+    std::unique_ptr<MainWindow> frame;
     std::vector<QString> boxes;
     QString saveAsAnswer;
 
@@ -89,10 +89,10 @@ private:
 };
 
 TEST_F(ViewInFrame, CtrlSpaceOpensARunningViewThatTakesTheViewCommands) {
-    PMDIWin* doc = NewDocument();
+    EditorWindow* doc = NewDocument();
     Activate(doc);
     frame->dispatchCommand(810);
-    PViewWin* view = ActiveView();
+    View3dWindow* view = ActiveView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->windowTitle(), "3D-View from: Untitled");
     EXPECT_EQ(view->document(), doc);
@@ -125,7 +125,7 @@ TEST_F(ViewInFrame, CtrlSpaceOpensARunningViewThatTakesTheViewCommands) {
 }
 
 TEST_F(ViewInFrame, PaletteToolsRestartButtonAndFadersReachTheActiveView) {
-    PMDIWin* doc = NewDocument();
+    EditorWindow* doc = NewDocument();
     doc->settings().faderLeft = 1;
     doc->settings().renderOptions.viewRate = 0.001; // no tick of its own during the test
     Activate(doc);
@@ -133,7 +133,7 @@ TEST_F(ViewInFrame, PaletteToolsRestartButtonAndFadersReachTheActiveView) {
     ASSERT_NE(palette, nullptr);
     palette->selectTool(3); // an editor tool
     frame->dispatchCommand(810);
-    PViewWin* view = ActiveView();
+    View3dWindow* view = ActiveView();
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(palette->isPressed(15)); // released once the view stands
     EXPECT_EQ(palette->mode(), ToolPalette::k3dMode);
@@ -167,7 +167,7 @@ TEST_F(ViewInFrame, PaletteToolsRestartButtonAndFadersReachTheActiveView) {
     EXPECT_EQ(Views().size(), 1);
 
     // Fader 1 at the top puts the fader mass at 1 m, at rest.
-    qobject_cast<AccWin*>(frame->faderPanel())->fader(1)->setPosition(0);
+    qobject_cast<FaderPanel*>(frame->faderPanel())->fader(1)->setPosition(0);
     EXPECT_EQ(view->arrays().z(1), 1.0);
     EXPECT_EQ(view->arrays().zPrev(1), 1.0);
     EXPECT_EQ(doc->model().masses[1].z0, 1.0); // the document is left alone
@@ -180,13 +180,13 @@ TEST_F(ViewInFrame, PaletteToolsRestartButtonAndFadersReachTheActiveView) {
 }
 
 TEST_F(ViewInFrame, ClosingADocumentClosesItsViewsOnly) {
-    PMDIWin* a = NewDocument();
-    PMDIWin* b = NewDocument(); // also "Untitled": same title, other document
-    for (PMDIWin* doc : {a, a, b}) {
+    EditorWindow* a = NewDocument();
+    EditorWindow* b = NewDocument(); // also "Untitled": same title, other document
+    for (EditorWindow* doc : {a, a, b}) {
         Activate(doc);
         frame->dispatchCommand(810);
     }
-    QList<PViewWin*> views = Views();
+    QList<View3dWindow*> views = Views();
     ASSERT_EQ(views.size(), 3);
     views[0]->tick();
     EXPECT_NE(views[0]->simulation().n(), views[1]->simulation().n()); // own runs
@@ -209,7 +209,7 @@ TEST_F(ViewInFrame, ClosingADocumentClosesItsViewsOnly) {
 }
 
 TEST_F(ViewInFrame, SaveAsClosesTheViewsOfTheOldName) {
-    PMDIWin* doc = NewDocument();
+    EditorWindow* doc = NewDocument();
     Activate(doc);
     frame->dispatchCommand(810);
     ASSERT_EQ(Views().size(), 1);

@@ -1,8 +1,8 @@
 #include "gui/view3d/frame_painter.h"
 
-#include "engine/engine_arrays.h"
-#include "model/model.h"
-#include "model/settings_block.h"
+#include "core/engine/engine_arrays.h"
+#include "core/model/model.h"
+#include "core/model/settings_block.h"
 
 #include <QImage>
 #include <QPainter>

@@ -9,19 +9,19 @@ class QPainter;
 
 namespace kymata {
 
-class PMDIWin;
+class EditorWindow;
 
 class EditorTool {
 public:
     virtual ~EditorTool() = default;
-    virtual void press(PMDIWin& window, const ToolEvent& event) = 0;
-    virtual void move(PMDIWin&, const ToolEvent&) {}
-    virtual void release(PMDIWin&, const ToolEvent&) {}
+    virtual void press(EditorWindow& window, const ToolEvent& event) = 0;
+    virtual void move(EditorWindow&, const ToolEvent&) {}
+    virtual void release(EditorWindow&, const ToolEvent&) {}
     // The document changed under the gesture (a command from a key while the
     // button is held): forget it, so that nothing acts on stale indices.
-    virtual void cancel(PMDIWin&) {}
+    virtual void cancel(EditorWindow&) {}
     // Drawn in viewport pixels over the model while the gesture runs.
-    virtual void paintOverlay(PMDIWin&, QPainter&) const {}
+    virtual void paintOverlay(EditorWindow&, QPainter&) const {}
 };
 
 } // namespace kymata

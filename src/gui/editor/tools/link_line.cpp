@@ -1,23 +1,23 @@
 #include "gui/editor/tools/link_line.h"
 
-#include "gui/editor/pmdiwin.h"
+#include "gui/editor/editor_window.h"
 #include "gui/editor/tools/tool_support.h"
 
 #include <QPainter>
 
 namespace kymata {
 
-void LinkLine::begin(const PMDIWin& window, int anchor) {
+void LinkLine::begin(const EditorWindow& window, int anchor) {
     active_ = true;
     setAnchor(window, anchor);
 }
 
-void LinkLine::setAnchor(const PMDIWin& window, int anchor) {
+void LinkLine::setAnchor(const EditorWindow& window, int anchor) {
     anchor_ = anchor;
     start_ = last_ = ClientPositionOf(window, anchor);
 }
 
-int LinkLine::dropTarget(const PMDIWin& window, QPoint canvas) const {
+int LinkLine::dropTarget(const EditorWindow& window, QPoint canvas) const {
     const int target = FindMassAt(window.model(), canvas);
     if (target < 0) return -1;
     if (target == anchor_ || LinkJoins(window.model(), anchor_, target)) {

@@ -1,23 +1,23 @@
 #include "gui/editor/tools/link_tool.h"
 
-#include "gui/editor/pmdiwin.h"
+#include "gui/editor/editor_window.h"
 
 #include <QAbstractScrollArea>
 
 namespace kymata {
 
-void LinkTool::press(PMDIWin& window, const ToolEvent& event) {
+void LinkTool::press(EditorWindow& window, const ToolEvent& event) {
     const int mass = FindMassAt(window.model(), event.canvas);
     if (mass >= 0) line_.begin(window, mass);
 }
 
-void LinkTool::move(PMDIWin& window, const ToolEvent& event) {
+void LinkTool::move(EditorWindow& window, const ToolEvent& event) {
     if (!line_.active()) return;
     line_.follow(event.client);
     window.viewport()->update();
 }
 
-void LinkTool::release(PMDIWin& window, const ToolEvent& event) {
+void LinkTool::release(EditorWindow& window, const ToolEvent& event) {
     if (!line_.active()) return;
     line_.end();
     window.viewport()->update();
@@ -32,12 +32,12 @@ void LinkTool::release(PMDIWin& window, const ToolEvent& event) {
     window.documentChanged(true);
 }
 
-void LinkTool::cancel(PMDIWin& window) {
+void LinkTool::cancel(EditorWindow& window) {
     line_.end();
     window.viewport()->update();
 }
 
-void LinkTool::paintOverlay(PMDIWin&, QPainter& painter) const {
+void LinkTool::paintOverlay(EditorWindow&, QPainter& painter) const {
     line_.paint(painter);
 }
 

@@ -9,11 +9,11 @@ namespace kymata {
 
 class LinkTool : public EditorTool {
 public:
-    void press(PMDIWin& window, const ToolEvent& event) override;
-    void move(PMDIWin& window, const ToolEvent& event) override;
-    void release(PMDIWin& window, const ToolEvent& event) override;
-    void cancel(PMDIWin& window) override;
-    void paintOverlay(PMDIWin& window, QPainter& painter) const override;
+    void press(EditorWindow& window, const ToolEvent& event) override;
+    void move(EditorWindow& window, const ToolEvent& event) override;
+    void release(EditorWindow& window, const ToolEvent& event) override;
+    void cancel(EditorWindow& window) override;
+    void paintOverlay(EditorWindow& window, QPainter& painter) const override;
 
 private:
     LinkLine line_;

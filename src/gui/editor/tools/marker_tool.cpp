@@ -1,6 +1,6 @@
 #include "gui/editor/tools/marker_tool.h"
 
-#include "gui/editor/pmdiwin.h"
+#include "gui/editor/editor_window.h"
 
 namespace kymata {
 
@@ -21,7 +21,7 @@ std::int32_t SettingsBlock::*MarkerTool::FieldOf(int tool) {
     }
 }
 
-void MarkerTool::press(PMDIWin& window, const ToolEvent& event) {
+void MarkerTool::press(EditorWindow& window, const ToolEvent& event) {
     const int mass = FindMassAt(window.model(), event.canvas);
     if (mass < 0) return;
     window.takeUndoSnapshot();

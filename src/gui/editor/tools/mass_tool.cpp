@@ -1,10 +1,10 @@
 #include "gui/editor/tools/mass_tool.h"
 
-#include "gui/editor/pmdiwin.h"
+#include "gui/editor/editor_window.h"
 
 namespace kymata {
 
-void MassTool::press(PMDIWin& window, const ToolEvent& event) {
+void MassTool::press(EditorWindow& window, const ToolEvent& event) {
     window.takeUndoSnapshot();
     Model& model = window.model();
     // A full collection refuses the mass; the selection is still cleared.

@@ -1,6 +1,6 @@
 #include "gui/editor/tools/select_tool.h"
 
-#include "gui/editor/pmdiwin.h"
+#include "gui/editor/editor_window.h"
 
 #include <QPainter>
 #include <QStyle>
@@ -10,7 +10,7 @@
 
 namespace kymata {
 
-void SelectTool::press(PMDIWin& window, const ToolEvent& event) {
+void SelectTool::press(EditorWindow& window, const ToolEvent& event) {
     Model& model = window.model();
     const Rect probe = ProbeAt(event.canvas);
     start_ = last_ = event.client;
@@ -75,7 +75,7 @@ void SelectTool::press(PMDIWin& window, const ToolEvent& event) {
         gesture_ = Gesture::RubberBand;
 }
 
-void SelectTool::startLinkCopy(PMDIWin& window, const ToolEvent& event) {
+void SelectTool::startLinkCopy(EditorWindow& window, const ToolEvent& event) {
     const int link = FindLinkAt(window.model(), event.canvas);
     if (link < 0) return;
     gesture_ = Gesture::LinkCopy;
@@ -85,7 +85,7 @@ void SelectTool::startLinkCopy(PMDIWin& window, const ToolEvent& event) {
     line_.begin(window, window.model().links[link].massA);
 }
 
-void SelectTool::move(PMDIWin& window, const ToolEvent& event) {
+void SelectTool::move(EditorWindow& window, const ToolEvent& event) {
     switch (gesture_) {
     case Gesture::Move:
         followMove(window, event.client);
@@ -104,7 +104,7 @@ void SelectTool::move(PMDIWin& window, const ToolEvent& event) {
     }
 }
 
-void SelectTool::followMove(PMDIWin& window, QPoint client) {
+void SelectTool::followMove(EditorWindow& window, QPoint client) {
     if (window.settings().snapToGrid) {
         // Whole grid steps only: a shorter way moves nothing yet.
         if (std::abs(client.x() - last_.x()) >= kGridSize) {
@@ -121,7 +121,7 @@ void SelectTool::followMove(PMDIWin& window, QPoint client) {
     }
 }
 
-void SelectTool::MoveSelection(PMDIWin& window, int dx, int dy) {
+void SelectTool::MoveSelection(EditorWindow& window, int dx, int dy) {
     window.takeUndoSnapshot();
     const QSize limits = PositionLimits(window);
     const bool snap = window.settings().snapToGrid != 0;
@@ -134,7 +134,7 @@ void SelectTool::MoveSelection(PMDIWin& window, int dx, int dy) {
     window.documentChanged(false);
 }
 
-void SelectTool::chooseCopyDirection(PMDIWin& window, QPoint c) {
+void SelectTool::chooseCopyDirection(EditorWindow& window, QPoint c) {
     anchorFixed_ = true;
     const Model& model = window.model();
     const Link& link = model.links[clickedLink_];
@@ -149,7 +149,7 @@ void SelectTool::chooseCopyDirection(PMDIWin& window, QPoint c) {
     window.documentChanged(true);
 }
 
-void SelectTool::release(PMDIWin& window, const ToolEvent& event) {
+void SelectTool::release(EditorWindow& window, const ToolEvent& event) {
     const Gesture gesture = gesture_;
     gesture_ = Gesture::None;
     switch (gesture) {
@@ -166,13 +166,13 @@ void SelectTool::release(PMDIWin& window, const ToolEvent& event) {
     }
 }
 
-void SelectTool::cancel(PMDIWin& window) {
+void SelectTool::cancel(EditorWindow& window) {
     gesture_ = Gesture::None;
     line_.end();
     window.viewport()->update();
 }
 
-void SelectTool::finishLinkCopy(PMDIWin& window, QPoint canvas) {
+void SelectTool::finishLinkCopy(EditorWindow& window, QPoint canvas) {
     line_.end();
     window.viewport()->update();
     const int target = line_.dropTarget(window, canvas);
@@ -188,7 +188,7 @@ void SelectTool::finishLinkCopy(PMDIWin& window, QPoint canvas) {
     window.documentChanged(true);
 }
 
-void SelectTool::selectByRectangle(PMDIWin& window, bool shift) {
+void SelectTool::selectByRectangle(EditorWindow& window, bool shift) {
     const QPoint origin = window.scrollOrigin();
     const QPoint a = start_ + origin;
     const QPoint b = last_ + origin;
@@ -215,7 +215,7 @@ void SelectTool::selectByRectangle(PMDIWin& window, bool shift) {
     window.viewport()->update();
 }
 
-void SelectTool::paintOverlay(PMDIWin& window, QPainter& painter) const {
+void SelectTool::paintOverlay(EditorWindow& window, QPainter& painter) const {
     if (gesture_ == Gesture::RubberBand) {
         QStyleOptionRubberBand option;
         option.initFrom(window.viewport());

@@ -9,24 +9,24 @@ namespace kymata {
 
 class SelectTool : public EditorTool {
 public:
-    void press(PMDIWin& window, const ToolEvent& event) override;
-    void move(PMDIWin& window, const ToolEvent& event) override;
-    void release(PMDIWin& window, const ToolEvent& event) override;
-    void cancel(PMDIWin& window) override;
-    void paintOverlay(PMDIWin& window, QPainter& painter) const override;
+    void press(EditorWindow& window, const ToolEvent& event) override;
+    void move(EditorWindow& window, const ToolEvent& event) override;
+    void release(EditorWindow& window, const ToolEvent& event) override;
+    void cancel(EditorWindow& window) override;
+    void paintOverlay(EditorWindow& window, QPainter& painter) const override;
 
     // Moves every selected mass and text element by (dx, dy) as one change,
     // within the window's position limits, snapped when the grid is on.
-    static void MoveSelection(PMDIWin& window, int dx, int dy);
+    static void MoveSelection(EditorWindow& window, int dx, int dy);
 
 private:
     enum class Gesture { None, Move, RubberBand, LinkCopy };
 
-    void startLinkCopy(PMDIWin& window, const ToolEvent& event);
-    void chooseCopyDirection(PMDIWin& window, QPoint canvas);
-    void followMove(PMDIWin& window, QPoint client);
-    void finishLinkCopy(PMDIWin& window, QPoint canvas);
-    void selectByRectangle(PMDIWin& window, bool shift);
+    void startLinkCopy(EditorWindow& window, const ToolEvent& event);
+    void chooseCopyDirection(EditorWindow& window, QPoint canvas);
+    void followMove(EditorWindow& window, QPoint client);
+    void finishLinkCopy(EditorWindow& window, QPoint canvas);
+    void selectByRectangle(EditorWindow& window, bool shift);
 
     Gesture gesture_ = Gesture::None;
     QPoint start_; // client points of the gesture

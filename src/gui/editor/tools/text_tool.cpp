@@ -1,10 +1,10 @@
 #include "gui/editor/tools/text_tool.h"
 
-#include "gui/editor/pmdiwin.h"
+#include "gui/editor/editor_window.h"
 
 namespace kymata {
 
-void TextTool::press(PMDIWin& window, const ToolEvent& event) {
+void TextTool::press(EditorWindow& window, const ToolEvent& event) {
     window.takeUndoSnapshot();
     Model& model = window.model();
     const bool added = model.texts.insert(NewTextElement(event.canvas.x(), event.canvas.y()));

@@ -7,7 +7,7 @@ namespace kymata {
 
 class TextTool : public EditorTool {
 public:
-    void press(PMDIWin& window, const ToolEvent& event) override;
+    void press(EditorWindow& window, const ToolEvent& event) override;
 };
 
 } // namespace kymata

@@ -1,7 +1,7 @@
 #include "gui/editor/tools/tool_support.h"
 
-#include "gui/app/pframewin.h"
-#include "gui/editor/pmdiwin.h"
+#include "gui/app/main_window.h"
+#include "gui/editor/editor_window.h"
 #include "gui/editor/tool_palette.h"
 
 #include <QApplication>
@@ -17,7 +17,7 @@ BeepFunction& BeepHook() {
     return beep;
 }
 
-ToolPalette* PaletteOf(const PMDIWin& window) {
+ToolPalette* PaletteOf(const EditorWindow& window) {
     return qobject_cast<ToolPalette*>(window.frame().toolPalette());
 }
 
@@ -61,24 +61,24 @@ bool LinkJoins(const Model& model, int a, int b) {
     return false;
 }
 
-QPoint ClientPositionOf(const PMDIWin& window, int mass) {
+QPoint ClientPositionOf(const EditorWindow& window, int mass) {
     const Mass& m = window.model().masses[mass];
     return QPoint(m.x, m.y) - window.scrollOrigin();
 }
 
-QSize PositionLimits(const PMDIWin& window) {
+QSize PositionLimits(const EditorWindow& window) {
     const QSize normal = window.normalSize();
     return {normal.width() + 960, normal.height() + 920};
 }
 
-int SelectedTool(const PMDIWin& window) {
+int SelectedTool(const EditorWindow& window) {
     ToolPalette* palette = PaletteOf(window);
     if (!palette) return kToolSelect;
     const int tool = palette->selectedTool();
     return tool == 0 ? kToolSelect : tool;
 }
 
-void SelectPaletteTool(PMDIWin& window, int k) {
+void SelectPaletteTool(EditorWindow& window, int k) {
     if (ToolPalette* palette = PaletteOf(window)) palette->selectTool(k);
 }
 
@@ -93,9 +93,9 @@ void Beep() {
         QApplication::beep();
 }
 
-void RenderOnClick(PMDIWin& window) {
+void RenderOnClick(EditorWindow& window) {
     if (window.settings().renderOptions.renderOnClick == 0) return;
-    if (PMDIWin::hooks().downloadModel) PMDIWin::hooks().downloadModel(window);
+    if (EditorWindow::hooks().downloadModel) EditorWindow::hooks().downloadModel(window);
 }
 
 } // namespace kymata

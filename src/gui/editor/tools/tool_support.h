@@ -3,8 +3,8 @@
 // window's position limits, the palette's tool, the beep, and the end of a
 // gesture. Positions named "canvas" have the scroll origin added, "client"
 // ones are viewport pixels.
-#include "model/geometry.h"
-#include "model/model.h"
+#include "core/model/geometry.h"
+#include "core/model/model.h"
 
 #include <QPoint>
 #include <QSize>
@@ -13,7 +13,7 @@
 
 namespace kymata {
 
-class PMDIWin;
+class EditorWindow;
 
 // The palette's tools in button order.
 enum ToolNumber : int {
@@ -51,16 +51,16 @@ bool LinkHit(const Model& model, const Link& link, const Rect& probe);
 // True when a link joins a and b in either direction.
 bool LinkJoins(const Model& model, int a, int b);
 // Where mass index shows in the viewport.
-QPoint ClientPositionOf(const PMDIWin& window, int mass);
+QPoint ClientPositionOf(const EditorWindow& window, int mass);
 
 // Largest x and y a moved element may take: the window's outer size in its
 // normal state plus 960 and 920.
-QSize PositionLimits(const PMDIWin& window);
+QSize PositionLimits(const EditorWindow& window);
 
 // The tool selected in the frame's palette (tool 1 without a palette).
-int SelectedTool(const PMDIWin& window);
+int SelectedTool(const EditorWindow& window);
 // Selects tool k in the frame's palette.
-void SelectPaletteTool(PMDIWin& window, int k);
+void SelectPaletteTool(EditorWindow& window, int k);
 
 // The refusal sound of a link that may not be made. Tests may replace it;
 // an empty function restores the system beep. Returns the previous one.
@@ -70,6 +70,6 @@ void Beep();
 
 // After a gesture, a double click or a key release: with "Render on every
 // Click" set, the model goes to the DSP.
-void RenderOnClick(PMDIWin& window);
+void RenderOnClick(EditorWindow& window);
 
 } // namespace kymata

@@ -10,7 +10,7 @@ class QScrollBar;
 
 namespace kymata {
 
-class FaderWin : public QWidget {
+class Fader : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 36;
@@ -24,7 +24,7 @@ public:
     static void SetDspSender(DspSender sender);
 
     // number is 1 or 2, parameter the DSP host command of this fader.
-    FaderWin(QWidget* parent, int number, int parameter);
+    Fader(QWidget* parent, int number, int parameter);
 
     int number() const { return number_; }
     int parameter() const { return parameter_; }

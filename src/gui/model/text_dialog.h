@@ -1,6 +1,6 @@
 #pragma once
 // TEXTDLG: edits the text of a text element.
-#include "model/text_element.h"
+#include "core/model/text_element.h"
 
 #include <QDialog>
 #include <QString>
@@ -9,11 +9,11 @@ class QPlainTextEdit;
 
 namespace kymata {
 
-class TextDlg : public QDialog {
+class TextDialog : public QDialog {
     Q_OBJECT
 public:
     // Works on text, which must outlive the dialog; OK writes into it.
-    explicit TextDlg(TextElement& text, QWidget* parent = nullptr);
+    explicit TextDialog(TextElement& text, QWidget* parent = nullptr);
 
     // Runs the dialog modally; true when OK was pressed.
     static bool EditText(TextElement& text, QWidget* parent = nullptr);

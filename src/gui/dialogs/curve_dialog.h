@@ -1,6 +1,6 @@
 #pragma once
 // BOWDLG, "Edit Graph": edits a characteristic curve by dragging its points.
-#include "model/curve.h"
+#include "core/model/curve.h"
 
 #include <QDialog>
 
@@ -9,21 +9,21 @@ class QPushButton;
 
 namespace kymata {
 
-class PBowLineWin;
+class CurvePlot;
 
-class BowDlg : public QDialog {
+class CurveDialog : public QDialog {
     Q_OBJECT
 public:
     // Control ids of the dialog, also the object names of its controls.
     enum ControlId { kIdOk = 1, kIdCancel = 2, kIdReset = 100, kIdZero = 101, kIdMirror = 102 };
 
     // Works on a copy of curve; kind is a CurveKind (0 default, 1 Bow, 2 Gum).
-    BowDlg(QWidget* parent, const Curve& curve, int kind);
+    CurveDialog(QWidget* parent, const Curve& curve, int kind);
 
     // The working copy; after OK it is the result.
     const Curve& WorkingCurve() const { return work_; }
     int Kind() const { return kind_; }
-    PBowLineWin* LineWin() const { return lineWin_; }
+    CurvePlot* LineWin() const { return lineWin_; }
     // The button or check box with this id, or null.
     QWidget* Control(int id) const;
 
@@ -34,7 +34,7 @@ private:
 
     Curve work_;
     int kind_;
-    PBowLineWin* lineWin_ = nullptr;
+    CurvePlot* lineWin_ = nullptr;
     QCheckBox* mirror_ = nullptr;
 };
 

@@ -1,4 +1,4 @@
-#include "gui/model/massdlg.h"
+#include "gui/model/mass_dialog.h"
 
 #include "gui/editor/bitmaps.h"
 #include "gui/model/dialog_fields.h"
@@ -41,7 +41,7 @@ bool ReadField(const QLineEdit* edit, double low, double high, double& field) {
 }
 } // namespace
 
-MassDlg::MassDlg(Mass& mass, QWidget* parent) : QDialog(parent), mass_(mass) {
+MassDialog::MassDialog(Mass& mass, QWidget* parent) : QDialog(parent), mass_(mass) {
     setWindowTitle(QStringLiteral("Set Mass Attributes"));
     setObjectName(QStringLiteral("MASSDLG"));
     const DialogUnits du(font());
@@ -63,7 +63,7 @@ MassDlg::MassDlg(Mass& mass, QWidget* parent) : QDialog(parent), mass_(mass) {
     massEdit_->selectAll();
 }
 
-void MassDlg::accept() {
+void MassDialog::accept() {
     int bits = 0;
     if (ReadField(massEdit_, 0.01, kLimit, mass_.m)) bits |= kMassChanged;
     if (ReadField(z0Edit_, -kLimit, kLimit, mass_.z0)) bits |= kZ0Changed;
@@ -72,9 +72,9 @@ void MassDlg::accept() {
     QDialog::accept();
 }
 
-int MassDlg::EditMass(Mass& mass, QWidget* parent) {
+int MassDialog::EditMass(Mass& mass, QWidget* parent) {
     if (mass.fixed) return 0;
-    MassDlg dialog(mass, parent);
+    MassDialog dialog(mass, parent);
     return dialog.exec() == QDialog::Accepted ? dialog.changes() : 0;
 }
 

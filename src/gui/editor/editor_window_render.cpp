@@ -1,18 +1,18 @@
 // The editor window's commands that act on the whole document through other
 // parts of the program: the render commands, the default graph, the render
 // options and the AD/DA converter.
-#include "gui/editor/pmdiwin.h"
+#include "gui/editor/editor_window.h"
 
-#include "engine/engine_arrays.h"
-#include "engine/simulation.h"
+#include "core/engine/engine_arrays.h"
+#include "core/engine/simulation.h"
 #include "gui/app/app_state.h"
 #include "gui/app/command_ids.h"
 #include "gui/app/message_box.h"
-#include "gui/app/pframewin.h"
+#include "gui/app/main_window.h"
 #include "gui/audio/file_dialog.h"
 #include "gui/audio/show_play_error.h"
-#include "gui/dialogs/bowdlg.h"
-#include "gui/dialogs/roptdlg.h"
+#include "gui/dialogs/curve_dialog.h"
+#include "gui/dialogs/render_options_dialog.h"
 #include "gui/editor/file_copy.h"
 #include "gui/editor/render_services.h"
 #include "gui/editor/render_watch.h"
@@ -47,7 +47,7 @@ QString RenderCaption() {
 
 // Shows palette button k pressed or released, at once: the work that
 // follows keeps the event loop from painting it.
-void ShowButton(PMDIWin& doc, int k, bool pressed) {
+void ShowButton(EditorWindow& doc, int k, bool pressed) {
     auto* palette = qobject_cast<ToolPalette*>(doc.frame().toolPalette());
     if (!palette) return;
     if (pressed)
@@ -60,7 +60,7 @@ void ShowButton(PMDIWin& doc, int k, bool pressed) {
 // Holds a palette button down for the life of the object.
 class PressedButton {
 public:
-    PressedButton(PMDIWin& doc, int k) : doc_(&doc), k_(k) { ShowButton(doc, k, true); }
+    PressedButton(EditorWindow& doc, int k) : doc_(&doc), k_(k) { ShowButton(doc, k, true); }
     ~PressedButton() {
         if (doc_) ShowButton(*doc_, k_, false);
     }
@@ -68,7 +68,7 @@ public:
     PressedButton& operator=(const PressedButton&) = delete;
 
 private:
-    QPointer<PMDIWin> doc_;
+    QPointer<EditorWindow> doc_;
     int k_;
 };
 
@@ -89,7 +89,7 @@ QString LoadRefusal(LoadResult result) {
 
 } // namespace
 
-bool PMDIWin::handleRenderCommand(int number) {
+bool EditorWindow::handleRenderCommand(int number) {
     switch (number) {
     case kDefaultGraph:
         editDefaultGraph();
@@ -117,7 +117,7 @@ bool PMDIWin::handleRenderCommand(int number) {
     }
 }
 
-void PMDIWin::editDefaultGraph() {
+void EditorWindow::editDefaultGraph() {
     takeUndoSnapshot();
     Curve curve = settings().defaultCurve;
     if (!EditCurve(this, curve, kDefaultCurveKind)) return;
@@ -128,13 +128,13 @@ void PMDIWin::editDefaultGraph() {
     if (hooks().downloadModel) hooks().downloadModel(*this);
 }
 
-void PMDIWin::renderOnDsp() {
+void EditorWindow::renderOnDsp() {
     if (!DspPresent() || model().masses.empty()) return;
     PressedButton button(*this, kDspButton);
     if (hooks().downloadModel) hooks().downloadModel(*this);
 }
 
-void PMDIWin::editConverter() {
+void EditorWindow::editConverter() {
     if (!DspPresent()) {
         ShowMessageBox(this, QStringLiteral("DSP ist nicht OK !"), QStringLiteral("Fehler"),
                        QMessageBox::Warning);
@@ -148,7 +148,7 @@ void PMDIWin::editConverter() {
     documentChanged(false);
 }
 
-void PMDIWin::editRenderOptions() {
+void EditorWindow::editRenderOptions() {
     takeUndoSnapshot();
     RenderOptions options = settings().renderOptions;
     const std::string modelPath =
@@ -158,18 +158,18 @@ void PMDIWin::editRenderOptions() {
     documentChanged(true);
 }
 
-void PMDIWin::renderToRamCommand() {
+void EditorWindow::renderToRamCommand() {
     if (model().masses.empty() || App().busyRendering) return;
     PressedButton button(*this, kRamButton);
     renderToRam();
 }
 
-int PMDIWin::renderToRam() {
+int EditorWindow::renderToRam() {
     if (App().busyRendering) return kRenderOk;
     App().busyRendering = true;
     // Events are handled while the model renders and while it plays; the
     // window cannot close meanwhile, but nothing here relies on that.
-    QPointer<PMDIWin> self(this);
+    QPointer<EditorWindow> self(this);
     const QString name = fileName();
     int result = kRenderOk;
     bool play = true;
@@ -215,12 +215,12 @@ int PMDIWin::renderToRam() {
     return result;
 }
 
-void PMDIWin::renderToDisk() {
+void EditorWindow::renderToDisk() {
     if (model().masses.empty() || App().busyRendering) return;
     PressedButton button(*this, kDiskButton);
     QString path = QStringLiteral("*.WAV");
     if (RunFileDialog(this, kFileSaveTemplate, path) != 1) return;
-    QPointer<PMDIWin> self(this);
+    QPointer<EditorWindow> self(this);
     setNeedsRender(true);
     if (renderToRam() != kRenderOk || !self) return;
     // Rendering cleared needs-render (unless the model changed meanwhile).
@@ -235,7 +235,7 @@ void PMDIWin::renderToDisk() {
                    RenderCaption(), QMessageBox::Critical);
 }
 
-void PMDIWin::render3dView() {
+void EditorWindow::render3dView() {
     PressedButton button(*this, k3dButton);
     // A view that cannot get its engine tables is not opened, silently.
     OpenView3d(*this);

@@ -1,6 +1,6 @@
-#include "gui/model/linkdlg.h"
+#include "gui/model/link_dialog.h"
 
-#include "gui/dialogs/bowdlg.h"
+#include "gui/dialogs/curve_dialog.h"
 #include "gui/editor/bitmaps.h"
 #include "gui/model/dialog_fields.h"
 
@@ -19,8 +19,8 @@ namespace {
 constexpr int kFieldLength = 9;
 constexpr double kLimit = 999999.0;
 
-LinkDlg::GraphEditor& DefaultGraphEditor() {
-    static LinkDlg::GraphEditor editor = EditCurve;
+LinkDialog::GraphEditor& DefaultGraphEditor() {
+    static LinkDialog::GraphEditor editor = EditCurve;
     return editor;
 }
 
@@ -51,11 +51,11 @@ bool ReadField(const QLineEdit* edit, double& field) {
 }
 } // namespace
 
-void LinkDlg::SetDefaultGraphEditor(GraphEditor editor) {
+void LinkDialog::SetDefaultGraphEditor(GraphEditor editor) {
     DefaultGraphEditor() = std::move(editor);
 }
 
-LinkDlg::LinkDlg(Link& link, QWidget* parent)
+LinkDialog::LinkDialog(Link& link, QWidget* parent)
     : QDialog(parent), link_(link), curve_(link.curve), graphEditor_(DefaultGraphEditor()) {
     setWindowTitle(QStringLiteral("Set Link Attributes"));
     setObjectName(QStringLiteral("LINKDLG"));
@@ -103,31 +103,31 @@ LinkDlg::LinkDlg(Link& link, QWidget* parent)
     SetControlId(editGraph_, 101);
     editGraph_->setGeometry(du.rect(96, 114, 42, 18));
     editGraph_->setAutoDefault(false);
-    connect(editGraph_, &QPushButton::clicked, this, &LinkDlg::editGraph);
+    connect(editGraph_, &QPushButton::clicked, this, &LinkDialog::editGraph);
 
     AddOkCancel(this, du, 166);
 
     // Connected once every control exists: checking a button fires at once.
     for (QRadioButton* radio : types_)
-        connect(radio, &QRadioButton::toggled, this, &LinkDlg::updateEnabling);
+        connect(radio, &QRadioButton::toggled, this, &LinkDialog::updateEnabling);
     updateEnabling();
     stiffnessEdit_->setFocus();
     stiffnessEdit_->selectAll();
 }
 
-void LinkDlg::setGraphEditor(GraphEditor editor) {
+void LinkDialog::setGraphEditor(GraphEditor editor) {
     graphEditor_ = std::move(editor);
     updateEnabling();
 }
 
-int LinkDlg::checkedType() const {
+int LinkDialog::checkedType() const {
     // The order in which the types are read back.
     for (int type : {kLinkNorm, kLinkHammer, kLinkBow, kLinkEnergy, kLinkGum})
         if (types_[type]->isChecked()) return type;
     return -1;
 }
 
-void LinkDlg::updateEnabling() {
+void LinkDialog::updateEnabling() {
     // Bow reads only its curve, Gum its curve and the damping; Norm is symmetric.
     const bool bow = types_[kLinkBow]->isChecked();
     const bool gum = types_[kLinkGum]->isChecked();
@@ -137,13 +137,13 @@ void LinkDlg::updateEnabling() {
     reverse_->setEnabled(!types_[kLinkNorm]->isChecked());
 }
 
-void LinkDlg::editGraph() {
+void LinkDialog::editGraph() {
     if (!graphEditor_) return;
     const int kind = types_[kLinkBow]->isChecked() ? 1 : types_[kLinkGum]->isChecked() ? 2 : 0;
     if (graphEditor_(this, curve_, kind)) curveEdited_ = true;
 }
 
-void LinkDlg::accept() {
+void LinkDialog::accept() {
     int bits = 0;
     if (ReadField(stiffnessEdit_, link_.stiffness)) bits |= kStiffnessChanged;
     if (ReadField(dampingEdit_, link_.damping)) bits |= kDampingChanged;
@@ -165,8 +165,8 @@ void LinkDlg::accept() {
     QDialog::accept();
 }
 
-int LinkDlg::EditLink(Link& link, QWidget* parent) {
-    LinkDlg dialog(link, parent);
+int LinkDialog::EditLink(Link& link, QWidget* parent) {
+    LinkDialog dialog(link, parent);
     return dialog.exec() == QDialog::Accepted ? dialog.changes() : 0;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // ROPTDLG, "Render Options": the input WAV file, the render length and rate,
 // the 3D view's settings and the DSP's "Render on every Click".
-#include "audio/wav_header.h"
-#include "model/settings_block.h"
+#include "core/audio/wav_header.h"
+#include "core/model/settings_block.h"
 
 #include <QDialog>
 
@@ -36,7 +36,7 @@ struct RoptHooks {
 // The program's real file dialog, header reader and player.
 RoptHooks DefaultRoptHooks();
 
-class RoptDlg : public QDialog {
+class RenderOptionsDialog : public QDialog {
     Q_OBJECT
 public:
     // Control ids of the dialog, also the object names of its controls.
@@ -62,7 +62,7 @@ public:
     // while a DSP program is loaded (dspPresent). modelPath is the document's
     // file ("" while untitled): "Play" looks for the input file where a render
     // of that model would find it.
-    RoptDlg(QWidget* parent, const RenderOptions& options, bool dspPresent,
+    RenderOptionsDialog(QWidget* parent, const RenderOptions& options, bool dspPresent,
             RoptHooks hooks = DefaultRoptHooks(), std::string modelPath = {});
 
     // The working copy; after OK it is the result.
@@ -103,7 +103,7 @@ private:
 
 // Runs ROPTDLG modally on options. On OK the edited options are copied into
 // options and the result is true; on Cancel options are left untouched.
-// modelPath as for RoptDlg.
+// modelPath as for RenderOptionsDialog.
 bool EditRenderOptions(QWidget* parent, RenderOptions& options, bool dspPresent,
                        const std::string& modelPath = {});
 

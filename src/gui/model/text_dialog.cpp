@@ -1,4 +1,4 @@
-#include "gui/model/textdlg.h"
+#include "gui/model/text_dialog.h"
 
 #include "gui/editor/bitmaps.h"
 #include "gui/model/codepage.h"
@@ -30,20 +30,20 @@ protected:
 
 } // namespace
 
-std::string TextDlg::ToModelText(const QString& shown) {
+std::string TextDialog::ToModelText(const QString& shown) {
     QString text = shown;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return ToCp1252(text);
 }
 
-QString TextDlg::FromModelText(const std::string& bytes) {
+QString TextDialog::FromModelText(const std::string& bytes) {
     QString text = FromCp1252(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
 }
 
-TextDlg::TextDlg(TextElement& text, QWidget* parent) : QDialog(parent), text_(text) {
+TextDialog::TextDialog(TextElement& text, QWidget* parent) : QDialog(parent), text_(text) {
     setWindowTitle(QStringLiteral("Text"));
     setObjectName(QStringLiteral("TEXTDLG"));
     const DialogUnits du(font());
@@ -60,7 +60,7 @@ TextDlg::TextDlg(TextElement& text, QWidget* parent) : QDialog(parent), text_(te
     lastValid_ = FromModelText(text.Text());
     edit_->setPlainText(lastValid_);
     edit_->selectAll();
-    connect(edit_, &QPlainTextEdit::textChanged, this, &TextDlg::limitLength);
+    connect(edit_, &QPlainTextEdit::textChanged, this, &TextDialog::limitLength);
 
     AddOkCancel(this, du, 138);
     edit_->setFocus();
@@ -68,7 +68,7 @@ TextDlg::TextDlg(TextElement& text, QWidget* parent) : QDialog(parent), text_(te
 
 // The field holds 79 characters; typing or pasting past that is refused with
 // a beep and the text stays as it was.
-void TextDlg::limitLength() {
+void TextDialog::limitLength() {
     const QString now = edit_->toPlainText();
     if (static_cast<int>(ToModelText(now).size()) <= TextElement::kMaxTextLength) {
         lastValid_ = now;
@@ -84,14 +84,14 @@ void TextDlg::limitLength() {
     QApplication::beep();
 }
 
-void TextDlg::accept() {
+void TextDialog::accept() {
     // The length is kept by limitLength, so the text always fits its field.
     text_.SetText(ToModelText(edit_->toPlainText()));
     QDialog::accept();
 }
 
-bool TextDlg::EditText(TextElement& text, QWidget* parent) {
-    TextDlg dialog(text, parent);
+bool TextDialog::EditText(TextElement& text, QWidget* parent) {
+    TextDialog dialog(text, parent);
     return dialog.exec() == QDialog::Accepted;
 }
 

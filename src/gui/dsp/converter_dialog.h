@@ -2,7 +2,7 @@
 // DIA_WANDLER, the AD/DA converter dialog ("AD/DA-Wandler"). It edits the
 // document's converter settings in place, with no working copy, and sends
 // them to the DSP after every change through the apply callback.
-#include "model/settings_block.h"
+#include "core/model/settings_block.h"
 
 #include <QDialog>
 
@@ -15,7 +15,7 @@ class QScrollBar;
 
 namespace kymata {
 
-class DiaWandler : public QDialog {
+class ConverterDialog : public QDialog {
     Q_OBJECT
 public:
     // Control ids; each control's objectName is "id" followed by its id.
@@ -36,7 +36,7 @@ public:
 
     // settings must outlive the dialog; onChange is called once at setup and
     // after every change (the desktop sends the settings to the DSP there).
-    DiaWandler(ConverterSettings& settings, std::function<void()> onChange,
+    ConverterDialog(ConverterSettings& settings, std::function<void()> onChange,
                QWidget* parent = nullptr);
 
     QRadioButton* rateButton(int id) const;

@@ -1,4 +1,4 @@
-#include "gui/editor/fader_win.h"
+#include "gui/editor/fader.h"
 
 #include "gui/app/app_state.h"
 #include "gui/model/dialog_fields.h"
@@ -12,26 +12,26 @@
 namespace kymata {
 
 namespace {
-FaderWin::DspSender& Sender() {
-    static FaderWin::DspSender sender;
+Fader::DspSender& Sender() {
+    static Fader::DspSender sender;
     return sender;
 }
 } // namespace
 
-void FaderWin::SetDspSender(DspSender sender) {
+void Fader::SetDspSender(DspSender sender) {
     Sender() = std::move(sender);
 }
 
-double FaderWin::ValueAt(int position) {
+double Fader::ValueAt(int position) {
     const double t = (kCentre - position) / 50.0;
     const double v = t >= 0 ? (std::pow(10.0, t) - 1) / 9 : -(std::pow(10.0, -t) - 1) / 9;
     // Two decimals, as the value is shown and read back.
     return QString::asprintf("%.2f", v).toDouble();
 }
 
-FaderWin::FaderWin(QWidget* parent, int number, int parameter)
+Fader::Fader(QWidget* parent, int number, int parameter)
     : QWidget(parent), number_(number), parameter_(parameter) {
-    setObjectName(QStringLiteral("FaderWin"));
+    setObjectName(QStringLiteral("Fader"));
     setFixedSize(kWidth, kHeight);
 
     bar_ = new QScrollBar(Qt::Vertical, this);
@@ -53,26 +53,26 @@ FaderWin::FaderWin(QWidget* parent, int number, int parameter)
     resetButton_->setGeometry(0, 140, 32, 18);
     resetButton_->setFocusPolicy(Qt::NoFocus);
 
-    connect(bar_, &QScrollBar::valueChanged, this, &FaderWin::change);
+    connect(bar_, &QScrollBar::valueChanged, this, &Fader::change);
     // Letting go of the thumb is one more notification, as moving it was.
-    connect(bar_, &QScrollBar::sliderReleased, this, &FaderWin::change);
-    connect(resetButton_, &QPushButton::clicked, this, &FaderWin::reset);
+    connect(bar_, &QScrollBar::sliderReleased, this, &Fader::change);
+    connect(resetButton_, &QPushButton::clicked, this, &Fader::reset);
     change();
 }
 
-double FaderWin::value() const {
+double Fader::value() const {
     return ValueAt(bar_->value());
 }
 
-int FaderWin::position() const {
+int Fader::position() const {
     return bar_->value();
 }
 
-void FaderWin::setPosition(int position) {
+void Fader::setPosition(int position) {
     bar_->setValue(position);
 }
 
-void FaderWin::reset() {
+void Fader::reset() {
     {
         const QSignalBlocker block(bar_);
         bar_->setValue(kCentre);
@@ -80,7 +80,7 @@ void FaderWin::reset() {
     change();
 }
 
-void FaderWin::change() {
+void Fader::change() {
     const double v = value();
     label_->setText(QString::asprintf("%.2f", v));
     if (DspPresent() && Sender()) Sender()(parameter_, v);

@@ -6,7 +6,7 @@
 // fader masses while it runs.
 #include "gui/app/child_window.h"
 #include "gui/view3d/frame_painter.h"
-#include "view3d/view_math.h"
+#include "core/view3d/view_math.h"
 
 #include <QAbstractScrollArea>
 #include <QPointer>
@@ -45,7 +45,7 @@ struct ViewPanels {
     std::function<void(QWidget* owner, const QString& text)> showError;
 };
 
-class PViewWin : public QAbstractScrollArea, public ChildWindow {
+class View3dWindow : public QAbstractScrollArea, public ChildWindow {
     Q_OBJECT
 public:
     static constexpr int kTimerId = 1214;
@@ -60,9 +60,9 @@ public:
     // view: the document closes its views before they go). document identifies
     // the owner for CloseViewsOf. Returns null, and shows nothing, when the
     // engine tables cannot be allocated. The timer starts with start().
-    static PViewWin* Create(const void* document, const QString& documentName, Model& model,
+    static View3dWindow* Create(const void* document, const QString& documentName, Model& model,
                             SettingsBlock& settings, ViewPanels panels, QWidget* parent = nullptr);
-    ~PViewWin() override;
+    ~View3dWindow() override;
 
     // Starts the timer at 1000 / F ms (F the document's 3D-View rate) and shows
     // an input file error once. Call after the window is shown.
@@ -122,7 +122,7 @@ protected:
 private:
     // A new run on the document's current render options.
     std::unique_ptr<Simulation> newRun();
-    PViewWin(const void* document, const QString& documentName, Model& model,
+    View3dWindow(const void* document, const QString& documentName, Model& model,
              SettingsBlock& settings, ViewPanels panels, std::unique_ptr<EngineArrays> arrays,
              QWidget* parent);
     void updateCheckMarks();

@@ -1,6 +1,6 @@
-#include "gui/dialogs/bowdlg.h"
+#include "gui/dialogs/curve_dialog.h"
 #include "gui/dialogs/curve_edit.h"
-#include "gui/dialogs/pbowlinewin.h"
+#include "gui/dialogs/curve_plot.h"
 #include "modal_answer.h"
 
 #include <QApplication>
@@ -133,9 +133,9 @@ TEST(CurveReset, EachKindHasItsCurve) {
     EXPECT_EQ(ResetCurve(kCurveGum), gum);
 }
 
-class BowDlgTest : public ::testing::Test {
+class CurveDialogTest : public ::testing::Test {
 protected:
-    void Click(BowDlg& dialog, int id) {
+    void Click(CurveDialog& dialog, int id) {
         auto* button = qobject_cast<QAbstractButton*>(dialog.Control(id));
         ASSERT_NE(button, nullptr) << id;
         button->click();
@@ -145,24 +145,24 @@ protected:
     }
 };
 
-TEST_F(BowDlgTest, ButtonsChangeOnlyTheWorkingCopy) {
+TEST_F(CurveDialogTest, ButtonsChangeOnlyTheWorkingCopy) {
     const Curve gum = ResetCurve(kCurveGum);
     struct Case {
         int kind;
         int button;
         Curve expected;
     } cases[] = {
-        {kCurveDefault, BowDlg::kIdReset, DefaultCurve()},
-        {kCurveBow, BowDlg::kIdReset, DefaultCurve()},
-        {kCurveGum, BowDlg::kIdReset, gum},
-        {kCurveGum, BowDlg::kIdZero,
+        {kCurveDefault, CurveDialog::kIdReset, DefaultCurve()},
+        {kCurveBow, CurveDialog::kIdReset, DefaultCurve()},
+        {kCurveGum, CurveDialog::kIdReset, gum},
+        {kCurveGum, CurveDialog::kIdZero,
          Points({{{-80, 0}, {-40, 0}, {-10, 0}, {5, 0}, {20, 0}, {60, 0}, {90, 0}}}, 1)},
     };
     for (const Case& c : cases) {
         Curve start = Sample();
         start.mirror = 1;
-        BowDlg dialog(nullptr, start, c.kind);
-        auto* mirror = qobject_cast<QCheckBox*>(dialog.Control(BowDlg::kIdMirror));
+        CurveDialog dialog(nullptr, start, c.kind);
+        auto* mirror = qobject_cast<QCheckBox*>(dialog.Control(CurveDialog::kIdMirror));
         ASSERT_TRUE(mirror->isChecked());
         Click(dialog, c.button);
         EXPECT_EQ(dialog.WorkingCurve(), c.expected) << c.kind << " " << c.button;
@@ -171,30 +171,30 @@ TEST_F(BowDlgTest, ButtonsChangeOnlyTheWorkingCopy) {
     }
 }
 
-TEST_F(BowDlgTest, ShowsTheProgramsIcon) {
+TEST_F(CurveDialogTest, ShowsTheProgramsIcon) {
     // The frame sets its own icon, not the application's: the dialog must not
     // rely on the latter.
     ASSERT_TRUE(QApplication::windowIcon().isNull());
-    BowDlg dialog(nullptr, Sample(), kCurveBow);
+    CurveDialog dialog(nullptr, Sample(), kCurveBow);
     auto* icon = dialog.findChild<QLabel*>(QStringLiteral("ICON1"));
     ASSERT_NE(icon, nullptr);
     EXPECT_FALSE(icon->pixmap().isNull());
 }
 
-TEST_F(BowDlgTest, MirrorBoxSetsTheFlagAndMirrors) {
-    BowDlg dialog(nullptr, Sample(), kCurveBow);
-    Click(dialog, BowDlg::kIdMirror);
+TEST_F(CurveDialogTest, MirrorBoxSetsTheFlagAndMirrors) {
+    CurveDialog dialog(nullptr, Sample(), kCurveBow);
+    Click(dialog, CurveDialog::kIdMirror);
     EXPECT_EQ(
         dialog.WorkingCurve(),
         Points({{{-90, 70}, {-60, 60}, {-20, 50}, {0, 40}, {20, 50}, {60, 60}, {90, 70}}}, 1));
-    Click(dialog, BowDlg::kIdMirror);
+    Click(dialog, CurveDialog::kIdMirror);
     EXPECT_EQ(dialog.WorkingCurve().mirror, 0);
 }
 
-TEST_F(BowDlgTest, MouseDragsTheHitPointWithinItsLimits) {
-    BowDlg dialog(nullptr, DefaultCurve(), kCurveBow);
+TEST_F(CurveDialogTest, MouseDragsTheHitPointWithinItsLimits) {
+    CurveDialog dialog(nullptr, DefaultCurve(), kCurveBow);
     dialog.show();
-    PBowLineWin* plot = dialog.LineWin();
+    CurvePlot* plot = dialog.LineWin();
     const QPoint p3 = CurvePointToPixel(-10, 50);
     QTest::mousePress(plot, Qt::LeftButton, {}, p3 + QPoint(2, -3));
     EXPECT_EQ(plot->DragPoint(), 3);
@@ -214,11 +214,11 @@ TEST_F(BowDlgTest, MouseDragsTheHitPointWithinItsLimits) {
 }
 
 // Colour of one plot pixel after painting.
-QRgb PlotPixel(BowDlg& dialog, QPoint at) {
+QRgb PlotPixel(CurveDialog& dialog, QPoint at) {
     return dialog.LineWin()->grab().toImage().pixel(at);
 }
 
-TEST_F(BowDlgTest, LineStartsWhereTheKindSays) {
+TEST_F(CurveDialogTest, LineStartsWhereTheKindSays) {
     const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0), grey = qRgb(192, 192, 192);
     // Point 1 of both reset curves lies at x = -75, pixel 55; the line before it
     // starts at x = -100 (pixel 20) for Bow and Gum only.
@@ -236,32 +236,32 @@ TEST_F(BowDlgTest, LineStartsWhereTheKindSays) {
         {kCurveDefault, DefaultCurve(), {290, 75}, black},
     };
     for (const Case& c : cases) {
-        BowDlg dialog(nullptr, c.curve, c.kind);
+        CurveDialog dialog(nullptr, c.curve, c.kind);
         EXPECT_EQ(PlotPixel(dialog, c.probe), c.colour) << c.kind << " at " << c.probe.x();
     }
 }
 
-TEST_F(BowDlgTest, MirroredSquaresLeftOfTheAxisAreNotDrawn) {
+TEST_F(CurveDialogTest, MirroredSquaresLeftOfTheAxisAreNotDrawn) {
     Curve curve = DefaultCurve();
     const QPoint corner = CurvePointToPixel(-10, 50) - QPoint(3, 3);
     for (int mirror : {0, 1}) {
         curve.mirror = static_cast<std::int16_t>(mirror);
-        BowDlg dialog(nullptr, curve, kCurveDefault);
+        CurveDialog dialog(nullptr, curve, kCurveDefault);
         EXPECT_EQ(PlotPixel(dialog, corner) == qRgb(0, 0, 0), mirror == 0);
         const QPoint right = CurvePointToPixel(10, 50) - QPoint(3, 3);
         EXPECT_EQ(PlotPixel(dialog, right), qRgb(0, 0, 0));
     }
 }
 
-TEST_F(BowDlgTest, OkCopiesTheCurveAndCancelLeavesIt) {
+TEST_F(CurveDialogTest, OkCopiesTheCurveAndCancelLeavesIt) {
     for (bool ok : {true, false}) {
         Curve curve = Sample();
         ModalAnswer answer;
         answer.OnDialog([ok](QWidget* modal) {
-            auto* dialog = qobject_cast<BowDlg*>(modal);
+            auto* dialog = qobject_cast<CurveDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
-            qobject_cast<QPushButton*>(dialog->Control(BowDlg::kIdZero))->click();
-            qobject_cast<QPushButton*>(dialog->Control(ok ? BowDlg::kIdOk : BowDlg::kIdCancel))
+            qobject_cast<QPushButton*>(dialog->Control(CurveDialog::kIdZero))->click();
+            qobject_cast<QPushButton*>(dialog->Control(ok ? CurveDialog::kIdOk : CurveDialog::kIdCancel))
                 ->click();
         });
         EXPECT_EQ(EditCurve(nullptr, curve, kCurveGum), ok);

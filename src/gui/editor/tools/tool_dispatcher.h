@@ -16,28 +16,28 @@
 
 namespace kymata {
 
-class EditorTools : public CanvasInput {
+class ToolDispatcher : public CanvasInput {
 public:
-    EditorTools();
+    ToolDispatcher();
 
-    bool mousePress(PMDIWin& window, QMouseEvent* event, QPoint canvas) override;
-    bool mouseMove(PMDIWin& window, QMouseEvent* event, QPoint canvas) override;
-    bool mouseRelease(PMDIWin& window, QMouseEvent* event, QPoint canvas) override;
-    bool mouseDoubleClick(PMDIWin& window, QMouseEvent* event, QPoint canvas) override;
-    bool keyPress(PMDIWin& window, QKeyEvent* event) override;
-    bool keyRelease(PMDIWin& window, QKeyEvent* event) override;
-    void paintOverlay(PMDIWin& window, QPainter& painter) override;
+    bool mousePress(EditorWindow& window, QMouseEvent* event, QPoint canvas) override;
+    bool mouseMove(EditorWindow& window, QMouseEvent* event, QPoint canvas) override;
+    bool mouseRelease(EditorWindow& window, QMouseEvent* event, QPoint canvas) override;
+    bool mouseDoubleClick(EditorWindow& window, QMouseEvent* event, QPoint canvas) override;
+    bool keyPress(EditorWindow& window, QKeyEvent* event) override;
+    bool keyRelease(EditorWindow& window, QKeyEvent* event) override;
+    void paintOverlay(EditorWindow& window, QPainter& painter) override;
 
     // True while a left-button gesture runs.
     bool capturing() const { return gestureTool_ != nullptr; }
     bool shiftFlag() const { return shift_; }
     // Ends a running gesture without its effect; called before a command
     // changes the document's elements.
-    void cancelGesture(PMDIWin& window);
+    void cancelGesture(EditorWindow& window);
 
     // Opens the dialog of the element under canvas and copies the fields it
     // reports changed to the other selected elements of that kind.
-    static void EditElementAt(PMDIWin& window, QPoint canvas);
+    static void EditElementAt(EditorWindow& window, QPoint canvas);
 
 private:
     EditorTool* tool(int number);

@@ -6,10 +6,10 @@
 
 namespace kymata {
 
-class FaderWin;
-class PMDIWin;
+class Fader;
+class EditorWindow;
 
-class AccWin : public FloatingPanel {
+class FaderPanel : public FloatingPanel {
     Q_OBJECT
 public:
     static constexpr QPoint kHome{70, 90};
@@ -19,10 +19,10 @@ public:
     static constexpr int kFader2Parameter = 30; // CmdFader2
 
     // parent is the MDI area.
-    explicit AccWin(QWidget* parent);
+    explicit FaderPanel(QWidget* parent);
 
     // Fader 1 or 2.
-    FaderWin* fader(int number) const;
+    Fader* fader(int number) const;
     // The current value of fader 1 or 2 (0 for another number).
     double faderValue(int number) const;
 
@@ -30,7 +30,7 @@ public:
     // otherwise it is marked modified and needing a render, and the fader mass
     // (faderLeft for 1, faderRight for 2) takes z0 = 1000 * value millimetres
     // unless it is fixed or an input mass. No undo snapshot; repaints.
-    static void ApplyToDocument(PMDIWin& document, int number, double value);
+    static void ApplyToDocument(EditorWindow& document, int number, double value);
     // Hands a fader's value to the active MDI child: an editor window takes it
     // as above, a 3D view reads the fader's value itself. Nothing happens
     // without an active child.
@@ -38,10 +38,10 @@ public:
 
 signals:
     // "UpDateAcc": fader number (1 or 2) moved to value.
-    void upDateAcc(int number, double value);
+    void faderMoved(int number, double value);
 
 private:
-    FaderWin* faders_[2];
+    Fader* faders_[2];
 };
 
 } // namespace kymata

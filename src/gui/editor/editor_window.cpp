@@ -1,17 +1,17 @@
-#include "gui/editor/pmdiwin.h"
+#include "gui/editor/editor_window.h"
 
-#include "audio/wave_player.h"
+#include "core/audio/wave_player.h"
 #include "gui/app/app_state.h"
 #include "gui/app/command_ids.h"
 #include "gui/app/message_box.h"
-#include "gui/app/pframewin.h"
+#include "gui/app/main_window.h"
 #include "gui/audio/file_dialog.h"
 #include "gui/editor/canvas_input.h"
 #include "gui/editor/model_painter.h"
-#include "gui/editor/tools/editor_tools.h"
+#include "gui/editor/tools/tool_dispatcher.h"
 #include "gui/model/info_dialog.h"
-#include "gui/view3d/pviewwin.h"
-#include "model/kym_file.h"
+#include "gui/view3d/view3d_window.h"
+#include "core/model/kym_file.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -48,8 +48,8 @@ constexpr int kEditorCommands[] = {
     kShowF0,
 };
 
-QHash<int, PMDIWin::CommandHandler>& CommandHandlers() {
-    static QHash<int, PMDIWin::CommandHandler> handlers;
+QHash<int, EditorWindow::CommandHandler>& CommandHandlers() {
+    static QHash<int, EditorWindow::CommandHandler> handlers;
     return handlers;
 }
 
@@ -59,19 +59,19 @@ std::string LocalPath(const QString& path) {
 
 } // namespace
 
-PMDIWin::Hooks& PMDIWin::hooks() {
+EditorWindow::Hooks& EditorWindow::hooks() {
     static Hooks h;
     return h;
 }
 
-void PMDIWin::setCommandHandler(int number, CommandHandler handler) {
+void EditorWindow::setCommandHandler(int number, CommandHandler handler) {
     if (handler)
         CommandHandlers().insert(number, std::move(handler));
     else
         CommandHandlers().remove(number);
 }
 
-PMDIWin::PMDIWin(PFrameWin& frame, const QString& fileName)
+EditorWindow::EditorWindow(MainWindow& frame, const QString& fileName)
     : QAbstractScrollArea(nullptr), frame_(frame), fileName_(fileName) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
@@ -90,7 +90,7 @@ PMDIWin::PMDIWin(PFrameWin& frame, const QString& fileName)
     viewport()->setMouseTracking(true);
     resize(480, 320);
 
-    input_ = hooks().makeInput ? hooks().makeInput(*this) : std::make_unique<EditorTools>();
+    input_ = hooks().makeInput ? hooks().makeInput(*this) : std::make_unique<ToolDispatcher>();
 
     if (isUntitled()) {
         if (hooks().downloadCurveTable) hooks().downloadCurveTable(*this);
@@ -103,21 +103,21 @@ PMDIWin::PMDIWin(PFrameWin& frame, const QString& fileName)
     frame_.updateDocumentGroup();
 }
 
-PMDIWin::~PMDIWin() {
+EditorWindow::~EditorWindow() {
     closeViews();
     --App().openEditorCount;
     frame_.updateDocumentGroup();
 }
 
-Clipboard& PMDIWin::clipboard() {
+Clipboard& EditorWindow::clipboard() {
     return frame_.clipboard();
 }
 
-EngineArrays* PMDIWin::engineArrays() const {
+EngineArrays* EditorWindow::engineArrays() const {
     return frame_.engineArrays();
 }
 
-void PMDIWin::load() {
+void EditorWindow::load() {
     const QFileInfo info(fileName_);
     std::string error;
     bool loaded = false;
@@ -153,7 +153,7 @@ void PMDIWin::load() {
 
 // --- commands ---------------------------------------------------------------
 
-bool PMDIWin::handleCommand(int number) {
+bool EditorWindow::handleCommand(int number) {
     switch (number) {
     case kSave:
         save();
@@ -191,12 +191,12 @@ bool PMDIWin::handleCommand(int number) {
            std::end(kEditorCommands);
 }
 
-bool PMDIWin::save() {
+bool EditorWindow::save() {
     if (isUntitled()) return saveAs();
     return writeTo(fileName_);
 }
 
-bool PMDIWin::saveAs() {
+bool EditorWindow::saveAs() {
     QString path = QStringLiteral("*.KYM");
     if (RunFileDialog(this, kFileSaveTemplate, path) != 1) return false;
     // The views show the document under its old name; they go first.
@@ -204,7 +204,7 @@ bool PMDIWin::saveAs() {
     return writeTo(path);
 }
 
-bool PMDIWin::writeTo(const QString& path) {
+bool EditorWindow::writeTo(const QString& path) {
     std::string error;
     if (!document_.Save(LocalPath(path), &error)) {
         ShowMessageBox(
@@ -219,7 +219,7 @@ bool PMDIWin::writeTo(const QString& path) {
     return true;
 }
 
-bool PMDIWin::canClose() {
+bool EditorWindow::canClose() {
     if (App().busyRendering || SoundPlaying()) return false;
     if (!document_.modified()) return true;
     switch (ShowMessageBox(this, QStringLiteral("Do you want to save?"),
@@ -234,7 +234,7 @@ bool PMDIWin::canClose() {
     }
 }
 
-void PMDIWin::closeEvent(QCloseEvent* event) {
+void EditorWindow::closeEvent(QCloseEvent* event) {
     if (closeApproved_ || canClose()) {
         closeApproved_ = true;
         closeViews();
@@ -244,24 +244,24 @@ void PMDIWin::closeEvent(QCloseEvent* event) {
     }
 }
 
-void PMDIWin::takeUndoSnapshot() {
+void EditorWindow::takeUndoSnapshot() {
     document_.TakeUndoSnapshot();
     applyMenuStates();
 }
 
-void PMDIWin::documentChanged(bool soundChanged) {
+void EditorWindow::documentChanged(bool soundChanged) {
     viewport()->update();
     document_.FinishChange(soundChanged);
     if (soundChanged) setNeedsRender(true);
     applyMenuStates();
 }
 
-void PMDIWin::setNeedsRender(bool needsRender) {
+void EditorWindow::setNeedsRender(bool needsRender) {
     document_.setNeedsRender(needsRender);
     if (hooks().needsRenderChanged) hooks().needsRenderChanged(*this, needsRender);
 }
 
-void PMDIWin::applyMenuStates() {
+void EditorWindow::applyMenuStates() {
     // Only the active document speaks for the menu.
     if (frame_.activeChildWidget() != this && frame_.activeChildWidget() != nullptr) return;
     frame_.setCommandChecked(kSnapToGrid, settings().snapToGrid != 0);
@@ -272,7 +272,7 @@ void PMDIWin::applyMenuStates() {
     frame_.setCommandEnabled(kRedo, redoAvailable());
 }
 
-void PMDIWin::childActivated() {
+void EditorWindow::childActivated() {
     if (QWidget* faders = frame_.faderPanel()) faders->raise();
     if (QWidget* palette = frame_.toolPalette()) palette->raise();
     frame_.set3dGroupEnabled(false);
@@ -284,36 +284,36 @@ void PMDIWin::childActivated() {
     setNeedsRender(true);
 }
 
-void PMDIWin::toggleSnapToGrid() {
+void EditorWindow::toggleSnapToGrid() {
     document_.ToggleSnapToGrid();
     applyMenuStates();
     viewport()->update();
 }
 
-void PMDIWin::toggleShowF0() {
+void EditorWindow::toggleShowF0() {
     document_.ToggleShowF0();
     applyMenuStates();
     viewport()->update();
 }
 
-void PMDIWin::showInfo() {
+void EditorWindow::showInfo() {
     InfoDialog dialog(model().masses.count(), model().links.count(), &frame_);
     dialog.exec();
 }
 
-void PMDIWin::clearSelection() {
+void EditorWindow::clearSelection() {
     document_.DeselectAll();
     viewport()->update();
 }
 
-QPrinter& PMDIWin::printer() {
+QPrinter& EditorWindow::printer() {
     // Made on first use: asking the print system for its printers takes time
     // that opening a document should not.
     if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     return *printer_;
 }
 
-bool PMDIWin::printTo(QPrinter& printer) {
+bool EditorWindow::printTo(QPrinter& printer) {
     clearSelection();
     printer.setDocName(fileName_);
     QPainter painter;
@@ -341,19 +341,19 @@ bool PMDIWin::printTo(QPrinter& printer) {
 
 // --- views, painting, input -------------------------------------------------
 
-void PMDIWin::registerView(QWidget* view) {
+void EditorWindow::registerView(QWidget* view) {
     views_.removeAll(nullptr);
     if (view && !views_.contains(view)) views_.append(view);
 }
 
-void PMDIWin::closeViews() {
+void EditorWindow::closeViews() {
     // 3D views made for this window (their document is this window). While
     // this window's own subwindow is being destroyed it is listed still, but
     // is no QMdiSubWindow any more: it must not be touched as one.
     for (QMdiSubWindow* window : frame_.mdiArea()->subWindowList()) {
         QObject* object = window;
         if (!qobject_cast<QMdiSubWindow*>(object)) continue;
-        auto* view = qobject_cast<PViewWin*>(window->widget());
+        auto* view = qobject_cast<View3dWindow*>(window->widget());
         // Destroyed at once: the model they show goes next.
         if (view && view->document() == this) delete window;
     }
@@ -369,59 +369,59 @@ void PMDIWin::closeViews() {
     }
 }
 
-QPoint PMDIWin::scrollOrigin() const {
+QPoint EditorWindow::scrollOrigin() const {
     return QPoint(horizontalScrollBar()->value() * kScrollUnit,
                   verticalScrollBar()->value() * kScrollUnit);
 }
 
-void PMDIWin::paintDocument(QPainter& painter) {
+void EditorWindow::paintDocument(QPainter& painter) {
     PaintModel(painter, model(), settings(), scrollOrigin());
 }
 
-void PMDIWin::setInput(std::unique_ptr<CanvasInput> input) {
+void EditorWindow::setInput(std::unique_ptr<CanvasInput> input) {
     input_ = std::move(input);
 }
 
-void PMDIWin::paintEvent(QPaintEvent*) {
+void EditorWindow::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     paintDocument(painter);
     if (input_) input_->paintOverlay(*this, painter);
 }
 
-QPoint PMDIWin::canvasPos(QMouseEvent* event) const {
+QPoint EditorWindow::canvasPos(QMouseEvent* event) const {
     return event->position().toPoint() + scrollOrigin();
 }
 
-void PMDIWin::mousePressEvent(QMouseEvent* event) {
+void EditorWindow::mousePressEvent(QMouseEvent* event) {
     setFocus();
     if (!input_ || !input_->mousePress(*this, event, canvasPos(event)))
         QAbstractScrollArea::mousePressEvent(event);
 }
 
-void PMDIWin::mouseMoveEvent(QMouseEvent* event) {
+void EditorWindow::mouseMoveEvent(QMouseEvent* event) {
     if (!input_ || !input_->mouseMove(*this, event, canvasPos(event)))
         QAbstractScrollArea::mouseMoveEvent(event);
 }
 
-void PMDIWin::mouseReleaseEvent(QMouseEvent* event) {
+void EditorWindow::mouseReleaseEvent(QMouseEvent* event) {
     if (!input_ || !input_->mouseRelease(*this, event, canvasPos(event)))
         QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
-void PMDIWin::mouseDoubleClickEvent(QMouseEvent* event) {
+void EditorWindow::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!input_ || !input_->mouseDoubleClick(*this, event, canvasPos(event)))
         QAbstractScrollArea::mouseDoubleClickEvent(event);
 }
 
-void PMDIWin::keyPressEvent(QKeyEvent* event) {
+void EditorWindow::keyPressEvent(QKeyEvent* event) {
     if (!input_ || !input_->keyPress(*this, event)) QAbstractScrollArea::keyPressEvent(event);
 }
 
-void PMDIWin::keyReleaseEvent(QKeyEvent* event) {
+void EditorWindow::keyReleaseEvent(QKeyEvent* event) {
     if (!input_ || !input_->keyRelease(*this, event)) QAbstractScrollArea::keyReleaseEvent(event);
 }
 
-void PMDIWin::resizeEvent(QResizeEvent* event) {
+void EditorWindow::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     // The position limits follow the window's normal size only.
     const QWidget* outer = parentWidget() ? parentWidget() : this;
@@ -430,13 +430,13 @@ void PMDIWin::resizeEvent(QResizeEvent* event) {
     updateScrollSteps();
 }
 
-void PMDIWin::updateScrollSteps() {
+void EditorWindow::updateScrollSteps() {
     // A page is what the window shows, in scroll units.
     horizontalScrollBar()->setPageStep(std::max(1, viewport()->width() / kScrollUnit));
     verticalScrollBar()->setPageStep(std::max(1, viewport()->height() / kScrollUnit));
 }
 
-void PMDIWin::scrollContentsBy(int, int) {
+void EditorWindow::scrollContentsBy(int, int) {
     viewport()->update();
 }
 

@@ -1,5 +1,5 @@
 #include "gui/audio/file_dialog.h"
-#include "gui/dialogs/roptdlg.h"
+#include "gui/dialogs/render_options_dialog.h"
 #include "modal_answer.h"
 
 #include <QAbstractButton>
@@ -72,72 +72,72 @@ struct FakeAudio {
     }
 };
 
-class RoptDlgTest : public ::testing::Test {
+class RenderOptionsDialogTest : public ::testing::Test {
 protected:
-    std::unique_ptr<RoptDlg> Open(const RenderOptions& options, bool dsp = true) {
-        return std::make_unique<RoptDlg>(nullptr, options, dsp, audio.Hooks());
+    std::unique_ptr<RenderOptionsDialog> Open(const RenderOptions& options, bool dsp = true) {
+        return std::make_unique<RenderOptionsDialog>(nullptr, options, dsp, audio.Hooks());
     }
-    static void Click(RoptDlg& d, int id) {
+    static void Click(RenderOptionsDialog& d, int id) {
         qobject_cast<QAbstractButton*>(d.Control(id))->click();
     }
-    static QString Text(RoptDlg& d, int id) {
+    static QString Text(RenderOptionsDialog& d, int id) {
         if (auto* e = qobject_cast<QLineEdit*>(d.Control(id))) return e->text();
         return qobject_cast<QLabel*>(d.Control(id))->text();
     }
-    static void SetText(RoptDlg& d, int id, const QString& text) {
+    static void SetText(RenderOptionsDialog& d, int id, const QString& text) {
         qobject_cast<QLineEdit*>(d.Control(id))->setText(text);
     }
-    static bool Enabled(RoptDlg& d, int id) { return d.Control(id)->isEnabled(); }
-    static bool Checked(RoptDlg& d, int id) {
+    static bool Enabled(RenderOptionsDialog& d, int id) { return d.Control(id)->isEnabled(); }
+    static bool Checked(RenderOptionsDialog& d, int id) {
         return qobject_cast<QAbstractButton*>(d.Control(id))->isChecked();
     }
 
     FakeAudio audio;
 };
 
-TEST_F(RoptDlgTest, ShowsTheOptions) {
+TEST_F(RenderOptionsDialogTest, ShowsTheOptions) {
     RenderOptions o;
     o.viewStart = 1.25;
     o.zZoom = 2.5; // whole numbers round to even
     auto d = Open(o);
     EXPECT_EQ(d->windowTitle(), "Render Options");
-    EXPECT_EQ(Text(*d, RoptDlg::kIdLength), "2.000");
-    EXPECT_EQ(Text(*d, RoptDlg::kIdZZoom), "2");
-    EXPECT_EQ(Text(*d, RoptDlg::kIdViewRate), "10");
-    EXPECT_EQ(Text(*d, RoptDlg::kIdViewStart), "1.250");
-    EXPECT_EQ(Text(*d, RoptDlg::kIdRateText), "22050 Hz");
-    EXPECT_TRUE(Checked(*d, RoptDlg::kId22050));
-    EXPECT_FALSE(Checked(*d, RoptDlg::kId11025) || Checked(*d, RoptDlg::kId44100));
-    EXPECT_TRUE(Enabled(*d, RoptDlg::kId11025));
+    EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdLength), "2.000");
+    EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdZZoom), "2");
+    EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdViewRate), "10");
+    EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdViewStart), "1.250");
+    EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdRateText), "22050 Hz");
+    EXPECT_TRUE(Checked(*d, RenderOptionsDialog::kId22050));
+    EXPECT_FALSE(Checked(*d, RenderOptionsDialog::kId11025) || Checked(*d, RenderOptionsDialog::kId44100));
+    EXPECT_TRUE(Enabled(*d, RenderOptionsDialog::kId11025));
 }
 
-TEST_F(RoptDlgTest, OkKeepsNumbersThatDoNotReadOrFit) {
+TEST_F(RenderOptionsDialogTest, OkKeepsNumbersThatDoNotReadOrFit) {
     struct Case {
         int id;
         QString text;
         double expected;
     } cases[] = {
-        {RoptDlg::kIdLength, "0", 2.0},
-        {RoptDlg::kIdLength, "-3", 2.0},
-        {RoptDlg::kIdLength, "abc", 2.0},
-        {RoptDlg::kIdLength, "", 2.0},
-        {RoptDlg::kIdLength, "3.5 ", 2.0},
-        {RoptDlg::kIdLength, "1.5.2", 2.0},
-        {RoptDlg::kIdLength, "inf", 2.0},
-        {RoptDlg::kIdLength, "1e999", 2.0},
-        {RoptDlg::kIdLength, "   3.5", 3.5},
-        {RoptDlg::kIdLength, "+0.25", 0.25},
-        {RoptDlg::kIdLength, "1e1", 10.0},
-        {RoptDlg::kIdLength, "0.001", 0.001},
-        {RoptDlg::kIdZZoom, "0.5", 100.0},
-        {RoptDlg::kIdZZoom, "1", 1.0},
-        {RoptDlg::kIdViewRate, "0", 10.0},
-        {RoptDlg::kIdViewRate, "25", 25.0},
-        {RoptDlg::kIdViewStart, "-1", 0.0},
-        {RoptDlg::kIdViewStart, "0", 0.0},
-        {RoptDlg::kIdViewStart, "1.5", 1.5},
+        {RenderOptionsDialog::kIdLength, "0", 2.0},
+        {RenderOptionsDialog::kIdLength, "-3", 2.0},
+        {RenderOptionsDialog::kIdLength, "abc", 2.0},
+        {RenderOptionsDialog::kIdLength, "", 2.0},
+        {RenderOptionsDialog::kIdLength, "3.5 ", 2.0},
+        {RenderOptionsDialog::kIdLength, "1.5.2", 2.0},
+        {RenderOptionsDialog::kIdLength, "inf", 2.0},
+        {RenderOptionsDialog::kIdLength, "1e999", 2.0},
+        {RenderOptionsDialog::kIdLength, "   3.5", 3.5},
+        {RenderOptionsDialog::kIdLength, "+0.25", 0.25},
+        {RenderOptionsDialog::kIdLength, "1e1", 10.0},
+        {RenderOptionsDialog::kIdLength, "0.001", 0.001},
+        {RenderOptionsDialog::kIdZZoom, "0.5", 100.0},
+        {RenderOptionsDialog::kIdZZoom, "1", 1.0},
+        {RenderOptionsDialog::kIdViewRate, "0", 10.0},
+        {RenderOptionsDialog::kIdViewRate, "25", 25.0},
+        {RenderOptionsDialog::kIdViewStart, "-1", 0.0},
+        {RenderOptionsDialog::kIdViewStart, "0", 0.0},
+        {RenderOptionsDialog::kIdViewStart, "1.5", 1.5},
         // The field holds 9 characters; more typed or set are never read.
-        {RoptDlg::kIdLength, "123456789012", 123456789.0},
+        {RenderOptionsDialog::kIdLength, "123456789012", 123456789.0},
     };
     ModalAnswer answer;
     for (const Case& c : cases) {
@@ -145,54 +145,54 @@ TEST_F(RoptDlgTest, OkKeepsNumbersThatDoNotReadOrFit) {
         o.viewStart = 0.0;
         auto d = Open(o);
         SetText(*d, c.id, c.text);
-        Click(*d, RoptDlg::kIdOk);
+        Click(*d, RenderOptionsDialog::kIdOk);
         EXPECT_EQ(d->result(), QDialog::Accepted);
         const RenderOptions& r = d->Options();
-        const double got = c.id == RoptDlg::kIdLength     ? r.renderLength
-                           : c.id == RoptDlg::kIdZZoom    ? r.zZoom
-                           : c.id == RoptDlg::kIdViewRate ? r.viewRate
+        const double got = c.id == RenderOptionsDialog::kIdLength     ? r.renderLength
+                           : c.id == RenderOptionsDialog::kIdZZoom    ? r.zZoom
+                           : c.id == RenderOptionsDialog::kIdViewRate ? r.viewRate
                                                           : r.viewStart;
         EXPECT_DOUBLE_EQ(got, c.expected) << c.id << " '" << c.text.toStdString() << "'";
     }
     EXPECT_TRUE(answer.Messages().empty());
 }
 
-TEST_F(RoptDlgTest, RateButtonsSetTheRateWithoutAnInputFile) {
+TEST_F(RenderOptionsDialogTest, RateButtonsSetTheRateWithoutAnInputFile) {
     auto d = Open(RenderOptions{});
-    Click(*d, RoptDlg::kId44100);
-    EXPECT_EQ(Text(*d, RoptDlg::kIdRateText), "44100 Hz");
-    Click(*d, RoptDlg::kId11025);
-    EXPECT_EQ(Text(*d, RoptDlg::kIdRateText), "11025 Hz");
-    Click(*d, RoptDlg::kIdOk);
+    Click(*d, RenderOptionsDialog::kId44100);
+    EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdRateText), "44100 Hz");
+    Click(*d, RenderOptionsDialog::kId11025);
+    EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdRateText), "11025 Hz");
+    Click(*d, RenderOptionsDialog::kIdOk);
     EXPECT_EQ(d->Options().sampleRate, 11025);
 }
 
-TEST_F(RoptDlgTest, InputFileTakesOverTheRateUntilNoFile) {
+TEST_F(RenderOptionsDialogTest, InputFileTakesOverTheRateUntilNoFile) {
     // With 22050 checked "No File" returns to it; with no button checked the
     // file's rate stays.
     for (std::uint16_t startRate : {22050, 8000}) {
         RenderOptions o;
         o.sampleRate = startRate;
         auto d = Open(o);
-        Click(*d, RoptDlg::kIdSearch);
+        Click(*d, RenderOptionsDialog::kIdSearch);
         ASSERT_EQ(audio.patterns.back(), "*.WAV");
         EXPECT_EQ(d->Options().InputFile(), "/music/in.wav");
-        EXPECT_EQ(Text(*d, RoptDlg::kIdFileText), "/music/in.wav");
-        EXPECT_EQ(Text(*d, RoptDlg::kIdRateText), "48000 Hz");
-        for (int id : {RoptDlg::kId11025, RoptDlg::kId22050, RoptDlg::kId44100})
+        EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdFileText), "/music/in.wav");
+        EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdRateText), "48000 Hz");
+        for (int id : {RenderOptionsDialog::kId11025, RenderOptionsDialog::kId22050, RenderOptionsDialog::kId44100})
             EXPECT_FALSE(Enabled(*d, id));
 
-        Click(*d, RoptDlg::kIdNoFile);
+        Click(*d, RenderOptionsDialog::kIdNoFile);
         EXPECT_EQ(d->Options().InputFile(), "");
-        EXPECT_EQ(Text(*d, RoptDlg::kIdFileText), "");
+        EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdFileText), "");
         const int expected = startRate == 22050 ? 22050 : 48000;
         EXPECT_EQ(d->Options().sampleRate, expected);
-        EXPECT_EQ(Text(*d, RoptDlg::kIdRateText), QStringLiteral("%1 Hz").arg(expected));
-        EXPECT_TRUE(Enabled(*d, RoptDlg::kId44100));
+        EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdRateText), QStringLiteral("%1 Hz").arg(expected));
+        EXPECT_TRUE(Enabled(*d, RenderOptionsDialog::kId44100));
     }
 }
 
-TEST_F(RoptDlgTest, SearchRefusesUnusableFilesAndChangesNothing) {
+TEST_F(RenderOptionsDialogTest, SearchRefusesUnusableFilesAndChangesNothing) {
     const std::string longPath = "/" + std::string(95, 'a') + ".wav";
     struct Case {
         const char* what;
@@ -223,10 +223,10 @@ TEST_F(RoptDlgTest, SearchRefusesUnusableFilesAndChangesNothing) {
         o.SetInputFile("/old.wav");
         o.sampleRate = 11025;
         auto d = Open(o);
-        Click(*d, RoptDlg::kIdSearch);
+        Click(*d, RenderOptionsDialog::kIdSearch);
         EXPECT_EQ(d->Options(), o);
-        EXPECT_EQ(Text(*d, RoptDlg::kIdFileText), "/old.wav");
-        EXPECT_EQ(Text(*d, RoptDlg::kIdRateText), "11025 Hz");
+        EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdFileText), "/old.wav");
+        EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdRateText), "11025 Hz");
         if (c.message.isEmpty()) {
             EXPECT_EQ(audio.shownCodes, std::vector<int>{c.headerCode});
             EXPECT_TRUE(boxes.Messages().empty());
@@ -240,7 +240,7 @@ TEST_F(RoptDlgTest, SearchRefusesUnusableFilesAndChangesNothing) {
     }
 }
 
-TEST_F(RoptDlgTest, SearchGoesThroughTheProgramsFileDialogAndReader) {
+TEST_F(RenderOptionsDialogTest, SearchGoesThroughTheProgramsFileDialogAndReader) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     auto write = [&](const char* name, int channels, int bits, std::uint32_t rate) {
@@ -265,53 +265,53 @@ TEST_F(RoptDlgTest, SearchGoesThroughTheProgramsFileDialogAndReader) {
         path = next;
         return 1;
     })};
-    RoptDlg d(nullptr, RenderOptions{}, false);
+    RenderOptionsDialog d(nullptr, RenderOptions{}, false);
     next = mono;
-    Click(d, RoptDlg::kIdSearch);
+    Click(d, RenderOptionsDialog::kIdSearch);
     ASSERT_EQ(boxes.Messages().size(), 1u);
     EXPECT_EQ(d.Options().InputFile(), "");
     next = stereo;
-    Click(d, RoptDlg::kIdSearch);
+    Click(d, RenderOptionsDialog::kIdSearch);
     EXPECT_EQ(boxes.Messages().size(), 1u);
     // Stored in the file system's encoding, so the render opens the same file.
     EXPECT_EQ(d.Options().InputFile(), QFile::encodeName(stereo).toStdString());
     EXPECT_EQ(d.Options().sampleRate, 32000);
-    EXPECT_EQ(Text(d, RoptDlg::kIdFileText), stereo);
+    EXPECT_EQ(Text(d, RenderOptionsDialog::kIdFileText), stereo);
     EXPECT_EQ(asked, (std::vector<std::pair<int, QString>>{{kWaveOpenTemplate, "*.WAV"},
                                                            {kWaveOpenTemplate, "*.WAV"}}));
 }
 
-TEST_F(RoptDlgTest, SearchDoesNothingWhilePlayingOrWhenCancelled) {
+TEST_F(RenderOptionsDialogTest, SearchDoesNothingWhilePlayingOrWhenCancelled) {
     RenderOptions o;
     auto d = Open(o);
     audio.playing = true;
-    Click(*d, RoptDlg::kIdSearch);
+    Click(*d, RenderOptionsDialog::kIdSearch);
     EXPECT_TRUE(audio.patterns.empty());
     audio.playing = false;
     audio.dialogResult = 2;
-    Click(*d, RoptDlg::kIdSearch);
+    Click(*d, RenderOptionsDialog::kIdSearch);
     EXPECT_EQ(audio.patterns.size(), 1u);
     EXPECT_EQ(d->Options(), o);
 }
 
-TEST_F(RoptDlgTest, PlayPlaysTheInputFileAndShowsItsError) {
+TEST_F(RenderOptionsDialogTest, PlayPlaysTheInputFileAndShowsItsError) {
     ModalAnswer answer;
     RenderOptions none;
     auto d = Open(none);
-    Click(*d, RoptDlg::kIdPlay);
+    Click(*d, RenderOptionsDialog::kIdPlay);
     EXPECT_TRUE(audio.played.empty());
 
     RenderOptions o;
     o.SetInputFile("/music/in.wav");
     audio.playCode = kPlayNotSupported;
     auto withFile = Open(o);
-    Click(*withFile, RoptDlg::kIdPlay);
+    Click(*withFile, RenderOptionsDialog::kIdPlay);
     EXPECT_EQ(audio.played, std::vector<std::string>{"/music/in.wav"});
     EXPECT_EQ(audio.shownCodes, std::vector<int>{kPlayNotSupported});
     EXPECT_TRUE(answer.Messages().empty());
 }
 
-TEST_F(RoptDlgTest, PlayFindsTheInputFileWhereARenderWould) {
+TEST_F(RenderOptionsDialogTest, PlayFindsTheInputFileWhereARenderWould) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(QDir(dir.path()).mkpath("models"));
@@ -336,8 +336,8 @@ TEST_F(RoptDlgTest, PlayFindsTheInputFileWhereARenderWould) {
         RenderOptions o;
         ASSERT_TRUE(o.SetInputFile(c.input));
         audio.played.clear();
-        RoptDlg d(nullptr, o, true, audio.Hooks(), c.modelPath);
-        Click(d, RoptDlg::kIdPlay);
+        RenderOptionsDialog d(nullptr, o, true, audio.Hooks(), c.modelPath);
+        Click(d, RenderOptionsDialog::kIdPlay);
         EXPECT_EQ(audio.played, std::vector<std::string>{c.played}) << c.input;
         // The stored path stays as it was.
         EXPECT_EQ(d.Options().InputFile(), c.input);
@@ -345,32 +345,32 @@ TEST_F(RoptDlgTest, PlayFindsTheInputFileWhereARenderWould) {
     QDir::setCurrent(oldDir);
 }
 
-TEST_F(RoptDlgTest, RenderOnClickNeedsTheDsp) {
+TEST_F(RenderOptionsDialogTest, RenderOnClickNeedsTheDsp) {
     for (bool dsp : {false, true}) {
         for (std::uint16_t start : {0, 1}) {
             RenderOptions o;
             o.renderOnClick = start;
             auto d = Open(o, dsp);
-            auto* box = qobject_cast<QCheckBox*>(d->Control(RoptDlg::kIdRenderOnClick));
+            auto* box = qobject_cast<QCheckBox*>(d->Control(RenderOptionsDialog::kIdRenderOnClick));
             EXPECT_EQ(box->isEnabled(), dsp);
             EXPECT_EQ(box->isChecked(), start != 0);
             if (dsp) box->click();
-            Click(*d, RoptDlg::kIdOk);
+            Click(*d, RenderOptionsDialog::kIdOk);
             EXPECT_EQ(d->Options().renderOnClick, dsp ? 1 - start : start);
         }
     }
 }
 
-TEST_F(RoptDlgTest, EditRenderOptionsAppliesOnlyOnOk) {
+TEST_F(RenderOptionsDialogTest, EditRenderOptionsAppliesOnlyOnOk) {
     for (bool ok : {true, false}) {
         RenderOptions options;
         ModalAnswer run;
         run.OnDialog([ok](QWidget* modal) {
-            auto* d = qobject_cast<RoptDlg*>(modal);
+            auto* d = qobject_cast<RenderOptionsDialog*>(modal);
             ASSERT_NE(d, nullptr);
-            SetText(*d, RoptDlg::kIdLength, "5");
-            Click(*d, RoptDlg::kId44100);
-            Click(*d, ok ? RoptDlg::kIdOk : RoptDlg::kIdCancel);
+            SetText(*d, RenderOptionsDialog::kIdLength, "5");
+            Click(*d, RenderOptionsDialog::kId44100);
+            Click(*d, ok ? RenderOptionsDialog::kIdOk : RenderOptionsDialog::kIdCancel);
         });
         EXPECT_EQ(EditRenderOptions(nullptr, options, false), ok);
         RenderOptions expected;

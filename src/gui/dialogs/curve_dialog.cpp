@@ -1,8 +1,8 @@
-#include "gui/dialogs/bowdlg.h"
+#include "gui/dialogs/curve_dialog.h"
 
 #include "gui/app/app_icon.h"
 #include "gui/dialogs/curve_edit.h"
-#include "gui/dialogs/pbowlinewin.h"
+#include "gui/dialogs/curve_plot.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -23,7 +23,7 @@ QPushButton* MakeButton(QWidget* parent, int id, const QString& text, QRect wher
 
 } // namespace
 
-BowDlg::BowDlg(QWidget* parent, const Curve& curve, int kind)
+CurveDialog::CurveDialog(QWidget* parent, const Curve& curve, int kind)
     : QDialog(parent), work_(curve), kind_(kind) {
     setObjectName(QStringLiteral("BOWDLG"));
     setWindowTitle(QStringLiteral("Edit Graph"));
@@ -45,45 +45,45 @@ BowDlg::BowDlg(QWidget* parent, const Curve& curve, int kind)
     auto* border = new QFrame(this);
     border->setFrameStyle(QFrame::Box | QFrame::Plain);
     border->setLineWidth(1);
-    border->setGeometry(100, 20, PBowLineWin::kWidth + 2, PBowLineWin::kHeight + 2);
-    lineWin_ = new PBowLineWin(border, work_, kind_);
+    border->setGeometry(100, 20, CurvePlot::kWidth + 2, CurvePlot::kHeight + 2);
+    lineWin_ = new CurvePlot(border, work_, kind_);
     lineWin_->move(1, 1);
 
     auto* ok = MakeButton(this, kIdOk, QStringLiteral("OK"), QRect(150, 184, 80, 26));
     ok->setDefault(true);
     auto* cancel = MakeButton(this, kIdCancel, QStringLiteral("Cancel"), QRect(290, 184, 80, 26));
 
-    connect(reset, &QPushButton::clicked, this, &BowDlg::Reset);
-    connect(zero, &QPushButton::clicked, this, &BowDlg::ZeroY);
-    connect(mirror_, &QCheckBox::clicked, this, &BowDlg::MirrorClicked);
+    connect(reset, &QPushButton::clicked, this, &CurveDialog::Reset);
+    connect(zero, &QPushButton::clicked, this, &CurveDialog::ZeroY);
+    connect(mirror_, &QCheckBox::clicked, this, &CurveDialog::MirrorClicked);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QWidget* BowDlg::Control(int id) const {
+QWidget* CurveDialog::Control(int id) const {
     return findChild<QWidget*>(QString::number(id));
 }
 
-void BowDlg::Reset() {
+void CurveDialog::Reset() {
     work_ = ResetCurve(kind_);
     mirror_->setChecked(false);
     lineWin_->update();
 }
 
-void BowDlg::ZeroY() {
+void CurveDialog::ZeroY() {
     for (CurvePoint& p : work_.points)
         p.y = 0;
     lineWin_->update();
 }
 
-void BowDlg::MirrorClicked(bool checked) {
+void CurveDialog::MirrorClicked(bool checked) {
     work_.mirror = checked ? 1 : 0;
     ApplyMirror(work_);
     lineWin_->update();
 }
 
 bool EditCurve(QWidget* parent, Curve& curve, int kind) {
-    BowDlg dialog(parent, curve, kind);
+    CurveDialog dialog(parent, curve, kind);
     if (dialog.exec() != QDialog::Accepted) return false;
     curve = dialog.WorkingCurve();
     return true;

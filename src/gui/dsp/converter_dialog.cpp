@@ -1,6 +1,6 @@
-#include "gui/dsp/dia_wandler.h"
+#include "gui/dsp/converter_dialog.h"
 
-#include "dsp/converter.h"
+#include "core/dsp/converter.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -23,7 +23,7 @@ template <typename W> W* Named(W* w, int id) {
 
 } // namespace
 
-DiaWandler::DiaWandler(ConverterSettings& settings, std::function<void()> onChange, QWidget* parent)
+ConverterDialog::ConverterDialog(ConverterSettings& settings, std::function<void()> onChange, QWidget* parent)
     : QDialog(parent), s_(settings), apply_(std::move(onChange)) {
     setWindowTitle(QStringLiteral("AD/DA-Wandler"));
 
@@ -38,7 +38,7 @@ DiaWandler::DiaWandler(ConverterSettings& settings, std::function<void()> onChan
     for (QRadioButton* b : {r48000_, r44100_, r24000_, r12000_, r6000_}) {
         group->addButton(b);
         rateLayout->addWidget(b);
-        connect(b, &QRadioButton::clicked, this, &DiaWandler::rateClicked);
+        connect(b, &QRadioButton::clicked, this, &ConverterDialog::rateClicked);
     }
 
     gainLeft_ =
@@ -122,7 +122,7 @@ DiaWandler::DiaWandler(ConverterSettings& settings, std::function<void()> onChan
     apply();
 }
 
-QRadioButton* DiaWandler::rateButton(int id) const {
+QRadioButton* ConverterDialog::rateButton(int id) const {
     switch (id) {
     case kRate44100:
         return r44100_;
@@ -139,7 +139,7 @@ QRadioButton* DiaWandler::rateButton(int id) const {
     }
 }
 
-QCheckBox* DiaWandler::checkBox(int id) const {
+QCheckBox* ConverterDialog::checkBox(int id) const {
     switch (id) {
     case kGainLeft:
         return gainLeft_;
@@ -152,7 +152,7 @@ QCheckBox* DiaWandler::checkBox(int id) const {
     }
 }
 
-void DiaWandler::showFields() {
+void ConverterDialog::showFields() {
     // An exclusive group cannot show "none checked" once one was: lift it
     // while the fields are shown (a document at 22.05 kHz checks none).
     QButtonGroup* group = r48000_->group();
@@ -168,12 +168,12 @@ void DiaWandler::showFields() {
     digital_->setChecked(s_.digitalInput == 1);
 }
 
-void DiaWandler::showTexts() {
+void ConverterDialog::showTexts() {
     volumeText_->setText(QString::fromStdString(VolumeText(s_.volume)));
     balanceText_->setText(QString::fromStdString(BalanceText(s_.balance)));
 }
 
-void DiaWandler::rateClicked() {
+void ConverterDialog::rateClicked() {
     s_.rate44100 = r44100_->isChecked() ? 1 : 0;
     s_.rate48000 = r48000_->isChecked() ? 1 : 0;
     s_.rate24000 = r24000_->isChecked() ? 1 : 0;

@@ -1,4 +1,4 @@
-#include "gui/dialogs/pbowlinewin.h"
+#include "gui/dialogs/curve_plot.h"
 
 #include "gui/dialogs/curve_edit.h"
 
@@ -42,7 +42,7 @@ QPoint PixelOf(int x, int y) {
 
 } // namespace
 
-PBowLineWin::PBowLineWin(QWidget* parent, Curve& curve, int kind)
+CurvePlot::CurvePlot(QWidget* parent, Curve& curve, int kind)
     : QWidget(parent), curve_(curve), kind_(kind) {
     setWindowTitle(QStringLiteral("LineWnd"));
     setObjectName(QStringLiteral("LineWnd"));
@@ -53,7 +53,7 @@ PBowLineWin::PBowLineWin(QWidget* parent, Curve& curve, int kind)
     setPalette(pal);
 }
 
-void PBowLineWin::paintEvent(QPaintEvent*) {
+void CurvePlot::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setBackgroundMode(Qt::TransparentMode);
     const QPen black(Qt::black, 0);
@@ -119,20 +119,20 @@ QPoint EventPixel(const QMouseEvent* event) {
 
 } // namespace
 
-void PBowLineWin::mousePressEvent(QMouseEvent* event) {
+void CurvePlot::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     // The widget keeps the mouse until the release, picked point or not.
     dragPoint_ = PickCurvePoint(curve_, EventPixel(event));
 }
 
-void PBowLineWin::mouseMoveEvent(QMouseEvent* event) {
+void CurvePlot::mouseMoveEvent(QMouseEvent* event) {
     if (dragPoint_ == 0) return;
     DragCurvePoint(curve_, dragPoint_, EventPixel(event));
     update();
     emit curveChanged();
 }
 
-void PBowLineWin::mouseReleaseEvent(QMouseEvent* event) {
+void CurvePlot::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     dragPoint_ = 0;
 }

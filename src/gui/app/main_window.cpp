@@ -1,6 +1,6 @@
-#include "gui/app/pframewin.h"
+#include "gui/app/main_window.h"
 
-#include "engine/engine_arrays.h"
+#include "core/engine/engine_arrays.h"
 #include "gui/app/about_dialog.h"
 #include "gui/app/app_icon.h"
 #include "gui/app/app_state.h"
@@ -12,8 +12,8 @@
 #include "gui/app/menu_table.h"
 #include "gui/audio/file_dialog.h"
 #include "gui/editor/panel_setup.h"
-#include "gui/editor/pmdiwin.h"
-#include "gui/view3d/pviewwin.h"
+#include "gui/editor/editor_window.h"
+#include "gui/view3d/view3d_window.h"
 #include "gui/view3d/view3d_commands.h"
 
 #include <QAction>
@@ -46,7 +46,7 @@ constexpr int k3dGroup[] = {kAnimate3d, kShowMasses3d, kShowData3d, kAutoZoom3d,
 
 } // namespace
 
-PFrameWin::PFrameWin(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Kymata V2.0 - physical modelling synthesizer"));
     setWindowIcon(ApplicationIcon());
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -55,7 +55,7 @@ PFrameWin::PFrameWin(QWidget* parent) : QMainWindow(parent) {
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea_);
-    connect(mdiArea_, &QMdiArea::subWindowActivated, this, &PFrameWin::childWasActivated);
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, &MainWindow::childWasActivated);
     CreateFloatingPanels(*this);
 
     buildMenus();
@@ -73,7 +73,7 @@ PFrameWin::PFrameWin(QWidget* parent) : QMainWindow(parent) {
     InstallView3dCommands();
 }
 
-PFrameWin::~PFrameWin() {
+MainWindow::~MainWindow() {
     if (help_) delete help_.data();
     // The children hold references to the clipboard and the engine arrays and
     // call back into the frame as they go, so they go while it is whole.
@@ -85,7 +85,7 @@ PFrameWin::~PFrameWin() {
     engineArrays_.reset();
 }
 
-void PFrameWin::buildMenus() {
+void MainWindow::buildMenus() {
     for (const MenuSpec& spec : MenuTable()) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(spec.title));
         for (const MenuItemSpec& item : spec.items) {
@@ -106,7 +106,7 @@ void PFrameWin::buildMenus() {
         }
         if (menu->title() == QStringLiteral("&Window")) {
             windowMenu_ = menu;
-            connect(menu, &QMenu::aboutToShow, this, &PFrameWin::fillWindowMenu);
+            connect(menu, &QMenu::aboutToShow, this, &MainWindow::fillWindowMenu);
         }
     }
     // The window manager usually owns Alt+F4; where it does not, the menu's
@@ -114,7 +114,7 @@ void PFrameWin::buildMenus() {
     if (QAction* exit = action(kExit)) exit->setShortcut(Qt::AltModifier | Qt::Key_F4);
 }
 
-void PFrameWin::buildKeys() {
+void MainWindow::buildKeys() {
     for (const KeySpec& key : KeyTable()) {
         QAction* a = action(key.command);
         if (!a) {
@@ -133,7 +133,7 @@ void PFrameWin::buildKeys() {
     }
 }
 
-void PFrameWin::fillWindowMenu() {
+void MainWindow::fillWindowMenu() {
     // The four commands stay; below them one entry per open window, the active
     // one checked, as the window list always was.
     const QList<QAction*> all = windowMenu_->actions();
@@ -161,22 +161,22 @@ void PFrameWin::fillWindowMenu() {
     }
 }
 
-QAction* PFrameWin::action(int number) const {
+QAction* MainWindow::action(int number) const {
     return actions_.value(number, nullptr);
 }
 
-void PFrameWin::setCommandEnabled(int number, bool enabled) {
+void MainWindow::setCommandEnabled(int number, bool enabled) {
     if (QAction* a = action(number)) a->setEnabled(enabled);
 }
 
-void PFrameWin::setCommandChecked(int number, bool checked) {
+void MainWindow::setCommandChecked(int number, bool checked) {
     if (QAction* a = action(number)) {
         a->setCheckable(true);
         a->setChecked(checked);
     }
 }
 
-void PFrameWin::setDocumentGroupEnabled(bool enabled) {
+void MainWindow::setDocumentGroupEnabled(bool enabled) {
     for (int n : kDocumentGroup)
         setCommandEnabled(n, enabled);
     // The active editor enables these again from its own undo state.
@@ -186,12 +186,12 @@ void PFrameWin::setDocumentGroupEnabled(bool enabled) {
     setCommandEnabled(kClearKey, enabled);
 }
 
-void PFrameWin::set3dGroupEnabled(bool enabled) {
+void MainWindow::set3dGroupEnabled(bool enabled) {
     for (int n : k3dGroup)
         setCommandEnabled(n, enabled);
 }
 
-void PFrameWin::updateDocumentGroup() {
+void MainWindow::updateDocumentGroup() {
     const bool anyEditor = App().openEditorCount > 0;
     setDocumentGroupEnabled(anyEditor);
     // Views go with their documents, and the last one may go without another
@@ -203,19 +203,19 @@ void PFrameWin::updateDocumentGroup() {
     restoreActiveChildStates();
 }
 
-void PFrameWin::restoreActiveChildStates() {
+void MainWindow::restoreActiveChildStates() {
     // While a subwindow is being destroyed it may still be the current one,
     // but is no QMdiSubWindow any more: it must not be asked.
     QObject* window = mdiArea_->currentSubWindow();
     if (!qobject_cast<QMdiSubWindow*>(window)) return;
     QWidget* widget = static_cast<QMdiSubWindow*>(window)->widget();
-    if (auto* doc = qobject_cast<PMDIWin*>(widget))
+    if (auto* doc = qobject_cast<EditorWindow*>(widget))
         doc->applyMenuStates();
-    else if (auto* view = qobject_cast<PViewWin*>(widget))
+    else if (auto* view = qobject_cast<View3dWindow*>(widget))
         view->childActivated();
 }
 
-QMdiSubWindow* PFrameWin::addChild(QWidget* child) {
+QMdiSubWindow* MainWindow::addChild(QWidget* child) {
     QMdiSubWindow* window = mdiArea_->addSubWindow(child);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowIcon(ApplicationIcon());
@@ -238,28 +238,28 @@ QMdiSubWindow* PFrameWin::addChild(QWidget* child) {
     return window;
 }
 
-QWidget* PFrameWin::activeChildWidget() const {
+QWidget* MainWindow::activeChildWidget() const {
     QMdiSubWindow* window = mdiArea_->currentSubWindow();
     return window ? window->widget() : nullptr;
 }
 
-ChildWindow* PFrameWin::activeChild() const {
+ChildWindow* MainWindow::activeChild() const {
     return dynamic_cast<ChildWindow*>(activeChildWidget());
 }
 
-PMDIWin* PFrameWin::newDocument() {
-    auto* doc = new PMDIWin(*this, PMDIWin::kUntitled);
+EditorWindow* MainWindow::newDocument() {
+    auto* doc = new EditorWindow(*this, EditorWindow::kUntitled);
     addChild(doc);
     return doc;
 }
 
-PMDIWin* PFrameWin::openDocument(const QString& path) {
-    auto* doc = new PMDIWin(*this, path);
+EditorWindow* MainWindow::openDocument(const QString& path) {
+    auto* doc = new EditorWindow(*this, path);
     addChild(doc);
     return doc;
 }
 
-void PFrameWin::openAtStart(const QStringList& paths) {
+void MainWindow::openAtStart(const QStringList& paths) {
     startFiles_ += paths;
     if (!startResetDone_) return;
     const QStringList files = std::exchange(startFiles_, {});
@@ -267,7 +267,7 @@ void PFrameWin::openAtStart(const QStringList& paths) {
         openDocument(path);
 }
 
-bool PFrameWin::closeAllChildren() {
+bool MainWindow::closeAllChildren() {
     const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList();
     for (QMdiSubWindow* window : windows) {
         if (auto* child = dynamic_cast<ChildWindow*>(window->widget())) {
@@ -283,14 +283,14 @@ bool PFrameWin::closeAllChildren() {
     return true;
 }
 
-void PFrameWin::dispatchCommand(int number) {
+void MainWindow::dispatchCommand(int number) {
     if (ChildWindow* child = activeChild()) {
         if (child->handleCommand(number)) return;
     }
     handleFrameCommand(number);
 }
 
-bool PFrameWin::handleFrameCommand(int number) {
+bool MainWindow::handleFrameCommand(int number) {
     switch (number) {
     case kNew:
         newDocument();
@@ -345,27 +345,27 @@ bool PFrameWin::handleFrameCommand(int number) {
     }
 }
 
-void PFrameWin::openFromDialog() {
+void MainWindow::openFromDialog() {
     QString path = QStringLiteral("*.KYM");
     if (RunFileDialog(this, kFileOpenTemplate, path) != 1) return;
     openDocument(path);
 }
 
-QRect PFrameWin::homeRect(QWidget* panel, QPoint home) {
+QRect MainWindow::homeRect(QWidget* panel, QPoint home) {
     return QRect(home, panel->size());
 }
 
-void PFrameWin::setToolPalette(QWidget* palette) {
+void MainWindow::setToolPalette(QWidget* palette) {
     toolPalette_ = palette;
     showToolPalette();
 }
 
-void PFrameWin::setFaderPanel(QWidget* panel) {
+void MainWindow::setFaderPanel(QWidget* panel) {
     faderPanel_ = panel;
     showFaderPanel();
 }
 
-void PFrameWin::showToolPalette() {
+void MainWindow::showToolPalette() {
     if (!toolPalette_) return;
     toolPalette_->setAttribute(Qt::WA_ShowWithoutActivating);
     toolPalette_->move(kToolPaletteHome);
@@ -373,11 +373,11 @@ void PFrameWin::showToolPalette() {
     toolPalette_->raise();
 }
 
-void PFrameWin::hideToolPalette() {
+void MainWindow::hideToolPalette() {
     if (toolPalette_) toolPalette_->hide();
 }
 
-void PFrameWin::showFaderPanel() {
+void MainWindow::showFaderPanel() {
     if (!faderPanel_) return;
     faderPanel_->setAttribute(Qt::WA_ShowWithoutActivating);
     faderPanel_->move(kFaderPanelHome);
@@ -385,11 +385,11 @@ void PFrameWin::showFaderPanel() {
     faderPanel_->raise();
 }
 
-void PFrameWin::hideFaderPanel() {
+void MainWindow::hideFaderPanel() {
     if (faderPanel_) faderPanel_->hide();
 }
 
-void PFrameWin::arrange(bool tile) {
+void MainWindow::arrange(bool tile) {
     // The panels are not subwindows, but they stand over the area; hiding
     // them keeps them out of the way while the documents move.
     hideToolPalette();
@@ -402,7 +402,7 @@ void PFrameWin::arrange(bool tile) {
     showFaderPanel();
 }
 
-void PFrameWin::arrangeIcons() {
+void MainWindow::arrangeIcons() {
     // Minimised windows line up along the bottom edge, left to right.
     const QSize area = mdiArea_->viewport()->size();
     int x = 0;
@@ -419,15 +419,15 @@ void PFrameWin::arrangeIcons() {
     }
 }
 
-void PFrameWin::dspReset(bool quiet) {
+void MainWindow::dspReset(bool quiet) {
     SetDspPresent(false);
     if (dspResetHandler_) dspResetHandler_(*this, quiet);
     // The DSP commands of the open document follow the outcome at once, not
     // only when another window becomes active.
-    if (auto* doc = dynamic_cast<PMDIWin*>(activeChildWidget())) doc->applyMenuStates();
+    if (auto* doc = dynamic_cast<EditorWindow*>(activeChildWidget())) doc->applyMenuStates();
 }
 
-void PFrameWin::showHelpTopic(int command) {
+void MainWindow::showHelpTopic(int command) {
     if (!help_) {
         help_ = new HelpWindow(this);
         connect(help_, &HelpWindow::exampleLinkActivated, this,
@@ -460,18 +460,18 @@ void PFrameWin::showHelpTopic(int command) {
     }
 }
 
-void PFrameWin::showAbout() {
+void MainWindow::showAbout() {
     AboutDialog about(this);
     about.exec();
 }
 
-void PFrameWin::childWasActivated(QMdiSubWindow* window) {
+void MainWindow::childWasActivated(QMdiSubWindow* window) {
     if (!window) return;
     if (auto* child = dynamic_cast<ChildWindow*>(window->widget())) child->childActivated();
     if (window->widget()) window->widget()->setFocus();
 }
 
-void PFrameWin::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!firstPaint_) return;
     firstPaint_ = false;
@@ -484,7 +484,7 @@ void PFrameWin::showEvent(QShowEvent* event) {
     });
 }
 
-void PFrameWin::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     if (!closeAllChildren()) {
         event->ignore();
         return;

@@ -1,7 +1,7 @@
-#include "gui/dialogs/roptdlg.h"
+#include "gui/dialogs/render_options_dialog.h"
 
-#include "audio/wave_player.h"
-#include "engine/simulation.h"
+#include "core/audio/wave_player.h"
+#include "core/engine/simulation.h"
 #include "gui/audio/file_dialog.h"
 #include "gui/audio/qt_wave_device_play.h"
 #include "gui/audio/show_play_error.h"
@@ -58,7 +58,7 @@ QString Decimals(double value, int decimals) {
 
 } // namespace
 
-RoptDlg::RoptDlg(QWidget* parent, const RenderOptions& options, bool dspPresent, RoptHooks hooks,
+RenderOptionsDialog::RenderOptionsDialog(QWidget* parent, const RenderOptions& options, bool dspPresent, RoptHooks hooks,
                  std::string modelPath)
     : QDialog(parent), work_(options), hooks_(std::move(hooks)), modelPath_(std::move(modelPath)) {
     setObjectName(QStringLiteral("ROPTDLG"));
@@ -165,12 +165,12 @@ RoptDlg::RoptDlg(QWidget* parent, const RenderOptions& options, bool dspPresent,
     top->addLayout(bottom);
     top->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(search, &QPushButton::clicked, this, &RoptDlg::Search);
-    connect(play, &QPushButton::clicked, this, &RoptDlg::Play);
-    connect(noFile, &QPushButton::clicked, this, &RoptDlg::NoFile);
+    connect(search, &QPushButton::clicked, this, &RenderOptionsDialog::Search);
+    connect(play, &QPushButton::clicked, this, &RenderOptionsDialog::Play);
+    connect(noFile, &QPushButton::clicked, this, &RenderOptionsDialog::NoFile);
     for (QRadioButton* r : rates_)
-        connect(r, &QRadioButton::clicked, this, &RoptDlg::UpdateRateText);
-    connect(ok, &QPushButton::clicked, this, &RoptDlg::Ok);
+        connect(r, &QRadioButton::clicked, this, &RenderOptionsDialog::UpdateRateText);
+    connect(ok, &QPushButton::clicked, this, &RenderOptionsDialog::Ok);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // Setup, in the order the values depend on each other.
@@ -187,12 +187,12 @@ RoptDlg::RoptDlg(QWidget* parent, const RenderOptions& options, bool dspPresent,
     viewStart_->setText(Decimals(work_.viewStart, 3));
 }
 
-QWidget* RoptDlg::Control(int id) const {
+QWidget* RenderOptionsDialog::Control(int id) const {
     auto it = controls_.find(id);
     return it == controls_.end() ? nullptr : it->second;
 }
 
-bool RoptDlg::ParseNumber(const QString& text, double& value) {
+bool RenderOptionsDialog::ParseNumber(const QString& text, double& value) {
     static const QRegularExpression number(
         QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
     QString rest = text.left(kNumberChars);
@@ -208,7 +208,7 @@ bool RoptDlg::ParseNumber(const QString& text, double& value) {
     return true;
 }
 
-void RoptDlg::ShowInputFile() {
+void RenderOptionsDialog::ShowInputFile() {
     const QString path = NativeToDisplay(work_.InputFile());
     // Long paths keep both ends visible: the drive or root and the file name.
     fileText_->setText(
@@ -216,7 +216,7 @@ void RoptDlg::ShowInputFile() {
     fileText_->setToolTip(path);
 }
 
-void RoptDlg::UpdateRateText() {
+void RenderOptionsDialog::UpdateRateText() {
     if (work_.InputFile().empty()) {
         for (int i = 0; i < 3; ++i) {
             if (rates_[i]->isChecked()) {
@@ -228,18 +228,18 @@ void RoptDlg::UpdateRateText() {
     rateText_->setText(QStringLiteral("%1 Hz").arg(work_.sampleRate));
 }
 
-void RoptDlg::UpdateRateButtons() {
+void RenderOptionsDialog::UpdateRateButtons() {
     const bool noInput = work_.InputFile().empty();
     for (QRadioButton* r : rates_)
         r->setEnabled(noInput);
 }
 
-void RoptDlg::Error(const QString& text) {
+void RenderOptionsDialog::Error(const QString& text) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok, this);
     box.exec();
 }
 
-void RoptDlg::Search() {
+void RenderOptionsDialog::Search() {
     if (hooks_.soundPlaying && hooks_.soundPlaying()) return;
     if (!hooks_.chooseFile || !hooks_.readHeader) return;
     QString chosen = QStringLiteral("*.WAV");
@@ -271,7 +271,7 @@ void RoptDlg::Search() {
     ShowInputFile();
 }
 
-void RoptDlg::Play() {
+void RenderOptionsDialog::Play() {
     if (work_.InputFile().empty() || !hooks_.play) return;
     // The file the render would use, so that what is heard here is what drives
     // the model.
@@ -279,14 +279,14 @@ void RoptDlg::Play() {
     if (hooks_.showPlayError) hooks_.showPlayError(this, code);
 }
 
-void RoptDlg::NoFile() {
+void RenderOptionsDialog::NoFile() {
     work_.SetInputFile({});
     ShowInputFile();
     UpdateRateText();
     UpdateRateButtons();
 }
 
-void RoptDlg::Ok() {
+void RenderOptionsDialog::Ok() {
     work_.renderOnClick = renderOnClick_->isChecked() ? 1 : 0;
     struct Field {
         QLineEdit* edit;
@@ -324,7 +324,7 @@ RoptHooks DefaultRoptHooks() {
 
 bool EditRenderOptions(QWidget* parent, RenderOptions& options, bool dspPresent,
                        const std::string& modelPath) {
-    RoptDlg dialog(parent, options, dspPresent, DefaultRoptHooks(), modelPath);
+    RenderOptionsDialog dialog(parent, options, dspPresent, DefaultRoptHooks(), modelPath);
     if (dialog.exec() != QDialog::Accepted) return false;
     options = dialog.Options();
     return true;

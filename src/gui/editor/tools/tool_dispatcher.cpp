@@ -1,9 +1,9 @@
-#include "gui/editor/tools/editor_tools.h"
+#include "gui/editor/tools/tool_dispatcher.h"
 
-#include "gui/editor/pmdiwin.h"
-#include "gui/model/linkdlg.h"
-#include "gui/model/massdlg.h"
-#include "gui/model/textdlg.h"
+#include "gui/editor/editor_window.h"
+#include "gui/model/link_dialog.h"
+#include "gui/model/mass_dialog.h"
+#include "gui/model/text_dialog.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -11,7 +11,7 @@
 
 namespace kymata {
 
-EditorTools::EditorTools()
+ToolDispatcher::ToolDispatcher()
     : markers_{MarkerTool(MarkerTool::FieldOf(kToolOutputLeft)),
                MarkerTool(MarkerTool::FieldOf(kToolOutputRight)),
                MarkerTool(MarkerTool::FieldOf(kToolInputLeft)),
@@ -19,7 +19,7 @@ EditorTools::EditorTools()
                MarkerTool(MarkerTool::FieldOf(kToolFaderLeft)),
                MarkerTool(MarkerTool::FieldOf(kToolFaderRight))} {}
 
-EditorTool* EditorTools::tool(int number) {
+EditorTool* ToolDispatcher::tool(int number) {
     switch (number) {
     case kToolMass:
         return &mass_;
@@ -36,14 +36,14 @@ EditorTool* EditorTools::tool(int number) {
     }
 }
 
-ToolEvent EditorTools::toolEvent(QMouseEvent* event, QPoint canvas) const {
+ToolEvent ToolDispatcher::toolEvent(QMouseEvent* event, QPoint canvas) const {
     // The mouse event knows the Shift key even when its key press went to
     // another window; the flag covers the rest.
     const bool shift = shift_ || (event->modifiers() & Qt::ShiftModifier);
     return {event->position().toPoint(), canvas, shift};
 }
 
-bool EditorTools::mousePress(PMDIWin& window, QMouseEvent* event, QPoint canvas) {
+bool ToolDispatcher::mousePress(EditorWindow& window, QMouseEvent* event, QPoint canvas) {
     if (event->button() != Qt::LeftButton) return false;
     // A second press while a gesture runs is ignored.
     if (gestureTool_) return true;
@@ -52,13 +52,13 @@ bool EditorTools::mousePress(PMDIWin& window, QMouseEvent* event, QPoint canvas)
     return true;
 }
 
-bool EditorTools::mouseMove(PMDIWin& window, QMouseEvent* event, QPoint canvas) {
+bool ToolDispatcher::mouseMove(EditorWindow& window, QMouseEvent* event, QPoint canvas) {
     if (!gestureTool_) return false;
     gestureTool_->move(window, toolEvent(event, canvas));
     return true;
 }
 
-bool EditorTools::mouseRelease(PMDIWin& window, QMouseEvent* event, QPoint canvas) {
+bool ToolDispatcher::mouseRelease(EditorWindow& window, QMouseEvent* event, QPoint canvas) {
     if (event->button() != Qt::LeftButton) return false;
     if (EditorTool* active = std::exchange(gestureTool_, nullptr))
         active->release(window, toolEvent(event, canvas));
@@ -66,11 +66,11 @@ bool EditorTools::mouseRelease(PMDIWin& window, QMouseEvent* event, QPoint canva
     return true;
 }
 
-void EditorTools::cancelGesture(PMDIWin& window) {
+void ToolDispatcher::cancelGesture(EditorWindow& window) {
     if (EditorTool* active = std::exchange(gestureTool_, nullptr)) active->cancel(window);
 }
 
-bool EditorTools::mouseDoubleClick(PMDIWin& window, QMouseEvent* event, QPoint canvas) {
+bool ToolDispatcher::mouseDoubleClick(EditorWindow& window, QMouseEvent* event, QPoint canvas) {
     if (event->button() != Qt::LeftButton) return false;
     shift_ = false;
     // The first click's gesture is over; the dialog must not find it running.
@@ -82,45 +82,45 @@ bool EditorTools::mouseDoubleClick(PMDIWin& window, QMouseEvent* event, QPoint c
     return true;
 }
 
-void EditorTools::EditElementAt(PMDIWin& window, QPoint canvas) {
+void ToolDispatcher::EditElementAt(EditorWindow& window, QPoint canvas) {
     Model& model = window.model();
     if (const int index = FindMassAt(model, canvas); index >= 0) {
         window.takeUndoSnapshot();
         Mass& edited = model.masses[index];
-        const int changed = MassDlg::EditMass(edited, &window);
+        const int changed = MassDialog::EditMass(edited, &window);
         if (!changed) return;
         for (Mass& m : model.masses) {
             if (!m.selected || m.fixed || &m == &edited) continue;
-            if (changed & MassDlg::kMassChanged) m.m = edited.m;
-            if (changed & MassDlg::kZ0Changed) m.z0 = edited.z0;
-            if (changed & MassDlg::kV0Changed) m.v0 = edited.v0;
+            if (changed & MassDialog::kMassChanged) m.m = edited.m;
+            if (changed & MassDialog::kZ0Changed) m.z0 = edited.z0;
+            if (changed & MassDialog::kV0Changed) m.v0 = edited.v0;
         }
         window.documentChanged(true);
     } else if (const int index = FindLinkAt(model, canvas); index >= 0) {
         window.takeUndoSnapshot();
         Link& edited = model.links[index];
-        const int changed = LinkDlg::EditLink(edited, &window);
+        const int changed = LinkDialog::EditLink(edited, &window);
         if (!changed) return;
         for (Link& l : model.links) {
             if (!l.selected || &l == &edited) continue;
-            if (changed & LinkDlg::kDampingChanged) l.damping = edited.damping;
-            if (changed & LinkDlg::kStiffnessChanged) l.stiffness = edited.stiffness;
-            if (changed & LinkDlg::kTypeChanged) l.linkType = edited.linkType;
-            if (changed & LinkDlg::kReverseChanged) l.reverse = edited.reverse;
-            if (changed & LinkDlg::kCurveEdited) l.curve = edited.curve;
+            if (changed & LinkDialog::kDampingChanged) l.damping = edited.damping;
+            if (changed & LinkDialog::kStiffnessChanged) l.stiffness = edited.stiffness;
+            if (changed & LinkDialog::kTypeChanged) l.linkType = edited.linkType;
+            if (changed & LinkDialog::kReverseChanged) l.reverse = edited.reverse;
+            if (changed & LinkDialog::kCurveEdited) l.curve = edited.curve;
         }
         window.documentChanged(true);
     } else if (const int index = FindTextAt(model, canvas); index >= 0) {
         window.takeUndoSnapshot();
         TextElement& edited = model.texts[index];
-        if (!TextDlg::EditText(edited, &window)) return;
+        if (!TextDialog::EditText(edited, &window)) return;
         for (TextElement& t : model.texts)
             if (t.selected) t.text = edited.text;
         window.documentChanged(false);
     }
 }
 
-bool EditorTools::keyPress(PMDIWin& window, QKeyEvent* event) {
+bool ToolDispatcher::keyPress(EditorWindow& window, QKeyEvent* event) {
     QScrollBar* vertical = window.verticalScrollBar();
     QScrollBar* horizontal = window.horizontalScrollBar();
     switch (event->key()) {
@@ -156,14 +156,14 @@ bool EditorTools::keyPress(PMDIWin& window, QKeyEvent* event) {
     }
 }
 
-bool EditorTools::keyRelease(PMDIWin& window, QKeyEvent* event) {
+bool ToolDispatcher::keyRelease(EditorWindow& window, QKeyEvent* event) {
     if (event->isAutoRepeat()) return false;
     if (event->key() == Qt::Key_Shift) shift_ = false;
     RenderOnClick(window);
     return event->key() == Qt::Key_Shift;
 }
 
-void EditorTools::paintOverlay(PMDIWin& window, QPainter& painter) {
+void ToolDispatcher::paintOverlay(EditorWindow& window, QPainter& painter) {
     if (gestureTool_) gestureTool_->paintOverlay(window, painter);
 }
 

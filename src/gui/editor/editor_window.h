@@ -3,10 +3,10 @@
 // subwindow, with the canvas that shows it. The window translates commands and
 // events into document operations and paints; the frame routes commands here
 // first.
-#include "editor/document.h"
+#include "core/editor/document.h"
 #include "gui/app/child_window.h"
-#include "model/model.h"
-#include "model/settings_block.h"
+#include "core/model/model.h"
+#include "core/model/settings_block.h"
 
 #include <QAbstractScrollArea>
 #include <QList>
@@ -23,9 +23,9 @@ namespace kymata {
 class EngineArrays;
 class CanvasInput;
 class Clipboard;
-class PFrameWin;
+class MainWindow;
 
-class PMDIWin : public QAbstractScrollArea, public ChildWindow {
+class EditorWindow : public QAbstractScrollArea, public ChildWindow {
     Q_OBJECT
 public:
     // The name of a document that has no file yet.
@@ -37,9 +37,9 @@ public:
     // fileName "Untitled" makes an empty document, any other name loads that
     // file (a file that does not load leaves the window empty and "Untitled").
     // The frame outlives the window; its shared objects are used by reference.
-    PMDIWin(PFrameWin& frame, const QString& fileName);
+    EditorWindow(MainWindow& frame, const QString& fileName);
     // Closes the document's 3D views first; they refer to its model.
-    ~PMDIWin() override;
+    ~EditorWindow() override;
 
     // --- ChildWindow ----------------------------------------------------------
     bool handleCommand(int number) override;
@@ -48,7 +48,7 @@ public:
     void approveClose() override { closeApproved_ = true; }
 
     // --- the document ---------------------------------------------------------
-    PFrameWin& frame() const { return frame_; }
+    MainWindow& frame() const { return frame_; }
     const QString& fileName() const { return fileName_; }
     bool isUntitled() const { return fileName_ == QLatin1String(kUntitled); }
     // The document the window shows; its operations are the only way the
@@ -96,7 +96,7 @@ public:
     // Unselects every element and repaints.
     void clearSelection();
 
-    // --- render, DSP and settings commands (pmdiwin_render.cpp) ----------------
+    // --- render, DSP and settings commands (editor_window_render.cpp) ----------------
     // 150, 802 to 806 and 810; false for every other number.
     bool handleRenderCommand(int number);
     void editDefaultGraph();   // 150
@@ -126,16 +126,16 @@ public:
 
     // --- hooks for the parts that come later ----------------------------------
     // A handler for a document command number; true when it took the command.
-    using CommandHandler = std::function<bool(PMDIWin&)>;
+    using CommandHandler = std::function<bool(EditorWindow&)>;
     static void setCommandHandler(int number, CommandHandler handler);
     // Hooks every editor window calls; empty ones do nothing.
     struct Hooks {
-        std::function<void(PMDIWin&)> downloadModel;            // send the model to the DSP
-        std::function<void(PMDIWin&)> downloadCurveTable;       // send the default curve
-        std::function<void(PMDIWin&)> applyConverterSettings;   // send the AD/DA settings
-        std::function<void(PMDIWin&)> activated;                // palette to editor mode
-        std::function<void(PMDIWin&, bool)> needsRenderChanged; // palette RAM button
-        std::function<std::unique_ptr<CanvasInput>(PMDIWin&)> makeInput; // tool dispatcher
+        std::function<void(EditorWindow&)> downloadModel;            // send the model to the DSP
+        std::function<void(EditorWindow&)> downloadCurveTable;       // send the default curve
+        std::function<void(EditorWindow&)> applyConverterSettings;   // send the AD/DA settings
+        std::function<void(EditorWindow&)> activated;                // palette to editor mode
+        std::function<void(EditorWindow&, bool)> needsRenderChanged; // palette RAM button
+        std::function<std::unique_ptr<CanvasInput>(EditorWindow&)> makeInput; // tool dispatcher
     };
     static Hooks& hooks();
     // Replaces the canvas input of this window (takes ownership).
@@ -156,13 +156,13 @@ protected:
 
 private:
     void load();
-    // Selection, clipboard, undo and generator commands (pmdiwin_edit.cpp);
+    // Selection, clipboard, undo and generator commands (editor_window_edit.cpp);
     // false for any other number.
     bool handleEditCommand(int number);
     void updateScrollSteps();
     QPoint canvasPos(QMouseEvent* event) const;
 
-    PFrameWin& frame_;
+    MainWindow& frame_;
     QString fileName_;
     bool closeApproved_ = false;
     QSize normalSize_;

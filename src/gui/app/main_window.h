@@ -3,7 +3,7 @@
 // owns what all documents share (the clipboard model, the engine arrays, the
 // tool palette and the fader panel) and routes every command: to the active
 // MDI child first, to itself when the child does not take it.
-#include "editor/clipboard.h"
+#include "core/editor/clipboard.h"
 #include "gui/app/help_window.h"
 
 #include <QHash>
@@ -24,17 +24,17 @@ namespace kymata {
 
 class EngineArrays;
 class ChildWindow;
-class PMDIWin;
+class EditorWindow;
 
-class PFrameWin : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // Builds the menus and keys and the shared objects. The program directory
     // is the current directory at this moment.
-    explicit PFrameWin(QWidget* parent = nullptr);
+    explicit MainWindow(QWidget* parent = nullptr);
     // Destroys every MDI child first (they refer to the frame's shared
     // objects), then the shared objects, and closes the help window.
-    ~PFrameWin() override;
+    ~MainWindow() override;
 
     // The one entry point for commands by number: menus, keys and the tool
     // palette's buttons all come here. Unknown numbers and commands whose
@@ -50,9 +50,9 @@ public:
     QWidget* activeChildWidget() const;
     ChildWindow* activeChild() const;
     // New (24339): an empty "Untitled" document.
-    PMDIWin* newDocument();
+    EditorWindow* newDocument();
     // An editor window for path; a file that fails to load leaves it "Untitled".
-    PMDIWin* openDocument(const QString& path);
+    EditorWindow* openDocument(const QString& path);
     // Opens the files named at start once the quiet DSP reset after the first
     // show has loaded the board's program, so that what their loading sends
     // (converter settings, model, curve table) reaches it; at once when that
@@ -101,7 +101,7 @@ public:
     // handler, which loads KYMATA.LOD and sets the flag on success. quiet
     // suppresses its messages (the reset after the first paint).
     virtual void dspReset(bool quiet);
-    using DspResetHandler = std::function<void(PFrameWin& frame, bool quiet)>;
+    using DspResetHandler = std::function<void(MainWindow& frame, bool quiet)>;
     void setDspResetHandler(DspResetHandler handler) { dspResetHandler_ = std::move(handler); }
 
     // --- help -----------------------------------------------------------------

@@ -1,10 +1,10 @@
-#include "gui/view3d/pviewwin.h"
+#include "gui/view3d/view3d_window.h"
 
-#include "engine/engine_arrays.h"
-#include "engine/simulation.h"
+#include "core/engine/engine_arrays.h"
+#include "core/engine/simulation.h"
 #include "gui/view3d/view_progress.h"
-#include "model/model.h"
-#include "model/settings_block.h"
+#include "core/model/model.h"
+#include "core/model/settings_block.h"
 
 #include <QFile>
 #include <QMdiSubWindow>
@@ -29,15 +29,15 @@ constexpr double kSteps[7][2] = {{3, 0}, {3, 3}, {0, 3}, {0, -3}, {-3, 0}, {-3, 
 
 } // namespace
 
-PViewWin* PViewWin::Create(const void* document, const QString& documentName, Model& model,
+View3dWindow* View3dWindow::Create(const void* document, const QString& documentName, Model& model,
                            SettingsBlock& settings, ViewPanels panels, QWidget* parent) {
     auto arrays = EngineArrays::Allocate();
     if (!arrays) return nullptr;
-    return new PViewWin(document, documentName, model, settings, std::move(panels),
+    return new View3dWindow(document, documentName, model, settings, std::move(panels),
                         std::move(arrays), parent);
 }
 
-PViewWin::PViewWin(const void* document, const QString& documentName, Model& model,
+View3dWindow::View3dWindow(const void* document, const QString& documentName, Model& model,
                    SettingsBlock& settings, ViewPanels panels, std::unique_ptr<EngineArrays> arrays,
                    QWidget* parent)
     : QAbstractScrollArea(parent), document_(document), model_(model), settings_(settings),
@@ -65,24 +65,24 @@ PViewWin::PViewWin(const void* document, const QString& documentName, Model& mod
     sim_ = newRun();
 
     timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, &PViewWin::tick);
+    connect(&timer_, &QTimer::timeout, this, &View3dWindow::tick);
 }
 
-std::unique_ptr<Simulation> PViewWin::newRun() {
+std::unique_ptr<Simulation> View3dWindow::newRun() {
     const std::string input =
         InputPathBesideModel(settings_.renderOptions.InputFile(), modelPath_);
     return std::make_unique<Simulation>(settings_.renderOptions, *arrays_, progress_.get(),
                                         std::string(), input);
 }
 
-PViewWin::~PViewWin() {
+View3dWindow::~View3dWindow() {
     timer_.stop();
     sim_.reset(); // closes the input file before the arrays it runs on go
     progress_.reset();
     arrays_.reset();
 }
 
-int PViewWin::TimerPeriod(double f) {
+int View3dWindow::TimerPeriod(double f) {
     // The options dialog admits only F >= 1; a file may still hold 0, a
     // negative value or garbage, which would stop or flood the timer.
     if (!(f > 0.0) || !std::isfinite(f)) f = 10.0;
@@ -92,7 +92,7 @@ int PViewWin::TimerPeriod(double f) {
     return static_cast<int>(ms);
 }
 
-void PViewWin::start() {
+void View3dWindow::start() {
     timer_.start(TimerPeriod(settings_.renderOptions.viewRate));
     if (sim_->error() != 0) {
         const QString text = QString::fromLatin1(RenderErrorMessage(sim_->error()));
@@ -104,13 +104,13 @@ void PViewWin::start() {
     }
 }
 
-void PViewWin::loadArrays() {
+void View3dWindow::loadArrays() {
     // A model the tables refuse leaves them empty: the view then shows nothing
     // moving, which the editor's own render reports properly.
     arrays_->LoadModel(settings_.renderOptions.sampleRate, model_, settings_);
 }
 
-bool PViewWin::handleCommand(int number) {
+bool View3dWindow::handleCommand(int number) {
     switch (number) {
     case kAnimateCommand:
         animate_ = !animate_;
@@ -134,7 +134,7 @@ bool PViewWin::handleCommand(int number) {
     return true;
 }
 
-void PViewWin::updateCheckMarks() {
+void View3dWindow::updateCheckMarks() {
     if (!panels_.setChecked) return;
     panels_.setChecked(kAnimateCommand, animate_);
     panels_.setChecked(kShowMassesCommand, showMasses_);
@@ -142,12 +142,12 @@ void PViewWin::updateCheckMarks() {
     panels_.setChecked(kAutoZoomCommand, autoZoom_);
 }
 
-void PViewWin::childActivated() {
+void View3dWindow::childActivated() {
     if (panels_.activated) panels_.activated();
     updateCheckMarks();
 }
 
-void PViewWin::faderMessage(int fader) {
+void View3dWindow::faderMessage(int fader) {
     if (closed_) return;
     if (fader != 1 && fader != 2) return;
     if (arrays_->massCount() < 1) return;
@@ -159,7 +159,7 @@ void PViewWin::faderMessage(int fader) {
     arrays_->SetPosition(m, v, v); // jumps to the fader position at rest
 }
 
-void PViewWin::tick() {
+void View3dWindow::tick() {
     // The fast-forward lets events through; a tick must not run inside itself.
     if (inTick_ || closed_) return;
     inTick_ = true;
@@ -191,7 +191,7 @@ void PViewWin::tick() {
     inTick_ = false;
 }
 
-void PViewWin::restart() {
+void View3dWindow::restart() {
     if (closed_) return;
     if (panels_.pressButton) panels_.pressButton(3);
     loadArrays();
@@ -202,18 +202,18 @@ void PViewWin::restart() {
     startFlag_ = false;
 }
 
-QPoint PViewWin::viewCentre() const {
+QPoint View3dWindow::viewCentre() const {
     const QWidget* outer = qobject_cast<QMdiSubWindow*>(parentWidget());
     const QSize size = outer ? outer->frameGeometry().size() : frameGeometry().size();
     return {size.width() / 2, size.height() / 2};
 }
 
-FrameReadout PViewWin::readout() const {
+FrameReadout View3dWindow::readout() const {
     return {sim_->n(),        sim_->inLeft(),  sim_->inRight(), sim_->outLeft(),
             sim_->outRight(), sim_->maxLeft(), sim_->maxRight()};
 }
 
-void PViewWin::renderFrame(QPainter& p) {
+void View3dWindow::renderFrame(QPainter& p) {
     p.fillRect(viewport()->rect(), kBackground);
     p.translate(-horizontalScrollBar()->value() * kScrollUnit,
                 -verticalScrollBar()->value() * kScrollUnit);
@@ -228,7 +228,7 @@ void PViewWin::renderFrame(QPainter& p) {
     painter_.PaintFrame(p, view, *arrays_, readout(), settings_);
 }
 
-void PViewWin::paintEvent(QPaintEvent*) {
+void View3dWindow::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
     if (closed_) {
         p.fillRect(viewport()->rect(), kBackground);
@@ -237,18 +237,18 @@ void PViewWin::paintEvent(QPaintEvent*) {
     renderFrame(p);
 }
 
-void PViewWin::closeEvent(QCloseEvent* event) {
+void View3dWindow::closeEvent(QCloseEvent* event) {
     // Nothing can refuse: a view holds nothing to save.
     closed_ = true;
     timer_.stop();
     QAbstractScrollArea::closeEvent(event);
 }
 
-void PViewWin::scrollContentsBy(int, int) {
+void View3dWindow::scrollContentsBy(int, int) {
     viewport()->update();
 }
 
-void PViewWin::mousePressEvent(QMouseEvent* event) {
+void View3dWindow::mousePressEvent(QMouseEvent* event) {
     const Qt::MouseButton b = event->button();
     if (b != Qt::LeftButton && b != Qt::RightButton) return;
     setFocus(Qt::MouseFocusReason);
@@ -259,7 +259,7 @@ void PViewWin::mousePressEvent(QMouseEvent* event) {
     (b == Qt::LeftButton ? leftHeld_ : rightHeld_) = true;
 }
 
-void PViewWin::mouseReleaseEvent(QMouseEvent* event) {
+void View3dWindow::mouseReleaseEvent(QMouseEvent* event) {
     bool* held = event->button() == Qt::LeftButton    ? &leftHeld_
                  : event->button() == Qt::RightButton ? &rightHeld_
                                                       : nullptr;
@@ -267,7 +267,7 @@ void PViewWin::mouseReleaseEvent(QMouseEvent* event) {
     *held = false;
 }
 
-void PViewWin::mouseMoveEvent(QMouseEvent* event) {
+void View3dWindow::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     const double dx = last_.x() - pos.x();
     const double dy = last_.y() - pos.y();
@@ -281,7 +281,7 @@ void PViewWin::mouseMoveEvent(QMouseEvent* event) {
     last_ = pos;
 }
 
-void PViewWin::mouseDoubleClickEvent(QMouseEvent* event) {
+void View3dWindow::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     setFocus(Qt::MouseFocusReason);
     matrix_ = InitialViewMatrix();

@@ -1,9 +1,9 @@
-#include "gui/view3d/pviewwin.h"
+#include "gui/view3d/view3d_window.h"
 
-#include "engine/engine_arrays.h"
-#include "engine/simulation.h"
-#include "model/model.h"
-#include "model/settings_block.h"
+#include "core/engine/engine_arrays.h"
+#include "core/engine/simulation.h"
+#include "core/model/model.h"
+#include "core/model/settings_block.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -50,13 +50,13 @@ struct Doc {
         return p;
     }
 
-    std::unique_ptr<PViewWin> View() {
-        return std::unique_ptr<PViewWin>(
-            PViewWin::Create(this, "TEST.KYM", model, settings, Panels()));
+    std::unique_ptr<View3dWindow> View() {
+        return std::unique_ptr<View3dWindow>(
+            View3dWindow::Create(this, "TEST.KYM", model, settings, Panels()));
     }
 };
 
-TEST(PViewWin, TitleAndInitialState) {
+TEST(View3dWindow, TitleAndInitialState) {
     Doc doc;
     auto view = doc.View();
     ASSERT_TRUE(view);
@@ -71,7 +71,7 @@ TEST(PViewWin, TitleAndInitialState) {
     EXPECT_EQ(view->arrays().massCount(), 3);
 }
 
-TEST(PViewWin, TimerPeriodFromTheViewRate) {
+TEST(View3dWindow, TimerPeriodFromTheViewRate) {
     const struct {
         double f;
         int ms;
@@ -84,7 +84,7 @@ TEST(PViewWin, TimerPeriodFromTheViewRate) {
                  {-5, 100},
                  {1e9, 1}};
     for (const auto& c : cases) {
-        EXPECT_EQ(PViewWin::TimerPeriod(c.f), c.ms) << c.f;
+        EXPECT_EQ(View3dWindow::TimerPeriod(c.f), c.ms) << c.f;
         Doc doc;
         doc.settings.renderOptions.viewRate = c.f;
         auto view = doc.View();
@@ -94,7 +94,7 @@ TEST(PViewWin, TimerPeriodFromTheViewRate) {
     }
 }
 
-TEST(PViewWin, TogglesSetTheirCheckMarks) {
+TEST(View3dWindow, TogglesSetTheirCheckMarks) {
     Doc doc;
     auto view = doc.View();
     view->childActivated();
@@ -111,7 +111,7 @@ TEST(PViewWin, TogglesSetTheirCheckMarks) {
     EXPECT_FALSE(view->handleCommand(806)); // not the view's: the frame's to handle
 }
 
-TEST(PViewWin, EveryTickIsOneSampleAfterTheStartTime) {
+TEST(View3dWindow, EveryTickIsOneSampleAfterTheStartTime) {
     const struct {
         double start;
         int afterFirstTick;
@@ -128,7 +128,7 @@ TEST(PViewWin, EveryTickIsOneSampleAfterTheStartTime) {
     }
 }
 
-TEST(PViewWin, RightPressStopsTheFastForwardUntilRestart) {
+TEST(View3dWindow, RightPressStopsTheFastForwardUntilRestart) {
     Doc doc;
     doc.settings.renderOptions.viewStart = 1.0;
     auto view = doc.View();
@@ -160,7 +160,7 @@ TEST(PViewWin, RightPressStopsTheFastForwardUntilRestart) {
     EXPECT_EQ(view->simulation().n(), 22051);
 }
 
-TEST(PViewWin, ARateChangedWhileRunningTakesEffectAtRestart) {
+TEST(View3dWindow, ARateChangedWhileRunningTakesEffectAtRestart) {
     Doc doc;
     doc.settings.renderOptions.viewStart = 0.01;
     auto view = doc.View();
@@ -176,7 +176,7 @@ TEST(PViewWin, ARateChangedWhileRunningTakesEffectAtRestart) {
     EXPECT_EQ(view->simulation().n(), 442);
 }
 
-TEST(PViewWin, RestartReloadsTheCurrentModel) {
+TEST(View3dWindow, RestartReloadsTheCurrentModel) {
     Doc doc;
     auto view = doc.View();
     for (int i = 0; i < 5; ++i)
@@ -195,7 +195,7 @@ TEST(PViewWin, RestartReloadsTheCurrentModel) {
     EXPECT_EQ(view->viewMatrix(), turned);        // the view is kept
 }
 
-TEST(PViewWin, AnimationTurnsEveryTickAndRedrawsStepsEveryFifty) {
+TEST(View3dWindow, AnimationTurnsEveryTickAndRedrawsStepsEveryFifty) {
     Doc doc;
     auto view = doc.View();
     view->handleCommand(908);
@@ -228,7 +228,7 @@ void Send(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButton
     QApplication::sendEvent(w, &e);
 }
 
-TEST(PViewWin, MouseRotatesAndZooms) {
+TEST(View3dWindow, MouseRotatesAndZooms) {
     Doc doc;
     auto view = doc.View();
     view->show();
@@ -278,7 +278,7 @@ TEST(PViewWin, MouseRotatesAndZooms) {
     EXPECT_EQ(view->viewMatrix(), expected);
 }
 
-TEST(PViewWin, FaderMovesOnlyAFreeNonInputMass) {
+TEST(View3dWindow, FaderMovesOnlyAFreeNonInputMass) {
     const struct {
         int faderLeft, inputLeft, fader;
         int mass;
@@ -312,7 +312,7 @@ TEST(PViewWin, FaderMovesOnlyAFreeNonInputMass) {
     EXPECT_EQ(view->arrays().z(2), -0.25);
 }
 
-TEST(PViewWin, InputFileErrorIsShownOnceAndTheViewRunsWithoutInput) {
+TEST(View3dWindow, InputFileErrorIsShownOnceAndTheViewRunsWithoutInput) {
     Doc doc;
     ASSERT_TRUE(doc.settings.renderOptions.SetInputFile("/no/such/dir/NOWHERE.WAV"));
     auto view = doc.View();
@@ -326,11 +326,11 @@ TEST(PViewWin, InputFileErrorIsShownOnceAndTheViewRunsWithoutInput) {
     EXPECT_EQ(view->simulation().n(), 1);
 }
 
-TEST(PViewWin, CentreIsHalfTheOuterWindow) {
+TEST(View3dWindow, CentreIsHalfTheOuterWindow) {
     QMdiArea area;
     area.resize(800, 600);
     Doc doc;
-    PViewWin* v = PViewWin::Create(&doc, "TEST.KYM", doc.model, doc.settings, doc.Panels());
+    View3dWindow* v = View3dWindow::Create(&doc, "TEST.KYM", doc.model, doc.settings, doc.Panels());
     QMdiSubWindow* sub = area.addSubWindow(v);
     sub->resize(401, 301);
     area.show();
@@ -344,15 +344,15 @@ TEST(PViewWin, CentreIsHalfTheOuterWindow) {
 namespace kymata {
 namespace {
 
-TEST(PViewWin, AClosedViewNoLongerReadsItsDocument) {
+TEST(View3dWindow, AClosedViewNoLongerReadsItsDocument) {
     QMdiArea area;
     auto doc = std::make_unique<Doc>();
-    PViewWin* v = PViewWin::Create(doc.get(), "TEST.KYM", doc->model, doc->settings, doc->Panels());
+    View3dWindow* v = View3dWindow::Create(doc.get(), "TEST.KYM", doc->model, doc->settings, doc->Panels());
     QMdiSubWindow* sub = area.addSubWindow(v);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
     v->start();
-    QPointer<PViewWin> view(v);
+    QPointer<View3dWindow> view(v);
     v->tick();
     sub->close(); // deletion follows later, the document goes now
     doc.reset();

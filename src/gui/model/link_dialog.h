@@ -1,6 +1,6 @@
 #pragma once
 // LINKDLG: edits the stiffness, damping, type, direction and curve of a link.
-#include "model/link.h"
+#include "core/model/link.h"
 
 #include <QDialog>
 #include <functional>
@@ -12,7 +12,7 @@ class QRadioButton;
 
 namespace kymata {
 
-class LinkDlg : public QDialog {
+class LinkDialog : public QDialog {
     Q_OBJECT
 public:
     // Bits of the result: which fields OK changed.
@@ -31,7 +31,7 @@ public:
     static void SetDefaultGraphEditor(GraphEditor editor);
 
     // Works on link, which must outlive the dialog; OK writes into it.
-    explicit LinkDlg(Link& link, QWidget* parent = nullptr);
+    explicit LinkDialog(Link& link, QWidget* parent = nullptr);
 
     void setGraphEditor(GraphEditor editor);
     // The result mask once the dialog has closed: 0 after Cancel.

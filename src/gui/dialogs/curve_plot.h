@@ -1,13 +1,13 @@
 #pragma once
 // The plot of the graph editor: draws a characteristic curve with labels for
 // its kind and lets the user drag its seven points.
-#include "model/curve.h"
+#include "core/model/curve.h"
 
 #include <QWidget>
 
 namespace kymata {
 
-class PBowLineWin : public QWidget {
+class CurvePlot : public QWidget {
     Q_OBJECT
 public:
     // Client area of the plot; the dialog puts it inside a 1-pixel border.
@@ -15,7 +15,7 @@ public:
     static constexpr int kHeight = 148;
 
     // curve is the dialog's working copy; it must outlive this window.
-    PBowLineWin(QWidget* parent, Curve& curve, int kind);
+    CurvePlot(QWidget* parent, Curve& curve, int kind);
 
     int Kind() const { return kind_; }
     // The point being dragged, 1..7, or 0.

@@ -1,6 +1,6 @@
 #pragma once
 // MASSDLG: edits the weight, start displacement and start velocity of a mass.
-#include "model/mass.h"
+#include "core/model/mass.h"
 
 #include <QDialog>
 
@@ -8,7 +8,7 @@ class QLineEdit;
 
 namespace kymata {
 
-class MassDlg : public QDialog {
+class MassDialog : public QDialog {
     Q_OBJECT
 public:
     // Bits of the result: which fields OK changed.
@@ -18,7 +18,7 @@ public:
     static constexpr int kAllFields = 7; // OK without a change
 
     // Works on mass, which must outlive the dialog; OK writes into it.
-    explicit MassDlg(Mass& mass, QWidget* parent = nullptr);
+    explicit MassDialog(Mass& mass, QWidget* parent = nullptr);
 
     // The result mask once the dialog has closed: 0 after Cancel.
     int changes() const { return changes_; }

@@ -2,10 +2,10 @@
 // calls one document operation, then repaints and shows the new flags.
 #include "gui/app/command_ids.h"
 #include "gui/app/message_box.h"
-#include "gui/app/pframewin.h"
+#include "gui/app/main_window.h"
 #include "gui/audio/input_dialog.h"
-#include "gui/editor/pmdiwin.h"
-#include "gui/editor/tools/editor_tools.h"
+#include "gui/editor/editor_window.h"
+#include "gui/editor/tools/tool_dispatcher.h"
 #include "gui/editor/tools/tool_support.h"
 
 #include <algorithm>
@@ -43,12 +43,12 @@ bool ChangesElements(int number) {
 
 } // namespace
 
-bool PMDIWin::handleEditCommand(int number) {
+bool EditorWindow::handleEditCommand(int number) {
     using namespace cmd;
     // A key can reach here while the mouse button is held; a link being drawn
     // must not end on masses that were renumbered meanwhile.
     if (ChangesElements(number))
-        if (auto* tools = dynamic_cast<EditorTools*>(input())) tools->cancelGesture(*this);
+        if (auto* tools = dynamic_cast<ToolDispatcher*>(input())) tools->cancelGesture(*this);
     switch (number) {
     case kSelectAll:
     case kSelectMasses:

@@ -1,0 +1,52 @@
+#include "gui/editor/fader_panel.h"
+
+#include "gui/editor/fader.h"
+#include "gui/editor/editor_window.h"
+#include "gui/view3d/view3d_window.h"
+
+namespace kymata {
+
+FaderPanel::FaderPanel(QWidget* parent) : FloatingPanel(parent, kHome, QSize(kWidth, kClientHeight)) {
+    setObjectName(QStringLiteral("FaderPanel"));
+    faders_[0] = new Fader(this, 1, kFader1Parameter);
+    faders_[1] = new Fader(this, 2, kFader2Parameter);
+    faders_[0]->move(4, 5 + kCaptionHeight);
+    faders_[1]->move(44, 5 + kCaptionHeight);
+    for (Fader* fader : faders_)
+        connect(fader, &Fader::changed, this, &FaderPanel::faderMoved);
+}
+
+Fader* FaderPanel::fader(int number) const {
+    return number == 1 || number == 2 ? faders_[number - 1] : nullptr;
+}
+
+double FaderPanel::faderValue(int number) const {
+    const Fader* f = fader(number);
+    return f ? f->value() : 0.0;
+}
+
+void FaderPanel::ApplyToDocument(EditorWindow& document, int number, double value) {
+    Model& model = document.model();
+    if (model.masses.empty()) return;
+    document.document().setModified(true);
+    document.setNeedsRender(true);
+    const SettingsBlock& settings = document.settings();
+    const int index = number == 1 ? settings.faderLeft : settings.faderRight;
+    if (index >= 0 && index < model.masses.count() && index != settings.inputLeft &&
+        index != settings.inputRight) {
+        Mass& mass = model.masses[index];
+        if (!mass.fixed) mass.z0 = value / 0.001;
+    }
+    document.viewport()->update();
+}
+
+void FaderPanel::SendToChild(QWidget* child, int number, double value) {
+    if (!child) return;
+    if (auto* document = qobject_cast<EditorWindow*>(child)) {
+        ApplyToDocument(*document, number, value);
+        return;
+    }
+    if (auto* view = qobject_cast<View3dWindow*>(child)) view->faderMessage(number);
+}
+
+} // namespace kymata
