@@ -7,7 +7,7 @@
 #include <thread>
 
 #ifdef KYMATA_HAVE_QT_AUDIO
-#include "gui/audio/qt_wave_device.h"
+#include "audio_qt/qt_wave_device.h"
 #endif
 
 namespace kymata::cli {

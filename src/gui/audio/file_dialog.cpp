@@ -3,7 +3,7 @@
 #include "gui/app/app_icon.h"
 #include "gui/app/message_box.h"
 #include "gui/audio/file_dialog_paths.h"
-#include "gui/audio/qt_wave_device_play.h"
+#include "audio_qt/qt_wave_device_play.h"
 #include "gui/audio/show_play_error.h"
 #include "gui/model/dialog_fields.h"
 

@@ -3,7 +3,7 @@
 #include "core/audio/wave_player.h"
 #include "core/engine/simulation.h"
 #include "gui/audio/file_dialog.h"
-#include "gui/audio/qt_wave_device_play.h"
+#include "audio_qt/qt_wave_device_play.h"
 #include "gui/audio/show_play_error.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "gui/editor/render_services.h"
 
-#include "gui/audio/qt_wave_device_play.h"
+#include "audio_qt/qt_wave_device_play.h"
 
 #include <utility>
 

@@ -7,4 +7,4 @@ clangxx=$1
 src=$2
 find "$src/src/core" -name '*.cpp' | sort | { cat; echo "$src/fuzz/kym_reader_fuzz.cpp"; } |
     xargs -P "$(nproc)" -n 4 "$clangxx" -fsyntax-only -std=c++20 -Wall -Wextra -Werror \
-        -ffp-contract=off -I"$src/src/core" -I"$src" -DKYMATA_DATA_DIR='"/usr/share/kymata"'
+        -ffp-contract=off -I"$src/src" -I/usr/include/eigen3 -DKYMATA_DATA_DIR='"/usr/share/kymata"'

@@ -1,7 +1,7 @@
 #include "core/audio/wave_player.h"
 #include "core/audio/wav_builder.h"
-#include "gui/audio/qt_wave_device.h"
-#include "gui/audio/qt_wave_device_play.h"
+#include "audio_qt/qt_wave_device.h"
+#include "audio_qt/qt_wave_device_play.h"
 #include "gui/audio/sine_wav.h"
 #include "gui/audio/sound_server.h"
 

@@ -1,7 +1,7 @@
 // Runs the built kymata-cli as a user would and checks its exit statuses,
 // output and files.
 #include "core/model/kym_file.h"
-#include "sample_model.h"
+#include "core/model/sample_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gui/audio/qt_wave_device.h"
+#include "audio_qt/qt_wave_device.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

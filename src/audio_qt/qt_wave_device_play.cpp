@@ -1,7 +1,7 @@
-#include "gui/audio/qt_wave_device_play.h"
+#include "audio_qt/qt_wave_device_play.h"
 
 #include "core/audio/wave_player.h"
-#include "gui/audio/qt_wave_device.h"
+#include "audio_qt/qt_wave_device.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
