@@ -1,4 +1,5 @@
 // kymata-cli dsp-stream and dsp-load, whose output other programs read.
+#include "cli/cli_runner.h"
 #include "core/dsp/converter.h"
 #include "core/dsp/dsp_download.h"
 #include "core/dsp/dsp_program_image.h"
@@ -28,35 +29,11 @@ struct Scratch {
     ~Scratch() { fs::remove_all(dir); }
 };
 
-struct CliRun {
-    int status;
-    std::vector<std::string> lines;
-    std::string err;
-};
+using testing::CliRun;
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
+// env: extra environment for the run; by default the board choice is dropped.
 CliRun Cli(const Scratch& s, const std::vector<std::string>& args, const char* env = nullptr) {
-    std::string command = env ? std::string("env ") + env + " " : std::string("env -u KYMATA_DSP ");
-    command += Quote(KYMATA_CLI_PATH);
-    for (const auto& a : args)
-        command += " " + Quote(a);
-    command += " >" + Quote(s.dir / "out") + " 2>" + Quote(s.dir / "err");
-    int raw = std::system(command.c_str());
-    CliRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, {}, {}};
-    std::ifstream out(s.dir / "out");
-    for (std::string line; std::getline(out, line);)
-        run.lines.push_back(line);
-    std::ifstream err(s.dir / "err");
-    std::stringstream e;
-    e << err.rdbuf();
-    run.err = e.str();
-    return run;
+    return testing::RunCli(args, s.dir, env ? std::string("env ") + env : "env -u KYMATA_DSP");
 }
 
 std::string Hex(std::uint32_t w) {
@@ -97,19 +74,19 @@ TEST(CliDspStream, PrintsConverterModelAndCurveTableInOrder) {
 
     CliRun run = Cli(s, {"dsp-stream", path.string()});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.lines, expected);
+    EXPECT_EQ(run.lines(), expected);
     CliRun viaEnv = Cli(s, {"dsp-stream", path.string()}, "KYMATA_DSP=emulated");
-    EXPECT_EQ(viaEnv.lines, expected);
+    EXPECT_EQ(viaEnv.lines(), expected);
 
     // A model without links sends the converter and the table only.
     model.links.freeAll();
     ASSERT_TRUE(SaveModelFile(path.string(), model, settings, &error));
     CliRun unlinked = Cli(s, {"dsp-stream", path.string()});
-    EXPECT_EQ(unlinked.lines.size(), 4u + 1 + 5000);
+    EXPECT_EQ(unlinked.lines().size(), 4u + 1 + 5000);
 
     CliRun none = Cli(s, {"dsp-stream", "--dsp=none", path.string()});
     EXPECT_EQ(none.status, 4);
-    EXPECT_TRUE(none.lines.empty());
+    EXPECT_TRUE(none.lines().empty());
     EXPECT_NE(none.err.find("no DSP board"), std::string::npos);
 }
 
@@ -123,26 +100,26 @@ TEST(CliDspLoad, PrintsWordsStartAndTheResult) {
     CliRun ok =
         Cli(s, {"dsp-load", std::string(KYMATA_SOURCE_DIR) + "/src/app/resources/KYMATA.LOD"});
     EXPECT_EQ(ok.status, 0);
-    EXPECT_EQ(ok.lines, shipped);
+    EXPECT_EQ(ok.lines(), shipped);
 
     Write(s.dir / "bad.lod", "_DATA P 0000\r\n00000a 0000BC\r\n_END\r\n");
     CliRun bad = Cli(s, {"dsp-load", (s.dir / "bad.lod").string()});
     EXPECT_EQ(bad.status, 4);
-    EXPECT_EQ(bad.lines, (std::vector<std::string>{"00000A", "0000BC", "start", "failed"}));
+    EXPECT_EQ(bad.lines(), (std::vector<std::string>{"00000A", "0000BC", "start", "failed"}));
 
     CliRun missing = Cli(s, {"dsp-load", (s.dir / "none.lod").string()});
     EXPECT_EQ(missing.status, 4);
-    EXPECT_EQ(missing.lines, (std::vector<std::string>{"failed"}));
+    EXPECT_EQ(missing.lines(), (std::vector<std::string>{"failed"}));
     EXPECT_NE(missing.err.find("cannot open"), std::string::npos);
 
     Write(s.dir / "ok.lod", "_BLOCKDATA P 0000 0002 ABCDEF\n");
     CliRun noBoard = Cli(s, {"dsp-load", "--dsp=none", (s.dir / "ok.lod").string()});
     EXPECT_EQ(noBoard.status, 4);
-    EXPECT_EQ(noBoard.lines, (std::vector<std::string>{"start", "failed"}));
+    EXPECT_EQ(noBoard.lines(), (std::vector<std::string>{"start", "failed"}));
 
     CliRun foreign = Cli(s, {"dsp-load", (s.dir / "ok.lod").string()});
     EXPECT_EQ(foreign.status, 0);
-    EXPECT_EQ(foreign.lines, (std::vector<std::string>{"ABCDEF", "ABCDEF", "start", "ok"}));
+    EXPECT_EQ(foreign.lines(), (std::vector<std::string>{"ABCDEF", "ABCDEF", "start", "ok"}));
     EXPECT_NE(foreign.err.find("halted"), std::string::npos);
 
     CliRun unknown = Cli(s, {"dsp-load", "--dsp=isa", (s.dir / "ok.lod").string()});

@@ -1,4 +1,5 @@
 // kymata-cli render, run as a program.
+#include "cli/cli_runner.h"
 #include "core/audio/wav_header.h"
 #include "core/engine/test_models.h"
 #include "core/engine/work_dir.h"
@@ -40,10 +41,9 @@ protected:
     // Runs kymata-cli with args (already quoted where needed) in the current
     // directory; stderr goes to err_.
     int Run(const std::string& args) {
-        const std::string command = std::string("'") + KYMATA_CLI_PATH + "' " + args + " 2>err.txt";
-        const int status = std::system(command.c_str());
-        err_ = Text("err.txt");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const testing::CliRun run = testing::RunCliLine(args, ".", "env");
+        err_ = run.err;
+        return run.status;
     }
     std::string Text(const std::string& path) {
         const auto bytes = ReadAll(path);

@@ -1,12 +1,11 @@
 // Runs the built kymata-cli as a user would and checks its exit statuses,
 // output and files.
 #include "core/model/kym_file.h"
+#include "cli/cli_runner.h"
 #include "core/model/sample_model.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <sys/wait.h>
 
 namespace kymata {
 namespace {
@@ -14,35 +13,10 @@ namespace {
 using testing::ReadBytes;
 using testing::ScratchDir;
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string Slurp(const std::filesystem::path& p) {
-    auto b = ReadBytes(p);
-    return {b.begin(), b.end()};
-}
+using testing::CliRun;
 
 CliRun Cli(const ScratchDir& dir, const std::vector<std::string>& args) {
-    std::string command = Quote(KYMATA_CLI_PATH);
-    for (const auto& a : args)
-        command += " " + Quote(a);
-    command += " >" + Quote(dir / "stdout") + " 2>" + Quote(dir / "stderr");
-    CliRun run;
-    int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = Slurp(dir / "stdout");
-    run.err = Slurp(dir / "stderr");
-    return run;
+    return testing::RunCli(args, dir.path(), "env");
 }
 
 TEST(Cli, WrongCommandLinesPrintUsage) {
