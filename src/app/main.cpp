@@ -1,6 +1,7 @@
 // The desktop program: one instance, one frame window, the files named on the
 // command line opened in it.
 #include "gui/app/app_state.h"
+#include "gui/app/instance_channel.h"
 #include "gui/app/message_box.h"
 #include "gui/app/main_window.h"
 #include "gui/app/single_instance.h"
@@ -71,16 +72,23 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Kymata"));
     kymata::App().dspBackend = backend;
 
+    // Names on the command line are relative to where the program started.
+    for (QString& file : files)
+        file = QFileInfo(file).absoluteFilePath();
+
     kymata::SingleInstance instance;
     if (!instance.acquire()) {
+        // A double-click on a model while the program runs opens it there.
+        const QStringList handed(files.begin(), files.end());
+        if (!handed.isEmpty() &&
+            kymata::HandFilesToRunningInstance(kymata::SingleInstance::DefaultSocketPath(), handed))
+            return 0;
         kymata::ShowMessageBox(nullptr, QStringLiteral("Kymata is running!"),
                                QStringLiteral("Kymata"), QMessageBox::Warning);
         return 1;
     }
-
-    // Names on the command line are relative to where the program started.
-    for (QString& file : files)
-        file = QFileInfo(file).absoluteFilePath();
+    kymata::InstanceServer handoff;
+    handoff.listen(kymata::SingleInstance::DefaultSocketPath());
 
     // The board is looked for before the main window exists.
     kymata::DspSystem::Start(backend);
@@ -92,6 +100,8 @@ int main(int argc, char** argv) {
         frame.setGeometry(screen->availableGeometry());
     frame.showMaximized();
     frame.openAtStart(QStringList(files.begin(), files.end()));
+    QObject::connect(&handoff, &kymata::InstanceServer::filesReceived, &frame,
+                     &kymata::MainWindow::openHandedFiles);
     const int result = app.exec();
     // The DSP's audio thread ends while the application still exists.
     kymata::DspSystem::Shutdown();

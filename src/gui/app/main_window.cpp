@@ -267,6 +267,13 @@ void MainWindow::openAtStart(const QStringList& paths) {
         openDocument(path);
 }
 
+void MainWindow::openHandedFiles(const QStringList& paths) {
+    openAtStart(paths);
+    if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+}
+
 bool MainWindow::closeAllChildren() {
     const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList();
     for (QMdiSubWindow* window : windows) {

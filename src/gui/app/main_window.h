@@ -58,6 +58,9 @@ public:
     // (converter settings, model, curve table) reaches it; at once when that
     // reset has already run.
     void openAtStart(const QStringList& paths);
+    // Files a later start of the program handed over: opened as at start, and
+    // the frame comes to the front.
+    void openHandedFiles(const QStringList& paths);
     // Asks every child its close query; only if none refuses, destroys them
     // all and returns true.
     bool closeAllChildren();

@@ -5,10 +5,44 @@
 
 namespace kymata {
 
-QString SingleInstance::DefaultLockPath() {
+namespace {
+
+QString BaseNameFromEnvironment() {
+    return SingleInstance::BaseName(qgetenv("XDG_RUNTIME_DIR"), qgetenv("WAYLAND_DISPLAY"),
+                                    qgetenv("DISPLAY"));
+}
+
+QString InstanceFile(const QString& suffix) {
+    // Without XDG_RUNTIME_DIR Qt makes a private runtime folder of the user's.
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty()) dir = QDir::tempPath();
-    return QDir(dir).filePath(QStringLiteral("kymata.lock"));
+    return QDir(dir).filePath(BaseNameFromEnvironment() + suffix);
+}
+
+} // namespace
+
+QString SingleInstance::BaseName(const QByteArray& xdgRuntimeDir, const QByteArray& waylandDisplay,
+                                 const QByteArray& display) {
+    const QString base = QStringLiteral("kymata");
+    if (!xdgRuntimeDir.isEmpty()) return base;
+    const QByteArray& name = !waylandDisplay.isEmpty() ? waylandDisplay : display;
+    if (name.isEmpty()) return base;
+    // A display name may hold a host, a path or a screen: keep it a file name.
+    QString key;
+    for (char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '.' || c == '-';
+        key += plain ? QChar::fromLatin1(c) : QLatin1Char('_');
+    }
+    return base + QLatin1Char('-') + key.left(64);
+}
+
+QString SingleInstance::DefaultLockPath() {
+    return InstanceFile(QStringLiteral(".lock"));
+}
+
+QString SingleInstance::DefaultSocketPath() {
+    return InstanceFile(QStringLiteral(".socket"));
 }
 
 SingleInstance::SingleInstance(const QString& lockPath)

@@ -1,7 +1,9 @@
 #pragma once
-// Only one copy of the program runs at a time: the first one holds a lock
-// file; a later start finds it held and gives up. A lock left behind by a copy
-// that crashed is taken over.
+// Only one copy of the program runs at a time on a display: the first one
+// holds a lock file; a later start finds it held and gives up (or hands its
+// files over, see instance_channel.h). A lock left behind by a copy that
+// crashed is taken over.
+#include <QByteArray>
 #include <QLockFile>
 #include <QString>
 
@@ -11,8 +13,18 @@ namespace kymata {
 
 class SingleInstance {
 public:
-    // The lock file for this user (in the runtime or the temporary folder).
+    // The lock file for this user and session, in the runtime folder (a
+    // private folder of the user's).
     static QString DefaultLockPath();
+    // Where the running copy listens for files handed over by a later start;
+    // beside the lock, with the same key.
+    static QString DefaultSocketPath();
+    // The name both files start with. A session's own runtime folder
+    // (XDG_RUNTIME_DIR) needs no more than "kymata"; without one the folder
+    // is shared by all of the user's displays, so the display is part of the
+    // name ("kymata-_1" for DISPLAY=:1), WAYLAND_DISPLAY before DISPLAY.
+    static QString BaseName(const QByteArray& xdgRuntimeDir, const QByteArray& waylandDisplay,
+                            const QByteArray& display);
 
     explicit SingleInstance(const QString& lockPath = DefaultLockPath());
     // True when this process now holds the lock (for as long as the object lives).
