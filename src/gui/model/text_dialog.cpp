@@ -30,7 +30,7 @@ protected:
 
 } // namespace
 
-std::string TextDialog::ToModelText(const QString& shown) {
+std::optional<std::string> TextDialog::ToModelText(const QString& shown) {
     QString text = shown;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
@@ -66,11 +66,13 @@ TextDialog::TextDialog(TextElement& text, QWidget* parent) : QDialog(parent), te
     edit_->setFocus();
 }
 
-// The field holds 79 characters; typing or pasting past that is refused with
-// a beep and the text stays as it was.
+// The field holds 79 characters of Windows-1252; typing or pasting past that,
+// or a character the code page has no byte for, is refused with a beep and the
+// text stays as it was.
 void TextDialog::limitLength() {
     const QString now = edit_->toPlainText();
-    if (static_cast<int>(ToModelText(now).size()) <= TextElement::kMaxTextLength) {
+    const std::optional<std::string> bytes = ToModelText(now);
+    if (bytes && static_cast<int>(bytes->size()) <= TextElement::kMaxTextLength) {
         lastValid_ = now;
         return;
     }
@@ -85,8 +87,8 @@ void TextDialog::limitLength() {
 }
 
 void TextDialog::accept() {
-    // The length is kept by limitLength, so the text always fits its field.
-    text_.SetText(ToModelText(edit_->toPlainText()));
+    // limitLength keeps the text storable and within its field.
+    text_.SetText(ToModelText(edit_->toPlainText()).value_or(text_.Text()));
     QDialog::accept();
 }
 

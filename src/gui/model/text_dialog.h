@@ -5,6 +5,9 @@
 #include <QDialog>
 #include <QString>
 
+#include <optional>
+#include <string>
+
 class QPlainTextEdit;
 
 namespace kymata {
@@ -19,8 +22,8 @@ public:
     static bool EditText(TextElement& text, QWidget* parent = nullptr);
 
     // The edit's text in the model's form: Windows-1252 bytes, lines ended by
-    // CR LF, at most 79 bytes.
-    static std::string ToModelText(const QString& shown);
+    // CR LF; nothing when it holds a character the code page cannot store.
+    static std::optional<std::string> ToModelText(const QString& shown);
     static QString FromModelText(const std::string& bytes);
 
     void accept() override;

@@ -335,6 +335,36 @@ TEST(TextDialog, HoldsAtMost79Characters) {
     EXPECT_EQ(text.Text(), std::string(79, 'a'));
 }
 
+// Texts go through Windows-1252 both ways without loss: every byte a file holds
+// comes back from the dialog as it was, and a character the code page has no
+// byte for is refused like a character too many instead of being replaced.
+TEST(TextDialog, KeepsEveryStoredByteAndRefusesWhatItCannotStore) {
+    const struct {
+        const char* name;
+        std::string stored; // the element's text before the dialog
+        QString typed;      // null: leave the edit as the dialog opened it
+        std::string after;  // the element's text after OK
+    } cases[] = {
+        {"undefined bytes survive",
+         "A\x81\x8D\x8F\x90\x9D"
+         "B",
+         QString(),
+         "A\x81\x8D\x8F\x90\x9D"
+         "B"},
+        {"euro and umlaut", "Text", QString::fromUtf8("\xE2\x82\xAC \xC3\xBC"), "\x80 \xFC"},
+        {"no byte for it", "Text", QString::fromUtf8("Text \xE4\xB8\xAD"), "Text"},
+        {"emoji", "Text", QString::fromUtf8("\xF0\x9F\x8E\xB5"), "Text"},
+    };
+    for (const auto& c : cases) {
+        TextElement text = NewTextElement(5, 5);
+        ASSERT_TRUE(text.SetText(c.stored)) << c.name;
+        TextDialog dialog(text);
+        if (!c.typed.isNull()) TextEdit(dialog)->setPlainText(c.typed);
+        Press(dialog, 1);
+        EXPECT_EQ(text.Text(), c.after) << c.name;
+    }
+}
+
 // Ctrl+V with an empty clipboard (the desktop's is empty until someone copies) must
 // leave the text alone, as must a paste that would not fit.
 TEST(TextDialog, PasteTakesOnlyWhatFits) {
