@@ -9,79 +9,59 @@
 #include "gui/dsp/dsp_system.h"
 
 #include <QApplication>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QScreen>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
-#include <vector>
-
-namespace {
-
-void PrintUsage() {
-    std::fprintf(stderr, "usage: kymata [--dsp=emulated|none|ports] [FILE.kym ...]\n");
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
-    // Our own options first; Qt's (-platform ...) pass through to it. Only
-    // what stands before "--" can be an option.
-    std::vector<std::string> options, names;
-    bool afterDashes = false;
-    for (int i = 1; i < argc; ++i) {
-        if (!afterDashes && std::strcmp(argv[i], "--") == 0)
-            afterDashes = true;
-        else
-            (afterDashes ? names : options).emplace_back(argv[i]);
-    }
-    // --dsp= chooses the board, else KYMATA_DSP, else the emulated one.
+    // Qt takes its own options (-platform, -style, ...) out of argv first.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kymata"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Kymata, a physical-modelling synthesizer: draw masses and links, "
+                       "press Return and hear them."));
+    parser.addHelpOption();
+    const QCommandLineOption dspOption(
+        QStringLiteral("dsp"),
+        QStringLiteral("The DSP board: emulated, none or ports (else KYMATA_DSP, else emulated)."),
+        QStringLiteral("board"));
+    parser.addOption(dspOption);
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Models to open."),
+                                 QStringLiteral("[FILE.kym ...]"));
+    parser.process(app); // --help, and unknown options, end the program here
+
+    // --dsp chooses the board, else KYMATA_DSP, else the emulated one.
+    std::optional<std::string> dspName;
+    if (parser.isSet(dspOption)) dspName = parser.value(dspOption).toStdString();
     kymata::PortBackend backend = kymata::PortBackend::Emulated;
     std::string backendError;
-    if (!kymata::ChoosePortBackend(options, std::getenv("KYMATA_DSP"), &backend, &backendError)) {
-        std::fprintf(stderr, "kymata: %s\n", backendError.c_str());
-        PrintUsage();
+    if (!kymata::ChoosePortBackend(dspName, std::getenv("KYMATA_DSP"), &backend, &backendError)) {
+        std::fprintf(stderr, "kymata: %s\n%s", backendError.c_str(),
+                     parser.helpText().toLocal8Bit().constData());
         return 2;
     }
-    std::vector<char*> qtArgs{argv[0]};
-    std::vector<QString> files;
-    for (std::size_t i = 0; i < options.size(); ++i) {
-        const std::string& arg = options[i];
-        if (arg == "--help" || arg == "-h") {
-            PrintUsage();
-            return 0;
-        }
-        if (arg.size() > 1 && arg[0] == '-') {
-            qtArgs.push_back(options[i].data());
-            // Qt's options that take a value.
-            if (i + 1 < options.size() && (arg == "-platform" || arg == "-style" ||
-                                           arg == "-display" || arg == "-qwindowgeometry"))
-                qtArgs.push_back(options[++i].data());
-        } else {
-            files.push_back(QString::fromLocal8Bit(arg.c_str()));
-        }
-    }
-    for (const std::string& name : names)
-        files.push_back(QString::fromLocal8Bit(name.c_str()));
-    int qtArgc = static_cast<int>(qtArgs.size());
-    qtArgs.push_back(nullptr);
-    QApplication app(qtArgc, qtArgs.data());
-    QApplication::setApplicationName(QStringLiteral("Kymata"));
+    const QStringList files = parser.positionalArguments();
     kymata::App().dspBackend = backend;
 
     // Names on the command line are relative to where the program started.
-    for (QString& file : files)
-        file = QFileInfo(file).absoluteFilePath();
+    QStringList paths;
+    for (const QString& file : files)
+        paths.push_back(QFileInfo(file).absoluteFilePath());
 
     kymata::SingleInstance instance;
     if (!instance.acquire()) {
         // A double-click on a model while the program runs opens it there.
-        const QStringList handed(files.begin(), files.end());
-        if (!handed.isEmpty() &&
-            kymata::HandFilesToRunningInstance(kymata::SingleInstance::DefaultSocketPath(), handed))
+        if (!paths.isEmpty() &&
+            kymata::HandFilesToRunningInstance(kymata::SingleInstance::DefaultSocketPath(), paths))
             return 0;
         kymata::ShowMessageBox(nullptr, QStringLiteral("Kymata is running!"),
                                QStringLiteral("Kymata"), QMessageBox::Warning);
@@ -99,7 +79,7 @@ int main(int argc, char** argv) {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         frame.setGeometry(screen->availableGeometry());
     frame.showMaximized();
-    frame.openAtStart(QStringList(files.begin(), files.end()));
+    frame.openAtStart(paths);
     QObject::connect(&handoff, &kymata::InstanceServer::filesReceived, &frame,
                      &kymata::MainWindow::openHandedFiles);
     const int result = app.exec();

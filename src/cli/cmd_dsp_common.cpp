@@ -8,12 +8,17 @@
 
 namespace kymata::cli {
 
-DspCliBoard::OpenResult DspCliBoard::Open(std::vector<std::string>& args) {
+void AddDspOption(CLI::App& sub, std::optional<std::string>* option) {
+    sub.add_option_function<std::string>(
+           "--dsp", [option](const std::string& name) { *option = name; },
+           "the DSP board: emulated, none or ports (else KYMATA_DSP, else emulated)")
+        ->type_name("BOARD");
+}
+
+DspCliBoard::OpenResult DspCliBoard::Open(const std::optional<std::string>& dspOption) {
     std::string error;
-    if (!ChoosePortBackend(args, std::getenv("KYMATA_DSP"), &backend, &error)) {
-        std::cerr << "kymata-cli: " << error << "\n";
-        return kBadOption;
-    }
+    if (!ChoosePortBackend(dspOption, std::getenv("KYMATA_DSP"), &backend, &error))
+        throw CLI::ValidationError(error);
     switch (backend) {
     case PortBackend::Emulated: {
         auto e = std::make_unique<EmulatedBoard>();

@@ -6,11 +6,16 @@
 #include "core/dsp/port_backend.h"
 #include "core/dsp/recording_port.h"
 
+#include <CLI/CLI.hpp>
+
 #include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace kymata::cli {
+
+// Adds "--dsp BOARD" to sub, filling *option when it is given.
+void AddDspOption(CLI::App& sub, std::optional<std::string>* option);
 
 struct DspCliBoard {
     PortBackend backend = PortBackend::Emulated;
@@ -20,10 +25,11 @@ struct DspCliBoard {
     std::unique_ptr<DspHost> host;
     long timeouts = 0; // words the board did not take in time
 
-    enum OpenResult { kOpened, kBadOption, kNoPorts };
-    // Takes --dsp= out of args and opens the board. A bad option or ports
-    // that cannot be had are told on stderr.
-    OpenResult Open(std::vector<std::string>& args);
+    enum OpenResult { kOpened, kNoPorts };
+    // Opens the board named by the --dsp option (when given) or KYMATA_DSP.
+    // Ports that cannot be had are told on stderr; an unknown board name
+    // throws CLI::ValidationError.
+    OpenResult Open(const std::optional<std::string>& dspOption);
     // Prints "cmd N" for commands and six hex digits for words from now on;
     // with printStart also "start" for the start write.
     void PrintEvents(bool printStart);

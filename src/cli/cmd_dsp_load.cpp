@@ -8,25 +8,28 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 
 namespace kymata::cli {
 namespace {
 
-int RunDspLoad(const std::vector<std::string>& arguments) {
-    std::vector<std::string> args = arguments;
+struct DspLoadArgs {
+    std::string file;
+    std::optional<std::string> dsp;
+};
+
+int RunDspLoad(const DspLoadArgs& args) {
     DspCliBoard dsp;
-    DspCliBoard::OpenResult opened = dsp.Open(args);
-    if (opened == DspCliBoard::kBadOption) return kExitUsage;
-    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return Usage("dsp-load");
+    DspCliBoard::OpenResult opened = dsp.Open(args.dsp);
     if (opened == DspCliBoard::kNoPorts) {
         // Without the ports nothing could be loaded.
         std::cout << "failed\n";
         return kExitFailed;
     }
-    if (!std::ifstream(args[0], std::ios::binary))
-        std::cerr << "kymata-cli: cannot open " << args[0] << ": " << std::strerror(errno) << "\n";
+    if (!std::ifstream(args.file, std::ios::binary))
+        std::cerr << "kymata-cli: cannot open " << args.file << ": " << std::strerror(errno) << "\n";
     dsp.PrintEvents(true);
-    bool ok = LoadDspProgram(*dsp.host, args[0]);
+    bool ok = LoadDspProgram(*dsp.host, args.file);
     std::cout << (ok ? "ok" : "failed") << "\n";
     std::cout.flush();
     if (ok && dsp.emulated && dsp.emulated->state() != EmulatedBoard::State::Running)
@@ -34,11 +37,20 @@ int RunDspLoad(const std::vector<std::string>& arguments) {
     return ok ? kExitOk : kExitFailed;
 }
 
+CommandRun DefineDspLoad(CLI::App& sub) {
+    auto args = std::make_shared<DspLoadArgs>();
+    sub.add_option("FILE", args->file, "the DSP program file (.LOD)")
+        ->required()
+        ->check(kFileName);
+    AddDspOption(sub, &args->dsp);
+    return [args] { return RunDspLoad(*args); };
+}
+
 } // namespace
 
-KYMATA_CLI_COMMAND({"dsp-load", "FILE.LOD [--dsp=emulated|none|ports]",
+KYMATA_CLI_COMMAND({"dsp-load",
                     "load a DSP program file into the board; prints each word sent, 'start' "
                     "and last 'ok' or 'failed' (exit 4)",
-                    RunDspLoad});
+                    DefineDspLoad});
 
 } // namespace kymata::cli

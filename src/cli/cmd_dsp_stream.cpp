@@ -10,18 +10,21 @@
 #include "core/model/model_file.h"
 
 #include <iostream>
+#include <memory>
 
 namespace kymata::cli {
 namespace {
 
-int RunDspStream(const std::vector<std::string>& arguments) {
-    std::vector<std::string> args = arguments;
+struct DspStreamArgs {
+    std::string model;
+    std::optional<std::string> dsp;
+};
+
+int RunDspStream(const DspStreamArgs& args) {
     DspCliBoard dsp;
-    DspCliBoard::OpenResult opened = dsp.Open(args);
-    if (opened == DspCliBoard::kBadOption) return kExitUsage;
-    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return Usage("dsp-stream");
+    DspCliBoard::OpenResult opened = dsp.Open(args.dsp);
     if (opened == DspCliBoard::kNoPorts) return kExitFailed;
-    const std::string& path = args[0];
+    const std::string& path = args.model;
     Model model;
     SettingsBlock settings;
     if (!LoadModelArgument(path, model, settings)) return kExitRefused;
@@ -47,11 +50,20 @@ int RunDspStream(const std::vector<std::string>& arguments) {
     return kExitOk;
 }
 
+CommandRun DefineDspStream(CLI::App& sub) {
+    auto args = std::make_shared<DspStreamArgs>();
+    sub.add_option("MODEL", args->model, "the model (.kym or .json)")
+        ->required()
+        ->check(kFileName);
+    AddDspOption(sub, &args->dsp);
+    return [args] { return RunDspStream(*args); };
+}
+
 } // namespace
 
-KYMATA_CLI_COMMAND({"dsp-stream", "MODEL [--dsp=emulated|none|ports]",
+KYMATA_CLI_COMMAND({"dsp-stream",
                     "print what loading MODEL sends to the DSP board: a line 'cmd N' per host "
                     "command, six hex digits per 24-bit word",
-                    RunDspStream});
+                    DefineDspStream});
 
 } // namespace kymata::cli

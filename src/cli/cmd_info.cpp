@@ -5,14 +5,13 @@
 #include "core/model/model_file.h"
 
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 namespace kymata::cli {
 namespace {
 
-int RunInfo(const std::vector<std::string>& args) {
-    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return Usage("info");
-    const std::string& path = args[0];
+int RunInfo(const std::string& path) {
     Model model;
     SettingsBlock settings;
     if (!LoadModelArgument(path, model, settings)) return kExitRefused;
@@ -35,10 +34,16 @@ int RunInfo(const std::vector<std::string>& args) {
     return kExitOk;
 }
 
+CommandRun DefineInfo(CLI::App& sub) {
+    auto model = std::make_shared<std::string>();
+    sub.add_option("MODEL", *model, "the model (.kym or .json)")->required()->check(kFileName);
+    return [model] { return RunInfo(*model); };
+}
+
 } // namespace
 
-KYMATA_CLI_COMMAND({"info", "MODEL",
+KYMATA_CLI_COMMAND({"info",
                     "show what a model (.kym or .json) holds: element counts and main settings",
-                    RunInfo});
+                    DefineInfo});
 
 } // namespace kymata::cli

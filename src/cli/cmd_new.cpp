@@ -3,24 +3,29 @@
 #include "core/model/model_file.h"
 
 #include <iostream>
+#include <memory>
 
 namespace kymata::cli {
 namespace {
 
-int RunNew(const std::vector<std::string>& args) {
-    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return Usage("new");
-    std::string error;
-    if (!SaveModelFile(args[0], Model{}, SettingsBlock{}, &error)) {
-        std::cerr << "kymata-cli: " << error << "\n";
-        return kExitWrite;
-    }
-    return kExitOk;
+CommandRun DefineNew(CLI::App& sub) {
+    auto out = std::make_shared<std::string>();
+    sub.add_option("OUT", *out, "the model file to write (.kym, or .json by extension)")
+        ->required()
+        ->check(kFileName);
+    return [out] {
+        std::string error;
+        if (!SaveModelFile(*out, Model{}, SettingsBlock{}, &error)) {
+            std::cerr << "kymata-cli: " << error << "\n";
+            return int{kExitWrite};
+        }
+        return int{kExitOk};
+    };
 }
 
 } // namespace
 
-KYMATA_CLI_COMMAND({"new", "OUT.kym",
-                    "write the file of a new, empty document (.kym, or .json by extension)",
-                    RunNew});
+KYMATA_CLI_COMMAND({"new", "write the file of a new, empty document (.kym, or .json by extension)",
+                    DefineNew});
 
 } // namespace kymata::cli

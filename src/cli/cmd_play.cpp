@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #ifdef KYMATA_HAVE_QT_AUDIO
@@ -32,8 +33,7 @@ public:
 };
 #endif
 
-int RunPlay(const std::vector<std::string>& args) {
-    if (args.size() != 1) return Usage("play");
+int RunPlay(const std::string& path) {
 #ifdef KYMATA_HAVE_QT_AUDIO
     QtWaveDevice device;
 #else
@@ -41,17 +41,23 @@ int RunPlay(const std::vector<std::string>& args) {
 #endif
     // Nothing else to keep alive here: just wait without spinning.
     const int code = PlayWaveFile(
-        args[0], device, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+        path, device, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
     if (code != kPlayOk) std::cerr << PlayResultMessage(code) << "\n";
     return code;
 }
 
+CommandRun DefinePlay(CLI::App& sub) {
+    auto path = std::make_shared<std::string>();
+    sub.add_option("FILE", *path, "the WAV file")->required();
+    return [path] { return RunPlay(*path); };
+}
+
 } // namespace
 
-KYMATA_CLI_COMMAND({"play", "FILE.wav",
+KYMATA_CLI_COMMAND({"play",
                     "play a PCM WAV file on the default sound output; exit status is the "
                     "player's result code (0 played, 2 output in use, 3 not found, 4 format "
                     "not supported, 5 not a PCM WAV file)",
-                    RunPlay});
+                    DefinePlay});
 
 } // namespace kymata::cli

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include <unistd.h>
@@ -102,64 +103,6 @@ bool ParseInt(const std::string& text, int& value) {
     return ec == std::errc() && p == end && !text.empty();
 }
 
-// Fills args; false (after saying why) for a command line to refuse.
-bool Parse(const std::vector<std::string>& argv, RenderArgs& args) {
-    std::vector<std::string> positional;
-    for (std::size_t i = 0; i < argv.size(); ++i) {
-        const std::string& a = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argv.size()) {
-                std::cerr << "kymata-cli: " << a << " needs a value\n";
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--length") {
-            double seconds = 0;
-            if (!value(v)) return false;
-            if (!ParseDouble(v, seconds) || !std::isfinite(seconds) || seconds <= 0) {
-                std::cerr << "kymata-cli: --length wants a number of seconds above 0\n";
-                return false;
-            }
-            args.length = seconds;
-        } else if (a == "--rate") {
-            int hz = 0;
-            if (!value(v)) return false;
-            if (!ParseInt(v, hz) || hz < 1 || hz > 65535) {
-                std::cerr << "kymata-cli: --rate wants a sample rate from 1 to 65535 Hz\n";
-                return false;
-            }
-            args.rate = hz;
-        } else if (a == "--input" || a == "--no-input") {
-            if (args.input) {
-                std::cerr << "kymata-cli: give --input or --no-input once\n";
-                return false;
-            }
-            if (a == "--input") {
-                if (!value(v)) return false;
-                if (v.empty()) {
-                    std::cerr << "kymata-cli: --input wants a file name\n";
-                    return false;
-                }
-                args.input = v;
-            } else {
-                args.input = std::string();
-            }
-        } else if (a.size() > 1 && a[0] == '-') {
-            std::cerr << "kymata-cli: unknown option " << a << "\n";
-            return false;
-        } else {
-            positional.push_back(a);
-        }
-    }
-    if (positional.size() != 2 || positional[0].empty() || positional[1].empty()) return false;
-    args.model = positional[0];
-    args.out = positional[1];
-    return true;
-}
-
 const char* LoadRefusal(LoadResult result) {
     switch (result) {
     case LoadResult::kTooManyMasses:
@@ -175,10 +118,7 @@ const char* LoadRefusal(LoadResult result) {
     }
 }
 
-int RunRender(const std::vector<std::string>& argv) {
-    RenderArgs args;
-    if (!Parse(argv, args)) return Usage("render");
-
+int RunRender(const RenderArgs& args) {
     Model model;
     SettingsBlock settings;
     if (!LoadModelArgument(args.model, model, settings)) return kExitRefused;
@@ -230,12 +170,53 @@ int RunRender(const std::vector<std::string>& argv) {
     return kExitOk;
 }
 
+CommandRun DefineRender(CLI::App& sub) {
+    auto args = std::make_shared<RenderArgs>();
+    sub.add_option("MODEL", args->model, "the model (.kym or .json)")
+        ->required()
+        ->check(kFileName);
+    sub.add_option("OUT", args->out, "the WAV file to write")->required()->check(kFileName);
+    sub.add_option_function<std::string>(
+           "--length",
+           [args](const std::string& text) {
+               double seconds = 0;
+               if (!ParseDouble(text, seconds) || !std::isfinite(seconds) || seconds <= 0)
+                   throw CLI::ValidationError("--length", "wants a number of seconds above 0");
+               args->length = seconds;
+           },
+           "seconds to render, in place of the model's length")
+        ->type_name("SECONDS");
+    sub.add_option_function<std::string>(
+           "--rate",
+           [args](const std::string& text) {
+               int hz = 0;
+               if (!ParseInt(text, hz) || hz < 1 || hz > 65535)
+                   throw CLI::ValidationError("--rate", "wants a sample rate from 1 to 65535 Hz");
+               args->rate = hz;
+           },
+           "sample rate in Hz, in place of the model's")
+        ->type_name("HZ");
+    CLI::Option* input =
+        sub.add_option_function<std::string>(
+               "--input",
+               [args](const std::string& path) {
+                   if (path.empty()) throw CLI::ValidationError("--input", "wants a file name");
+                   args->input = path;
+               },
+               "a 16-bit stereo WAV file that drives the input masses, in place of the "
+               "model's")
+            ->type_name("WAV");
+    sub.add_flag_callback(
+           "--no-input", [args] { args->input = std::string(); }, "render without an input file")
+        ->excludes(input);
+    return [args] { return RunRender(*args); };
+}
+
 } // namespace
 
 KYMATA_CLI_COMMAND({"render",
-                    "MODEL OUT.wav [--length SECONDS] [--rate HZ] [--input WAV | --no-input]",
                     "render a model (.kym or .json) to a 16-bit stereo WAV file, through "
                     "KYMTEMP.TMP and KYMTEMP.WAV in the current directory",
-                    RunRender});
+                    DefineRender});
 
 } // namespace kymata::cli

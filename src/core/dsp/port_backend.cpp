@@ -23,20 +23,10 @@ std::string PortBackendName(PortBackend backend) {
     return "emulated";
 }
 
-bool ChoosePortBackend(std::vector<std::string>& args, const char* env, PortBackend* backend,
-                       std::string* error) {
-    static constexpr std::string_view kOption = "--dsp=";
-    std::optional<std::string> chosen;
-    std::string origin;
-    for (auto it = args.begin(); it != args.end();) {
-        if (it->substr(0, kOption.size()) == kOption) {
-            chosen = it->substr(kOption.size());
-            origin = "--dsp";
-            it = args.erase(it);
-        } else {
-            ++it;
-        }
-    }
+bool ChoosePortBackend(const std::optional<std::string>& option, const char* env,
+                       PortBackend* backend, std::string* error) {
+    std::optional<std::string> chosen = option;
+    std::string origin = "--dsp";
     if (!chosen && env && *env) {
         chosen = env;
         origin = "KYMATA_DSP";

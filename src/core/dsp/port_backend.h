@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace kymata {
 
@@ -17,11 +16,11 @@ enum class PortBackend { Emulated, None, Ports };
 std::optional<PortBackend> ParsePortBackend(std::string_view text);
 std::string PortBackendName(PortBackend backend);
 
-// Finds and removes a "--dsp=NAME" argument (the last one counts). Without
-// one, KYMATA_DSP (env may be null) decides, then the default. False with a
-// message in *error for an unknown name.
-bool ChoosePortBackend(std::vector<std::string>& args, const char* env, PortBackend* backend,
-                       std::string* error);
+// The board named by the --dsp option when it was given, else by KYMATA_DSP
+// (env may be null or empty), else the emulated board. False with a message in
+// *error naming where an unknown name came from.
+bool ChoosePortBackend(const std::optional<std::string>& option, const char* env,
+                       PortBackend* backend, std::string* error);
 
 // Opens the ports of a real board; null with the reason in *error.
 std::unique_ptr<PortIo> OpenRealPorts(std::string* error);

@@ -3,44 +3,42 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
+#include <optional>
 
 namespace kymata {
 namespace {
 
-// The board comes from --dsp= (the last one), else KYMATA_DSP, else the
-// emulated board; the option is taken out of the arguments.
+// The board comes from --dsp, else KYMATA_DSP, else the emulated board.
 TEST(PortBackend, OptionBeatsEnvironmentBeatsDefault) {
     struct Case {
-        std::vector<std::string> args;
+        std::optional<std::string> option;
         const char* env;
         bool ok;
         PortBackend expected;
-        std::vector<std::string> rest;
+        const char* origin = ""; // named in the error
     } cases[] = {
-        {{"a.kym"}, nullptr, true, PortBackend::Emulated, {"a.kym"}},
-        {{"a.kym"}, "", true, PortBackend::Emulated, {"a.kym"}},
-        {{"a.kym"}, "none", true, PortBackend::None, {"a.kym"}},
-        {{"--dsp=ports", "a.kym"}, "none", true, PortBackend::Ports, {"a.kym"}},
-        {{"--dsp=none", "--dsp=emulated"}, nullptr, true, PortBackend::Emulated, {}},
+        {std::nullopt, nullptr, true, PortBackend::Emulated},
+        {std::nullopt, "", true, PortBackend::Emulated},
+        {std::nullopt, "none", true, PortBackend::None},
+        {"ports", "none", true, PortBackend::Ports},
+        {"emulated", nullptr, true, PortBackend::Emulated},
         // A valid option wins over a damaged variable.
-        {{"--dsp=none"}, "bogus", true, PortBackend::None, {}},
-        {{}, "bogus", false, PortBackend::Emulated, {}},
-        {{"--dsp=Emulated"}, nullptr, false, PortBackend::Emulated, {}},
-        {{"--dsp="}, nullptr, false, PortBackend::Emulated, {}},
+        {"none", "bogus", true, PortBackend::None},
+        {std::nullopt, "bogus", false, PortBackend::Emulated, "KYMATA_DSP"},
+        {"Emulated", nullptr, false, PortBackend::Emulated, "--dsp"},
+        {"", "none", false, PortBackend::Emulated, "--dsp"},
     };
-    for (Case& c : cases) {
+    for (const Case& c : cases) {
         PortBackend backend = PortBackend::Emulated;
         std::string error;
-        std::vector<std::string> args = c.args;
-        EXPECT_EQ(ChoosePortBackend(args, c.env, &backend, &error), c.ok)
-            << (c.args.empty() ? "" : c.args[0]);
+        EXPECT_EQ(ChoosePortBackend(c.option, c.env, &backend, &error), c.ok)
+            << c.option.value_or("(none)");
         if (!c.ok) {
             EXPECT_NE(error.find("unknown DSP board"), std::string::npos) << error;
+            EXPECT_NE(error.find(c.origin), std::string::npos) << error;
             continue;
         }
         EXPECT_EQ(backend, c.expected);
-        EXPECT_EQ(args, c.rest);
     }
 }
 
