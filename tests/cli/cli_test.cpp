@@ -38,6 +38,53 @@ TEST(Cli, WrongCommandLinesPrintUsage) {
     }
 }
 
+// Each command answers --help on stdout with its own arguments and options.
+TEST(Cli, HelpOnEachCommand) {
+    ScratchDir dir;
+    const struct {
+        std::vector<std::string> args;
+        std::vector<const char*> shown;
+    } cases[] = {
+        {{"--help"}, {"render", "play", "info", "convert", "new", "dsp-stream", "dsp-load"}},
+        {{"render", "--help"}, {"MODEL", "OUT", "--length", "--rate", "--input", "--no-input"}},
+        {{"dsp-load", "-h"}, {"FILE", "--dsp"}},
+        {{"convert", "--help"}, {"IN", "OUT"}},
+    };
+    for (const auto& c : cases) {
+        CliRun r = Cli(dir, c.args);
+        EXPECT_EQ(r.status, 0) << c.args[0] << r.err;
+        EXPECT_TRUE(r.err.empty()) << r.err;
+        for (const char* word : c.shown)
+            EXPECT_NE(r.out.find(word), std::string::npos) << c.args[0] << ": " << word;
+    }
+}
+
+// A wrong command line is told by naming what is wrong, then the usage.
+TEST(Cli, ErrorsNameTheOption) {
+    ScratchDir dir;
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"render", "a.kym", "a.wav", "--rate", "fast"}, "--rate: wants a sample rate"},
+        {{"render", "a.kym", "a.wav", "--length=0"}, "--length: wants a number of seconds"},
+        {{"render", "a.kym", "a.wav", "--input", "in.wav", "--no-input"}, "--input excludes --no-input"},
+        {{"render", "a.kym", "a.wav", "--loud"}, "--loud"},
+        {{"render", "a.kym"}, "OUT is required"},
+        {{"info", ""}, "MODEL: wants a file name"},
+        {{"convert", "a.kym", "b.txt"}, "OUT: b.txt must end in .kym or .json"},
+        {{"dsp-stream", "a.kym", "--dsp", "isa"}, "unknown DSP board 'isa' in --dsp"},
+        {{"bogus"}, "unknown command 'bogus'"},
+    };
+    for (const auto& c : cases) {
+        CliRun r = Cli(dir, c.args);
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_EQ(r.err.rfind("kymata-cli: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("usage: kymata-cli"), std::string::npos) << r.err;
+    }
+}
+
 TEST(Cli, NewWritesTheEmptyDocument) {
     ScratchDir dir;
     CliRun r = Cli(dir, {"new", dir / "empty.kym"});
