@@ -25,7 +25,7 @@ inline double WindowedMagnitude(const std::vector<double>& x, double fs, double 
 
 // The frequency of the largest peak within +-spanCents of guessHz.
 inline double PeakFrequency(const std::vector<double>& x, double fs, double guessHz,
-                            double spanCents = 300.0) {
+                            double spanCents = 100.0) {
     const double stepCents = 1.0;
     const int steps = static_cast<int>(spanCents / stepCents);
     auto at = [&](double cents) { return guessHz * std::exp2(cents / 1200.0); };

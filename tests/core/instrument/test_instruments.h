@@ -1,0 +1,38 @@
+#pragma once
+// Models built in code for the instrument tests.
+#include "core/instrument/instrument_model.h"
+
+#include "tests/core/engine/test_models.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace kymata::testing {
+
+// A plucked string of n masses between two posts (masses 0 and 1), lightly
+// damped, heard at a third of its length; the fader masses on the string.
+inline void PluckedString(int n, Model& model, SettingsBlock& settings, double damping = 20.0) {
+    model.masses.insert(MakeMass(1e300, 0.0, 0.0, true));
+    model.masses.insert(MakeMass(1e300, 0.0, 0.0, true));
+    for (int i = 0; i < n; ++i) {
+        const double shape = i < n / 4 ? i / (n / 4.0) : (n - i) / (n - n / 4.0);
+        model.masses.insert(MakeMass(30.0, shape, 0.0));
+    }
+    for (int i = 0; i <= n; ++i)
+        model.links.insert(
+            MakeLink(i == 0 ? 0 : i + 1, i == n ? 1 : i + 2, kLinkNorm, 0.3, damping));
+    settings.SetMarkerIndices({0, 1, 2 + n / 3, 2 + n / 3 + 1, 2 + n / 2, 2 + n / 2 + 1});
+}
+
+inline std::unique_ptr<InstrumentModel> PrepareOrFail(const Model& model,
+                                                      const SettingsBlock& settings, double fs,
+                                                      const InstrumentOptions& options = {}) {
+    std::string error;
+    auto m = InstrumentModel::Prepare(model, settings, "", fs, options, error);
+    EXPECT_TRUE(m) << error;
+    return m;
+}
+
+} // namespace kymata::testing
