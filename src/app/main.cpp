@@ -1,5 +1,6 @@
 // The desktop program: one instance, one frame window, the files named on the
 // command line opened in it.
+#include "gui/app/app_settings.h"
 #include "gui/app/app_state.h"
 #include "gui/app/instance_channel.h"
 #include "gui/app/message_box.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QStringList files = parser.positionalArguments();
+    kymata::AppSettings::UseUserSettings();
     kymata::App().dspBackend = backend;
 
     // Names on the command line are relative to where the program started.

@@ -65,5 +65,7 @@ inline constexpr int kHelpContentsGerman = 2004;
 inline constexpr int kHelpGalleryGerman = 2009;
 inline constexpr int kHelpDspGerman = 2011;
 inline constexpr int kAbout = 202;
+// Closes the active MDI child (Ctrl+F4); no menu item.
+inline constexpr int kCloseWindow = 24346;
 
 } // namespace kymata::cmd

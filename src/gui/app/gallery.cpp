@@ -82,7 +82,7 @@ EditorWindow* OpenExample(MainWindow& frame, const QString& name) {
     EditorWindow* doc = frame.openDocument(path);
     frame.raise();
     frame.activateWindow();
-    doc->setFocus();
+    if (doc) doc->setFocus();
     return doc;
 }
 

@@ -44,6 +44,12 @@ const KeySpec kKeys[] = {
     {kAutoZoom3d, QKeyCombination(Qt::Key_F8)},
     {kHelpContents, QKeyCombination(Qt::Key_F1)},
     {kHelpContentsGerman, kCtrl | Qt::Key_F1},
+    // Keys today's users expect, on keys the table above leaves free.
+    {kSaveAs, kCtrl | Qt::ShiftModifier | Qt::Key_S},
+    {kRedo, kCtrl | Qt::ShiftModifier | Qt::Key_Z},
+    {kRedo, kCtrl | Qt::Key_Y},
+    {kRenderDisk, kCtrl | Qt::Key_D},
+    {kCloseWindow, kCtrl | Qt::Key_F4},
 };
 
 } // namespace

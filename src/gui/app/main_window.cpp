@@ -3,6 +3,7 @@
 #include "core/engine/engine_arrays.h"
 #include "gui/app/about_dialog.h"
 #include "gui/app/app_icon.h"
+#include "gui/app/app_settings.h"
 #include "gui/app/app_state.h"
 #include "gui/app/child_window.h"
 #include "gui/app/command_ids.h"
@@ -104,6 +105,10 @@ void MainWindow::buildMenus() {
             connect(a, &QAction::triggered, this, [this, n = item.command] { dispatchCommand(n); });
             actions_.insert(item.command, a);
         }
+        if (menu->title() == QStringLiteral("&File")) {
+            fileMenu_ = menu;
+            connect(menu, &QMenu::aboutToShow, this, &MainWindow::fillRecentFiles);
+        }
         if (menu->title() == QStringLiteral("&Window")) {
             windowMenu_ = menu;
             connect(menu, &QMenu::aboutToShow, this, &MainWindow::fillWindowMenu);
@@ -159,6 +164,52 @@ void MainWindow::fillWindowMenu() {
         });
         ++index;
     }
+}
+
+QStringList MainWindow::recentFiles() const {
+    return AppSettings::value(QStringLiteral("recentFiles")).toStringList();
+}
+
+void MainWindow::rememberRecentFile(const QString& path) {
+    QStringList files = recentFiles();
+    files.removeAll(path);
+    files.prepend(path);
+    while (files.size() > kRecentFiles)
+        files.removeLast();
+    AppSettings::setValue(QStringLiteral("recentFiles"), files);
+}
+
+EditorWindow* MainWindow::openRecentFile(const QString& path) {
+    EditorWindow* doc = openDocument(path);
+    if (!doc) {
+        QStringList files = recentFiles();
+        files.removeAll(path);
+        AppSettings::setValue(QStringLiteral("recentFiles"), files);
+    }
+    return doc;
+}
+
+void MainWindow::fillRecentFiles() {
+    // Above Exit: the recent files, numbered, then a separator.
+    for (QAction* a : std::exchange(recentActions_, {})) {
+        fileMenu_->removeAction(a);
+        delete a;
+    }
+    const QStringList files = recentFiles();
+    QAction* exit = action(kExit);
+    if (files.isEmpty() || !exit) return;
+    int index = 1;
+    for (const QString& file : files) {
+        auto* a = new QAction(QStringLiteral("&%1 %2").arg(index++).arg(QDir::toNativeSeparators(file)),
+                              fileMenu_);
+        connect(a, &QAction::triggered, this, [this, file] { openRecentFile(file); });
+        fileMenu_->insertAction(exit, a);
+        recentActions_.append(a);
+    }
+    QAction* separator = new QAction(fileMenu_);
+    separator->setSeparator(true);
+    fileMenu_->insertAction(exit, separator);
+    recentActions_.append(separator);
 }
 
 QAction* MainWindow::action(int number) const {
@@ -255,7 +306,13 @@ EditorWindow* MainWindow::newDocument() {
 
 EditorWindow* MainWindow::openDocument(const QString& path) {
     auto* doc = new EditorWindow(*this, path);
+    // The error has been shown; an empty window beside it would only be in the way.
+    if (doc->loadFailed()) {
+        delete doc;
+        return nullptr;
+    }
     addChild(doc);
+    rememberRecentFile(path);
     return doc;
 }
 
@@ -334,6 +391,10 @@ bool MainWindow::handleFrameCommand(int number) {
         return true;
     case kCloseAll:
         closeAllChildren();
+        return true;
+    case kCloseWindow:
+        // The window's own close query decides, as for its close button.
+        if (QMdiSubWindow* window = mdiArea_->currentSubWindow()) window->close();
         return true;
     case kHelpUsing:
     case kHelpContents:

@@ -51,7 +51,8 @@ public:
     ChildWindow* activeChild() const;
     // New (24339): an empty "Untitled" document.
     EditorWindow* newDocument();
-    // An editor window for path; a file that fails to load leaves it "Untitled".
+    // An editor window for path; null (and no window) when the file does not
+    // load, after its error was shown.
     EditorWindow* openDocument(const QString& path);
     // Opens the files named at start once the quiet DSP reset after the first
     // show has loaded the board's program, so that what their loading sends
@@ -61,6 +62,14 @@ public:
     // Files a later start of the program handed over: opened as at start, and
     // the frame comes to the front.
     void openHandedFiles(const QStringList& paths);
+    // The recent files, newest first (at most kRecentFiles), kept in the
+    // user's settings; the File menu lists them above Exit.
+    static constexpr int kRecentFiles = 8;
+    QStringList recentFiles() const;
+    // Puts path at the top of the list (a file opened or saved under a name).
+    void rememberRecentFile(const QString& path);
+    // Opens a file of the list; one that no longer opens leaves the list.
+    EditorWindow* openRecentFile(const QString& path);
     // Asks every child its close query; only if none refuses, destroys them
     // all and returns true.
     bool closeAllChildren();
@@ -121,6 +130,7 @@ private:
     void buildMenus();
     void buildKeys();
     void fillWindowMenu();
+    void fillRecentFiles();
     void openFromDialog();
     void arrange(bool tile);
     void arrangeIcons();
@@ -132,6 +142,8 @@ private:
 
     QMdiArea* mdiArea_ = nullptr;
     QMenu* windowMenu_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QList<QAction*> recentActions_;
     QHash<int, QAction*> actions_;
     Clipboard clipboard_;
     std::unique_ptr<EngineArrays> engineArrays_;

@@ -13,9 +13,11 @@ MessageBoxHandler& Handler() {
 
 QMessageBox::StandardButton ShowMessageBox(QWidget* owner, const QString& text,
                                            const QString& caption, QMessageBox::Icon icon,
-                                           QMessageBox::StandardButtons buttons) {
+                                           QMessageBox::StandardButtons buttons,
+                                           const QString& informative) {
     if (Handler()) return Handler()(owner, text, caption, icon, buttons);
     QMessageBox box(icon, caption, text, buttons, owner);
+    if (!informative.isEmpty()) box.setInformativeText(informative);
     if (buttons & QMessageBox::Cancel)
         box.setEscapeButton(QMessageBox::Cancel);
     else if (buttons & QMessageBox::No)

@@ -15,9 +15,12 @@ using MessageBoxHandler = std::function<QMessageBox::StandardButton(
 // Shows a modal message box (owner may be null) and returns the button chosen.
 // Warnings use QMessageBox::Warning (the exclamation icon), errors Critical,
 // questions Question. Escape gives Cancel, No or the only button, in that order.
+// informative, when given, is shown under the text (what the text is about,
+// such as the file's name); a test's handler sees the text alone.
 QMessageBox::StandardButton ShowMessageBox(QWidget* owner, const QString& text,
                                            const QString& caption, QMessageBox::Icon icon,
-                                           QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+                                           QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                           const QString& informative = QString());
 
 // Replaces the box with handler (tests); an empty handler restores the real box.
 // Returns the previous handler.

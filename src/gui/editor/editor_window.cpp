@@ -97,7 +97,7 @@ EditorWindow::EditorWindow(MainWindow& frame, const QString& fileName)
     } else {
         load();
     }
-    setWindowTitle(fileName_);
+    refreshTitle();
 
     ++App().openEditorCount;
     frame_.updateDocumentGroup();
@@ -130,7 +130,8 @@ void EditorWindow::load() {
     if (!loaded) {
         if (error == kForeignFileMessage) {
             ShowMessageBox(this, QString::fromLatin1(kForeignFileMessage), QStringLiteral("Error"),
-                           QMessageBox::Critical);
+                           QMessageBox::Critical, QMessageBox::Ok,
+                           QDir::toNativeSeparators(fileName_));
         } else {
             ShowMessageBox(this,
                            QStringLiteral("%1\n\n%2")
@@ -139,6 +140,7 @@ void EditorWindow::load() {
                            QStringLiteral("Error"), QMessageBox::Critical);
         }
         fileName_ = QString::fromLatin1(kUntitled);
+        loadFailed_ = true;
     }
     viewport()->update();
     applyMenuStates();
@@ -201,7 +203,9 @@ bool EditorWindow::saveAs() {
     if (RunFileDialog(this, kFileSaveTemplate, path) != 1) return false;
     // The views show the document under its old name; they go first.
     closeViews();
-    return writeTo(path);
+    if (!writeTo(path)) return false;
+    frame_.rememberRecentFile(path);
+    return true;
 }
 
 bool EditorWindow::writeTo(const QString& path) {
@@ -215,7 +219,7 @@ bool EditorWindow::writeTo(const QString& path) {
         return false;
     }
     fileName_ = path;
-    setWindowTitle(fileName_);
+    refreshTitle();
     return true;
 }
 
@@ -224,7 +228,8 @@ bool EditorWindow::canClose() {
     if (!document_.modified()) return true;
     switch (ShowMessageBox(this, QStringLiteral("Do you want to save?"),
                            fileName_ + QStringLiteral(" has changed"), QMessageBox::Question,
-                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                           QDir::toNativeSeparators(fileName_))) {
     case QMessageBox::Yes:
         return save();
     case QMessageBox::No:
@@ -256,12 +261,20 @@ void EditorWindow::documentChanged(bool soundChanged) {
     applyMenuStates();
 }
 
+void EditorWindow::refreshTitle() {
+    const QString title = document_.modified() ? fileName_ + QStringLiteral(" *") : fileName_;
+    if (windowTitle() != title) setWindowTitle(title);
+}
+
 void EditorWindow::setNeedsRender(bool needsRender) {
     document_.setNeedsRender(needsRender);
+    // Every change passes here (the faders too): the title follows the flag.
+    refreshTitle();
     if (hooks().needsRenderChanged) hooks().needsRenderChanged(*this, needsRender);
 }
 
 void EditorWindow::applyMenuStates() {
+    refreshTitle();
     // Only the active document speaks for the menu.
     if (frame_.activeChildWidget() != this && frame_.activeChildWidget() != nullptr) return;
     frame_.setCommandChecked(kSnapToGrid, settings().snapToGrid != 0);

@@ -51,6 +51,11 @@ public:
     MainWindow& frame() const { return frame_; }
     const QString& fileName() const { return fileName_; }
     bool isUntitled() const { return fileName_ == QLatin1String(kUntitled); }
+    // True when the file named at construction could not be loaded (the
+    // frame then does not show the window).
+    bool loadFailed() const { return loadFailed_; }
+    // The title: the file name, " *" while the document has unsaved changes.
+    void refreshTitle();
     // The document the window shows; its operations are the only way the
     // model changes. The accessors below are shorthands for it.
     Document& document() { return document_; }
@@ -165,6 +170,7 @@ private:
     MainWindow& frame_;
     QString fileName_;
     bool closeApproved_ = false;
+    bool loadFailed_ = false;
     QSize normalSize_;
     Document document_;
     std::unique_ptr<QPrinter> printer_;

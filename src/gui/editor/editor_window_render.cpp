@@ -210,7 +210,7 @@ int EditorWindow::renderToRam() {
         const int code = PlayRenderedFile(kTempWaveFile);
         ShowPlayError(self, code);
     }
-    if (self) setWindowTitle(self->fileName());
+    if (self) self->refreshTitle();
     App().busyRendering = false;
     return result;
 }

@@ -146,7 +146,7 @@ TEST_F(ShellTest, BusyRenderRefusesToCloseSilently) {
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(ShellTest, ForeignFileOpensEmptyUntitledWithTheError) {
+TEST_F(ShellTest, ForeignFileShowsTheErrorAndLeavesNoWindow) {
     QFile foreign(path("notes.kym"));
     ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
     foreign.write("This is a shopping list, not a model. Milk, bread, strings.\n");
@@ -156,13 +156,13 @@ TEST_F(ShellTest, ForeignFileOpensEmptyUntitledWithTheError) {
     EXPECT_EQ(boxes[0].text, "File was not generated from: Kymata V2.0");
     EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(doc->fileName(), "Untitled");
-    EXPECT_EQ(doc->windowTitle(), "Untitled");
-    EXPECT_TRUE(doc->model().masses.empty());
-    EXPECT_FALSE(doc->isModified());
+    EXPECT_EQ(doc, nullptr);
+    EXPECT_TRUE(windows().isEmpty());
+    EXPECT_EQ(App().openEditorCount, 0);
+    EXPECT_FALSE(frame->action(103)->isEnabled());
 }
 
-TEST_F(ShellTest, DamagedOrMissingFileOpensEmptyAndSaysWhy) {
+TEST_F(ShellTest, DamagedOrMissingFileSaysWhyAndLeavesNoWindow) {
     // A model file cut short after its header.
     EditorWindow* good = frame->newDocument();
     AddString(*good);
@@ -176,9 +176,8 @@ TEST_F(ShellTest, DamagedOrMissingFileOpensEmptyAndSaysWhy) {
 
     for (const QString name : {"cut.kym", "missing.kym"}) {
         boxes.clear();
-        EditorWindow* doc = frame->openDocument(path(name));
-        EXPECT_EQ(doc->fileName(), "Untitled") << name.toStdString();
-        EXPECT_TRUE(doc->model().masses.empty());
+        EXPECT_EQ(frame->openDocument(path(name)), nullptr) << name.toStdString();
+        EXPECT_EQ(windows().size(), 1) << name.toStdString(); // the good one
         ASSERT_EQ(boxes.size(), 1u) << name.toStdString();
         EXPECT_EQ(boxes[0].caption, "Error");
         EXPECT_TRUE(boxes[0].text.contains(path(name))) << boxes[0].text.toStdString();
