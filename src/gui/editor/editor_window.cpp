@@ -268,13 +268,14 @@ void EditorWindow::refreshTitle() {
 
 void EditorWindow::setNeedsRender(bool needsRender) {
     document_.setNeedsRender(needsRender);
-    // Every change passes here (the faders too): the title follows the flag.
-    refreshTitle();
+    // Every change passes here (the faders too): the title follows the flag,
+    // except while a render shows its progress there.
+    if (!App().busyRendering) refreshTitle();
     if (hooks().needsRenderChanged) hooks().needsRenderChanged(*this, needsRender);
 }
 
 void EditorWindow::applyMenuStates() {
-    refreshTitle();
+    if (!App().busyRendering) refreshTitle();
     // Only the active document speaks for the menu.
     if (frame_.activeChildWidget() != this && frame_.activeChildWidget() != nullptr) return;
     frame_.setCommandChecked(kSnapToGrid, settings().snapToGrid != 0);
