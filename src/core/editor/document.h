@@ -4,18 +4,43 @@
 // operation that changes the document follows one pattern: take the undo
 // snapshot, change, mark the document modified and, when the sound can
 // change, in need of rendering. The editor window owns a Document, calls these
-// operations and repaints; it never edits the model behind the document's
-// back except between TakeUndoSnapshot() and FinishChange() (mouse gestures,
-// element dialogs).
+// operations and repaints; the model and settings are changed through them
+// only.
 #include "core/editor/clipboard.h"
 #include "core/editor/mass_random.h"
+#include "core/model/geometry.h"
 #include "core/model/model.h"
 #include "core/model/settings_block.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace kymata {
+
+// The fields an element dialog reports changed, as a bit mask.
+enum MassFields : int { kMassFieldM = 1, kMassFieldZ0 = 2, kMassFieldV0 = 4 };
+enum LinkFields : int {
+    kLinkFieldDamping = 1,
+    kLinkFieldStiffness = 2,
+    kLinkFieldType = 4,
+    kLinkFieldReverse = 8,
+    kLinkFieldCurve = 32,
+};
+
+// Which kinds of element a click or a rectangle met.
+struct ElementHits {
+    bool mass = false;
+    bool link = false;
+    bool text = false;
+};
+
+// What became of a new link.
+enum class LinkResult {
+    kAdded,
+    kFull,    // the links collection is full: a change without a new link
+    kRefused, // the masses are one, missing or joined already: nothing changed
+};
 
 class Document {
 public:
@@ -25,8 +50,9 @@ public:
 
     const Model& model() const { return model_; }
     const SettingsBlock& settings() const { return settings_; }
-    // Direct access for the editing gestures; take the undo snapshot first and
-    // call FinishChange afterwards.
+    // Direct access for loading, the tests and the commands that edit the
+    // settings in a dialog; take the undo snapshot first and call
+    // FinishChange afterwards.
     Model& model() { return model_; }
     SettingsBlock& settings() { return settings_; }
 
@@ -84,6 +110,55 @@ public:
     // else. When the masses collection cannot take every clipboard mass,
     // nothing changes and *error says why.
     bool Paste(const Clipboard& clipboard, std::string* error);
+
+    // --- editing on the canvas (document_edits.cpp) ---------------------------
+    // Each takes the undo snapshot and marks the change unless it says
+    // otherwise. Positions are canvas pixels.
+
+    // A free or fixed mass exactly at (x, y) (not snapped), then the only
+    // selected element. Its index, or -1 when the collection is full (the
+    // selection is cleared all the same).
+    int AddMass(int x, int y, bool fixed);
+    // A text element with the default text, like AddMass; no change of the sound.
+    int AddText(int x, int y);
+    // A new link from mass a to mass b with the default curve, then the only
+    // selected element.
+    LinkResult AddLink(int a, int b);
+    // A copy of link index from mass a to mass b; afterwards the copied link
+    // is the only selected element.
+    LinkResult CopyLink(int index, int a, int b);
+    // Puts a marker (inputLeft ... faderRight) on mass and clears the selection.
+    void SetMarker(std::int32_t SettingsBlock::*marker, int mass);
+    // Moves the selected masses and text elements by (dx, dy) within
+    // [0, maxX] x [0, maxY], snapped when Snap to Grid is on. Positions are
+    // layout only: no change of the sound.
+    void MoveSelection(int dx, int dy, int maxX, int maxY);
+
+    // The double click's dialogs: the caller takes the undo snapshot before
+    // its dialog (a cancelled dialog replaces the undo state too), these then
+    // apply what the dialog confirmed. Element index takes edited as it
+    // stands; the fields named in the mask go to every other selected free
+    // mass or selected link; a text goes to every selected text element.
+    void ApplyMassEdit(int index, const Mass& edited, int fields);
+    void ApplyLinkEdit(int index, const Link& edited, int fields);
+    void ApplyTextEdit(int index, const TextElement& edited);
+
+    // A fader moved (1 left, 2 right, value -1..1): the fader mass's z0
+    // becomes 1000 * value millimetres unless it is fixed or an input mass.
+    // No undo snapshot; the document is changed even when no mass moves.
+    // False, and nothing happens, when the model has no mass.
+    bool ApplyFader(int fader, double value);
+
+    // --- selection on the canvas (no snapshot, not a change) -----------------
+    // Which kinds of selected element the probe at (x, y) meets.
+    ElementHits SelectedAt(int x, int y) const;
+    // A click at (x, y): the first mass hit becomes selected, else the first
+    // link hit; the first text element hit is selected too. Every other
+    // element is deselected unless shift. Says which kinds were picked.
+    ElementHits PickAt(int x, int y, bool shift);
+    // Every element area meets becomes selected; the others are deselected
+    // unless shift.
+    void SelectInRectangle(const Rect& area, bool shift);
 
     // --- toggles (a change, but not of the sound) ---------------------------
     void ToggleSnapToGrid();

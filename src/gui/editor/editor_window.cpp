@@ -1,17 +1,17 @@
 #include "gui/editor/editor_window.h"
 
 #include "core/audio/wave_player.h"
+#include "core/model/kym_file.h"
 #include "gui/app/app_state.h"
 #include "gui/app/command_ids.h"
-#include "gui/app/message_box.h"
 #include "gui/app/main_window.h"
+#include "gui/app/message_box.h"
 #include "gui/audio/file_dialog.h"
-#include "gui/editor/canvas_input.h"
 #include "gui/editor/model_painter.h"
+#include "gui/editor/tool_palette.h"
 #include "gui/editor/tools/tool_dispatcher.h"
 #include "gui/model/info_dialog.h"
 #include "gui/view3d/view3d_window.h"
-#include "core/model/kym_file.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -90,7 +90,7 @@ EditorWindow::EditorWindow(MainWindow& frame, const QString& fileName)
     viewport()->setMouseTracking(true);
     resize(480, 320);
 
-    input_ = hooks().makeInput ? hooks().makeInput(*this) : std::make_unique<ToolDispatcher>();
+    tools_ = std::make_unique<ToolDispatcher>();
 
     if (isUntitled()) {
         if (hooks().downloadCurveTable) hooks().downloadCurveTable(*this);
@@ -392,14 +392,35 @@ void EditorWindow::paintDocument(QPainter& painter) {
     PaintModel(painter, model(), settings(), scrollOrigin());
 }
 
-void EditorWindow::setInput(std::unique_ptr<CanvasInput> input) {
-    input_ = std::move(input);
+QSize EditorWindow::positionLimits() const {
+    const QSize normal = normalSize();
+    return {normal.width() + 960, normal.height() + 920};
+}
+
+QScrollBar* EditorWindow::scrollBar(Qt::Orientation orientation) const {
+    return orientation == Qt::Horizontal ? horizontalScrollBar() : verticalScrollBar();
+}
+
+int EditorWindow::selectedTool() const {
+    auto* palette = qobject_cast<ToolPalette*>(frame_.toolPalette());
+    if (!palette) return kToolSelect;
+    const int tool = palette->selectedTool();
+    return tool == 0 ? kToolSelect : tool;
+}
+
+void EditorWindow::selectTool(int tool) {
+    if (auto* palette = qobject_cast<ToolPalette*>(frame_.toolPalette())) palette->selectTool(tool);
+}
+
+void EditorWindow::renderOnClick() {
+    if (settings().renderOptions.renderOnClick == 0) return;
+    if (hooks().downloadModel) hooks().downloadModel(*this);
 }
 
 void EditorWindow::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     paintDocument(painter);
-    if (input_) input_->paintOverlay(*this, painter);
+    tools_->paintOverlay(*this, painter);
 }
 
 QPoint EditorWindow::canvasPos(QMouseEvent* event) const {
@@ -408,31 +429,31 @@ QPoint EditorWindow::canvasPos(QMouseEvent* event) const {
 
 void EditorWindow::mousePressEvent(QMouseEvent* event) {
     setFocus();
-    if (!input_ || !input_->mousePress(*this, event, canvasPos(event)))
+    if (!tools_->mousePress(*this, event, canvasPos(event)))
         QAbstractScrollArea::mousePressEvent(event);
 }
 
 void EditorWindow::mouseMoveEvent(QMouseEvent* event) {
-    if (!input_ || !input_->mouseMove(*this, event, canvasPos(event)))
+    if (!tools_->mouseMove(*this, event, canvasPos(event)))
         QAbstractScrollArea::mouseMoveEvent(event);
 }
 
 void EditorWindow::mouseReleaseEvent(QMouseEvent* event) {
-    if (!input_ || !input_->mouseRelease(*this, event, canvasPos(event)))
+    if (!tools_->mouseRelease(*this, event, canvasPos(event)))
         QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
 void EditorWindow::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (!input_ || !input_->mouseDoubleClick(*this, event, canvasPos(event)))
+    if (!tools_->mouseDoubleClick(*this, event, canvasPos(event)))
         QAbstractScrollArea::mouseDoubleClickEvent(event);
 }
 
 void EditorWindow::keyPressEvent(QKeyEvent* event) {
-    if (!input_ || !input_->keyPress(*this, event)) QAbstractScrollArea::keyPressEvent(event);
+    if (!tools_->keyPress(*this, event)) QAbstractScrollArea::keyPressEvent(event);
 }
 
 void EditorWindow::keyReleaseEvent(QKeyEvent* event) {
-    if (!input_ || !input_->keyRelease(*this, event)) QAbstractScrollArea::keyReleaseEvent(event);
+    if (!tools_->keyRelease(*this, event)) QAbstractScrollArea::keyReleaseEvent(event);
 }
 
 void EditorWindow::resizeEvent(QResizeEvent* event) {

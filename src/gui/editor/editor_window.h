@@ -4,9 +4,10 @@
 // events into document operations and paints; the frame routes commands here
 // first.
 #include "core/editor/document.h"
-#include "gui/app/child_window.h"
 #include "core/model/model.h"
 #include "core/model/settings_block.h"
+#include "gui/app/child_window.h"
+#include "gui/editor/tools/tool_context.h"
 
 #include <QAbstractScrollArea>
 #include <QList>
@@ -21,11 +22,11 @@ class QPrinter;
 namespace kymata {
 
 class EngineArrays;
-class CanvasInput;
 class Clipboard;
 class MainWindow;
+class ToolDispatcher;
 
-class EditorWindow : public QAbstractScrollArea, public ChildWindow {
+class EditorWindow : public QAbstractScrollArea, public ChildWindow, public ToolContext {
     Q_OBJECT
 public:
     // The name of a document that has no file yet.
@@ -58,8 +59,8 @@ public:
     void refreshTitle();
     // The document the window shows; its operations are the only way the
     // model changes. The accessors below are shorthands for it.
-    Document& document() { return document_; }
-    const Document& document() const { return document_; }
+    Document& document() override { return document_; }
+    const Document& document() const override { return document_; }
     Model& model() { return document_.model(); }
     const Model& model() const { return document_.model(); }
     SettingsBlock& settings() { return document_.settings(); }
@@ -75,8 +76,8 @@ public:
     // takeUndoSnapshot() before, documentChanged() after (repaint, modified,
     // and needs-render when the sound can change). Document operations that
     // change on their own are followed by documentChanged(...) too.
-    void takeUndoSnapshot();
-    void documentChanged(bool soundChanged = true);
+    void takeUndoSnapshot() override;
+    void documentChanged(bool soundChanged = true) override;
     // Also switches the palette's Render-to-RAM picture through the hooks.
     void setNeedsRender(bool needsRender);
 
@@ -125,7 +126,7 @@ public:
     // (neither minimised nor maximised); moves are limited by it.
     QSize normalSize() const { return normalSize_.isEmpty() ? size() : normalSize_; }
     // Top-left canvas pixel shown in the viewport.
-    QPoint scrollOrigin() const;
+    QPoint scrollOrigin() const override;
     // Draws the document into painter (canvas, printer).
     void paintDocument(QPainter& painter);
 
@@ -140,12 +141,17 @@ public:
         std::function<void(EditorWindow&)> applyConverterSettings;   // send the AD/DA settings
         std::function<void(EditorWindow&)> activated;                // palette to editor mode
         std::function<void(EditorWindow&, bool)> needsRenderChanged; // palette RAM button
-        std::function<std::unique_ptr<CanvasInput>(EditorWindow&)> makeInput; // tool dispatcher
     };
     static Hooks& hooks();
-    // Replaces the canvas input of this window (takes ownership).
-    void setInput(std::unique_ptr<CanvasInput> input);
-    CanvasInput* input() const { return input_.get(); }
+
+    // --- ToolContext: what the editing tools use ------------------------------
+    QSize positionLimits() const override;
+    QScrollBar* scrollBar(Qt::Orientation orientation) const override;
+    int selectedTool() const override;
+    void selectTool(int tool) override;
+    QWidget* dialogOwner() override { return this; }
+    QWidget* canvas() const override { return viewport(); }
+    void renderOnClick() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -174,7 +180,7 @@ private:
     QSize normalSize_;
     Document document_;
     std::unique_ptr<QPrinter> printer_;
-    std::unique_ptr<CanvasInput> input_;
+    std::unique_ptr<ToolDispatcher> tools_;
     QList<QPointer<QWidget>> views_;
 };
 

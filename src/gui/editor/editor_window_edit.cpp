@@ -1,8 +1,8 @@
 // The editor window's selection, clipboard, undo and generator commands. Each
 // calls one document operation, then repaints and shows the new flags.
 #include "gui/app/command_ids.h"
-#include "gui/app/message_box.h"
 #include "gui/app/main_window.h"
+#include "gui/app/message_box.h"
 #include "gui/audio/input_dialog.h"
 #include "gui/editor/editor_window.h"
 #include "gui/editor/tools/tool_dispatcher.h"
@@ -47,8 +47,7 @@ bool EditorWindow::handleEditCommand(int number) {
     using namespace cmd;
     // A key can reach here while the mouse button is held; a link being drawn
     // must not end on masses that were renumbered meanwhile.
-    if (ChangesElements(number))
-        if (auto* tools = dynamic_cast<ToolDispatcher*>(input())) tools->cancelGesture(*this);
+    if (ChangesElements(number)) tools_->cancelGesture(*this);
     switch (number) {
     case kSelectAll:
     case kSelectMasses:
@@ -59,7 +58,7 @@ bool EditorWindow::handleEditCommand(int number) {
                                number == kSelectAll || number == kSelectLinks,
                                number == kSelectAll || number == kSelectTexts);
         viewport()->update();
-        SelectPaletteTool(*this, kToolSelect);
+        selectTool(kToolSelect);
         return true;
     case kClear:
     case kClearKey:
@@ -83,7 +82,7 @@ bool EditorWindow::handleEditCommand(int number) {
                 QStringLiteral("Paste"), QMessageBox::Warning);
             return true;
         }
-        SelectPaletteTool(*this, kToolSelect);
+        selectTool(kToolSelect);
         documentChanged(true);
         return true;
     }

@@ -1,12 +1,13 @@
 #include "gui/editor/fader_panel.h"
 
-#include "gui/editor/fader.h"
 #include "gui/editor/editor_window.h"
+#include "gui/editor/fader.h"
 #include "gui/view3d/view3d_window.h"
 
 namespace kymata {
 
-FaderPanel::FaderPanel(QWidget* parent) : FloatingPanel(parent, kHome, QSize(kWidth, kClientHeight)) {
+FaderPanel::FaderPanel(QWidget* parent)
+    : FloatingPanel(parent, kHome, QSize(kWidth, kClientHeight)) {
     setObjectName(QStringLiteral("FaderPanel"));
     faders_[0] = new Fader(this, 1, kFader1Parameter);
     faders_[1] = new Fader(this, 2, kFader2Parameter);
@@ -26,17 +27,8 @@ double FaderPanel::faderValue(int number) const {
 }
 
 void FaderPanel::ApplyToDocument(EditorWindow& document, int number, double value) {
-    Model& model = document.model();
-    if (model.masses.empty()) return;
-    document.document().setModified(true);
+    if (!document.document().ApplyFader(number, value)) return;
     document.setNeedsRender(true);
-    const SettingsBlock& settings = document.settings();
-    const int index = number == 1 ? settings.faderLeft : settings.faderRight;
-    if (index >= 0 && index < model.masses.count() && index != settings.inputLeft &&
-        index != settings.inputRight) {
-        Mass& mass = model.masses[index];
-        if (!mass.fixed) mass.z0 = value / 0.001;
-    }
     document.viewport()->update();
 }
 

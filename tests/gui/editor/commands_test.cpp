@@ -2,8 +2,8 @@
 // the fader message and "Render on every Click".
 #include "editing_fixture.h"
 #include "gui/audio/input_dialog.h"
-#include "gui/editor/fader_panel.h"
 #include "gui/editor/fader.h"
+#include "gui/editor/fader_panel.h"
 
 #include <QScrollBar>
 
@@ -32,7 +32,7 @@ TEST_P(SelectCommandTest, SelectsOneKindAndTool1WithoutAChange) {
     EXPECT_EQ(bool(model().masses[1].selected), GetParam().masses);
     EXPECT_EQ(bool(model().links[0].selected), GetParam().links);
     EXPECT_EQ(bool(model().texts[0].selected), GetParam().texts);
-    EXPECT_EQ(SelectedTool(*window), kToolSelect);
+    EXPECT_EQ(window->selectedTool(), kToolSelect);
     EXPECT_FALSE(window->isModified());
     EXPECT_FALSE(window->undoAvailable());
 }
@@ -114,7 +114,7 @@ TEST_F(CommandTest, CutThenPastePutsTheElementsBack48PixelsOn) {
     ASSERT_EQ(model().masses.count(), 2);
     EXPECT_EQ(model().masses[0].x, 148);
     EXPECT_EQ(model().links[0].massB, 1);
-    EXPECT_EQ(SelectedTool(*window), kToolSelect);
+    EXPECT_EQ(window->selectedTool(), kToolSelect);
 }
 
 TEST_F(CommandTest, PasteThatDoesNotFitIsRefusedWhole) {

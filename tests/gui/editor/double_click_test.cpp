@@ -87,7 +87,7 @@ TEST_F(DoubleClickTest, FixedMassOpensNoDialogAndDoubleClickSelectsTool1) {
         Accept(dialog);
     });
     doubleClick({300, 300}); // empty canvas: no dialog, tool 1
-    EXPECT_EQ(SelectedTool(*window), kToolSelect);
+    EXPECT_EQ(window->selectedTool(), kToolSelect);
     doubleClick({100, 100});
     settle();
     EXPECT_FALSE(opened);

@@ -20,7 +20,7 @@ TEST_F(PlaceTest, MassesLandExactlyAtTheClickAlsoWithTheGrid) {
         EXPECT_TRUE(placed.selected);
         // The new mass is the whole selection; the tool stays.
         EXPECT_FALSE(model().masses[old].selected);
-        EXPECT_EQ(SelectedTool(*window), tool);
+        EXPECT_EQ(window->selectedTool(), tool);
     }
     EXPECT_EQ(model().masses.count(), 3);
     EXPECT_TRUE(window->isModified());
@@ -41,7 +41,7 @@ TEST_F(PlaceTest, TextGoesBackToTheSelectionToolAndDoesNotNeedARender) {
     EXPECT_EQ(model().texts[0].Text(), "Text");
     EXPECT_TRUE(model().texts[0].selected);
     EXPECT_FALSE(model().masses[0].selected);
-    EXPECT_EQ(SelectedTool(*window), kToolSelect);
+    EXPECT_EQ(window->selectedTool(), kToolSelect);
     EXPECT_TRUE(window->isModified());
     EXPECT_FALSE(window->needsRender());
 }
@@ -202,7 +202,7 @@ TEST_P(MarkerToolTest, MarksTheClickedMassAndStaysSelected) {
     EXPECT_FALSE(model().masses[1].selected);
     EXPECT_TRUE(window->isModified());
     EXPECT_TRUE(window->needsRender());
-    EXPECT_EQ(SelectedTool(*window), GetParam().tool);
+    EXPECT_EQ(window->selectedTool(), GetParam().tool);
     window->handleCommand(cmd::kUndo);
     EXPECT_EQ(settings().*GetParam().field, 0);
 }

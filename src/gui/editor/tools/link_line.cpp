@@ -1,26 +1,29 @@
 #include "gui/editor/tools/link_line.h"
 
-#include "gui/editor/editor_window.h"
+#include "core/editor/document.h"
+#include "core/editor/hit_test.h"
+#include "gui/editor/tools/tool_context.h"
 #include "gui/editor/tools/tool_support.h"
 
 #include <QPainter>
 
 namespace kymata {
 
-void LinkLine::begin(const EditorWindow& window, int anchor) {
+void LinkLine::begin(const ToolContext& context, int anchor) {
     active_ = true;
-    setAnchor(window, anchor);
+    setAnchor(context, anchor);
 }
 
-void LinkLine::setAnchor(const EditorWindow& window, int anchor) {
+void LinkLine::setAnchor(const ToolContext& context, int anchor) {
     anchor_ = anchor;
-    start_ = last_ = ClientPositionOf(window, anchor);
+    start_ = last_ = ClientPositionOf(context, anchor);
 }
 
-int LinkLine::dropTarget(const EditorWindow& window, QPoint canvas) const {
-    const int target = FindMassAt(window.model(), canvas);
+int LinkLine::dropTarget(const ToolContext& context, QPoint canvas) const {
+    const Model& model = context.document().model();
+    const int target = FindMassAt(model, canvas.x(), canvas.y());
     if (target < 0) return -1;
-    if (target == anchor_ || LinkJoins(window.model(), anchor_, target)) {
+    if (target == anchor_ || LinkJoins(model, anchor_, target)) {
         Beep();
         return -1;
     }

@@ -7,14 +7,14 @@ class QPainter;
 
 namespace kymata {
 
-class EditorWindow;
+class ToolContext;
 
 class LinkLine {
 public:
     // Starts at mass anchor's place in the viewport.
-    void begin(const EditorWindow& window, int anchor);
+    void begin(const ToolContext& context, int anchor);
     // Moves the start to another mass (a link copy turning towards its other end).
-    void setAnchor(const EditorWindow& window, int anchor);
+    void setAnchor(const ToolContext& context, int anchor);
     void follow(QPoint client) { last_ = client; }
     void end() { active_ = false; }
 
@@ -26,7 +26,7 @@ public:
     // The mass under canvas that a new link from the anchor may end on: -1
     // when there is none (nothing happens) and also, after a beep, when it is
     // the anchor itself or already joined to it.
-    int dropTarget(const EditorWindow& window, QPoint canvas) const;
+    int dropTarget(const ToolContext& context, QPoint canvas) const;
 
     void paint(QPainter& painter) const;
 

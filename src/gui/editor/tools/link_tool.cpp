@@ -1,43 +1,39 @@
 #include "gui/editor/tools/link_tool.h"
 
-#include "gui/editor/editor_window.h"
+#include "core/editor/document.h"
+#include "core/editor/hit_test.h"
 
-#include <QAbstractScrollArea>
+#include <QWidget>
 
 namespace kymata {
 
-void LinkTool::press(EditorWindow& window, const ToolEvent& event) {
-    const int mass = FindMassAt(window.model(), event.canvas);
-    if (mass >= 0) line_.begin(window, mass);
+void LinkTool::press(ToolContext& context, const ToolEvent& event) {
+    const int mass = FindMassAt(context.document().model(), event.canvas.x(), event.canvas.y());
+    if (mass >= 0) line_.begin(context, mass);
 }
 
-void LinkTool::move(EditorWindow& window, const ToolEvent& event) {
+void LinkTool::move(ToolContext& context, const ToolEvent& event) {
     if (!line_.active()) return;
     line_.follow(event.client);
-    window.viewport()->update();
+    context.canvas()->update();
 }
 
-void LinkTool::release(EditorWindow& window, const ToolEvent& event) {
+void LinkTool::release(ToolContext& context, const ToolEvent& event) {
     if (!line_.active()) return;
     line_.end();
-    window.viewport()->update();
-    const int target = line_.dropTarget(window, event.canvas);
+    context.canvas()->update();
+    const int target = line_.dropTarget(context, event.canvas);
     if (target < 0) return;
-    window.takeUndoSnapshot();
-    Model& model = window.model();
-    const bool added =
-        model.links.insert(NewLink(line_.anchor(), target, window.settings().defaultCurve));
-    window.document().DeselectAll();
-    if (added) model.links[model.links.count() - 1].selected = 1;
-    window.documentChanged(true);
+    context.document().AddLink(line_.anchor(), target);
+    context.documentChanged(true);
 }
 
-void LinkTool::cancel(EditorWindow& window) {
+void LinkTool::cancel(ToolContext& context) {
     line_.end();
-    window.viewport()->update();
+    context.canvas()->update();
 }
 
-void LinkTool::paintOverlay(EditorWindow&, QPainter& painter) const {
+void LinkTool::paintOverlay(const ToolContext&, QPainter& painter) const {
     line_.paint(painter);
 }
 

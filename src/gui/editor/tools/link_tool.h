@@ -9,11 +9,11 @@ namespace kymata {
 
 class LinkTool : public EditorTool {
 public:
-    void press(EditorWindow& window, const ToolEvent& event) override;
-    void move(EditorWindow& window, const ToolEvent& event) override;
-    void release(EditorWindow& window, const ToolEvent& event) override;
-    void cancel(EditorWindow& window) override;
-    void paintOverlay(EditorWindow& window, QPainter& painter) const override;
+    void press(ToolContext& context, const ToolEvent& event) override;
+    void move(ToolContext& context, const ToolEvent& event) override;
+    void release(ToolContext& context, const ToolEvent& event) override;
+    void cancel(ToolContext& context) override;
+    void paintOverlay(const ToolContext& context, QPainter& painter) const override;
 
 private:
     LinkLine line_;

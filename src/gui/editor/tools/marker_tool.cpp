@@ -1,6 +1,7 @@
 #include "gui/editor/tools/marker_tool.h"
 
-#include "gui/editor/editor_window.h"
+#include "core/editor/document.h"
+#include "core/editor/hit_test.h"
 
 namespace kymata {
 
@@ -21,13 +22,12 @@ std::int32_t SettingsBlock::*MarkerTool::FieldOf(int tool) {
     }
 }
 
-void MarkerTool::press(EditorWindow& window, const ToolEvent& event) {
-    const int mass = FindMassAt(window.model(), event.canvas);
+void MarkerTool::press(ToolContext& context, const ToolEvent& event) {
+    Document& document = context.document();
+    const int mass = FindMassAt(document.model(), event.canvas.x(), event.canvas.y());
     if (mass < 0) return;
-    window.takeUndoSnapshot();
-    window.settings().*field_ = mass;
-    window.document().DeselectAll();
-    window.documentChanged(true);
+    document.SetMarker(field_, mass);
+    context.documentChanged(true);
 }
 
 } // namespace kymata

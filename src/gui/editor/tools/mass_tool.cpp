@@ -1,17 +1,13 @@
 #include "gui/editor/tools/mass_tool.h"
 
-#include "gui/editor/editor_window.h"
+#include "core/editor/document.h"
 
 namespace kymata {
 
-void MassTool::press(EditorWindow& window, const ToolEvent& event) {
-    window.takeUndoSnapshot();
-    Model& model = window.model();
+void MassTool::press(ToolContext& context, const ToolEvent& event) {
     // A full collection refuses the mass; the selection is still cleared.
-    const bool added = model.masses.insert(NewMass(event.canvas.x(), event.canvas.y(), fixed_));
-    window.document().DeselectAll();
-    if (added) model.masses[model.masses.count() - 1].selected = 1;
-    window.documentChanged(true);
+    context.document().AddMass(event.canvas.x(), event.canvas.y(), fixed_);
+    context.documentChanged(true);
 }
 
 } // namespace kymata

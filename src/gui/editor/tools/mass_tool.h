@@ -8,7 +8,7 @@ namespace kymata {
 class MassTool : public EditorTool {
 public:
     explicit MassTool(bool fixed = false) : fixed_(fixed) {}
-    void press(EditorWindow& window, const ToolEvent& event) override;
+    void press(ToolContext& context, const ToolEvent& event) override;
 
 private:
     bool fixed_;

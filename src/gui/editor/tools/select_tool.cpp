@@ -1,142 +1,103 @@
 #include "gui/editor/tools/select_tool.h"
 
-#include "gui/editor/editor_window.h"
+#include "core/editor/document.h"
+#include "core/editor/hit_test.h"
 
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionRubberBand>
+#include <QWidget>
 
 #include <cstdlib>
 
 namespace kymata {
 
-void SelectTool::press(EditorWindow& window, const ToolEvent& event) {
-    Model& model = window.model();
-    const Rect probe = ProbeAt(event.canvas);
+void SelectTool::press(ToolContext& context, const ToolEvent& event) {
+    Document& document = context.document();
     start_ = last_ = event.client;
 
     // A press on the selection moves it (or copies the selected link)
     // without changing it.
-    bool massHit = false;
-    bool linkHit = false;
-    bool textHit = false;
-    for (const Mass& m : model.masses)
-        massHit = massHit || (m.selected && HitTest(probe, HitBox(m)));
-    for (const Link& l : model.links)
-        linkHit = linkHit || (l.selected && LinkHit(model, l, probe));
-    for (const TextElement& t : model.texts)
-        textHit = textHit || (t.selected && HitTest(probe, HitBox(t)));
-    if (massHit || textHit) {
+    const ElementHits selected = document.SelectedAt(event.canvas.x(), event.canvas.y());
+    if (selected.mass || selected.text) {
         gesture_ = Gesture::Move;
         return;
     }
-    if (linkHit) {
-        startLinkCopy(window, event);
+    if (selected.link) {
+        startLinkCopy(context, event);
         return;
     }
 
     // Otherwise pick: the first element hit wins; a mass hides the link
     // handle under it.
-    bool massPicked = false;
-    for (Mass& m : model.masses) {
-        if (!massPicked && HitTest(probe, HitBox(m))) {
-            m.selected = 1;
-            massPicked = true;
-        } else if (!event.shift) {
-            m.selected = 0;
-        }
-    }
-    bool linkPicked = false;
-    for (Link& l : model.links) {
-        if (!linkPicked && LinkHit(model, l, probe)) {
-            linkPicked = true;
-            l.selected = massPicked ? 0 : 1;
-        } else if (!event.shift) {
-            l.selected = 0;
-        }
-    }
-    if (massPicked) linkPicked = false;
-    bool textPicked = false;
-    for (TextElement& t : model.texts) {
-        if (!textPicked && HitTest(probe, HitBox(t))) {
-            t.selected = 1;
-            textPicked = true;
-        } else if (!event.shift) {
-            t.selected = 0;
-        }
-    }
-    window.viewport()->update();
+    const ElementHits picked = document.PickAt(event.canvas.x(), event.canvas.y(), event.shift);
+    context.canvas()->update();
 
-    if (massPicked || textPicked)
+    if (picked.mass || picked.text)
         gesture_ = Gesture::Move;
-    else if (linkPicked)
-        startLinkCopy(window, event);
+    else if (picked.link)
+        startLinkCopy(context, event);
     else
         gesture_ = Gesture::RubberBand;
 }
 
-void SelectTool::startLinkCopy(EditorWindow& window, const ToolEvent& event) {
-    const int link = FindLinkAt(window.model(), event.canvas);
+void SelectTool::startLinkCopy(ToolContext& context, const ToolEvent& event) {
+    const Model& model = context.document().model();
+    const int link = FindLinkAt(model, event.canvas.x(), event.canvas.y());
     if (link < 0) return;
     gesture_ = Gesture::LinkCopy;
     clickedLink_ = link;
     anchorFixed_ = false;
     clickPoint_ = event.canvas;
-    line_.begin(window, window.model().links[link].massA);
+    line_.begin(context, model.links[link].massA);
 }
 
-void SelectTool::move(EditorWindow& window, const ToolEvent& event) {
+void SelectTool::move(ToolContext& context, const ToolEvent& event) {
     switch (gesture_) {
     case Gesture::Move:
-        followMove(window, event.client);
+        followMove(context, event.client);
         break;
     case Gesture::RubberBand:
         last_ = event.client;
-        window.viewport()->update();
+        context.canvas()->update();
         break;
     case Gesture::LinkCopy:
-        if (!anchorFixed_) chooseCopyDirection(window, event.canvas);
+        if (!anchorFixed_) chooseCopyDirection(context, event.canvas);
         line_.follow(event.client);
-        window.viewport()->update();
+        context.canvas()->update();
         break;
     case Gesture::None:
         break;
     }
 }
 
-void SelectTool::followMove(EditorWindow& window, QPoint client) {
-    if (window.settings().snapToGrid) {
+void SelectTool::followMove(ToolContext& context, QPoint client) {
+    if (context.document().settings().snapToGrid) {
         // Whole grid steps only: a shorter way moves nothing yet.
         if (std::abs(client.x() - last_.x()) >= kGridSize) {
-            MoveSelection(window, client.x() - last_.x(), 0);
+            MoveSelection(context, client.x() - last_.x(), 0);
             last_.setX(client.x());
         }
         if (std::abs(client.y() - last_.y()) >= kGridSize) {
-            MoveSelection(window, 0, client.y() - last_.y());
+            MoveSelection(context, 0, client.y() - last_.y());
             last_.setY(client.y());
         }
     } else if (client != last_) {
-        MoveSelection(window, client.x() - last_.x(), client.y() - last_.y());
+        MoveSelection(context, client.x() - last_.x(), client.y() - last_.y());
         last_ = client;
     }
 }
 
-void SelectTool::MoveSelection(EditorWindow& window, int dx, int dy) {
-    window.takeUndoSnapshot();
-    const QSize limits = PositionLimits(window);
-    const bool snap = window.settings().snapToGrid != 0;
-    Model& model = window.model();
-    for (Mass& m : model.masses)
-        if (m.selected) Move(m, dx, dy, limits.width(), limits.height(), snap);
-    for (TextElement& t : model.texts)
-        if (t.selected) Move(t, dx, dy, limits.width(), limits.height(), snap);
+void SelectTool::MoveSelection(ToolContext& context, int dx, int dy) {
+    const QSize limits = context.positionLimits();
+    context.document().MoveSelection(dx, dy, limits.width(), limits.height());
     // Positions are layout only: the sound stays as it was.
-    window.documentChanged(false);
+    context.documentChanged(false);
 }
 
-void SelectTool::chooseCopyDirection(EditorWindow& window, QPoint c) {
+void SelectTool::chooseCopyDirection(ToolContext& context, QPoint c) {
     anchorFixed_ = true;
-    const Model& model = window.model();
+    const Model& model = context.document().model();
     const Link& link = model.links[clickedLink_];
     const Mass& a = model.masses[link.massA];
     const Mass& b = model.masses[link.massB];
@@ -144,21 +105,22 @@ void SelectTool::chooseCopyDirection(EditorWindow& window, QPoint c) {
     const bool towardsB = (b.x > a.x && c.x() > k.x()) || (b.x < a.x && c.x() < k.x()) ||
                           (b.y > a.y && c.y() > k.y()) || (b.y < a.y && c.y() < k.y());
     if (!towardsB) return;
-    window.takeUndoSnapshot();
-    line_.setAnchor(window, link.massB);
-    window.documentChanged(true);
+    // Turning towards the other end counts as a change of its own.
+    context.takeUndoSnapshot();
+    line_.setAnchor(context, link.massB);
+    context.documentChanged(true);
 }
 
-void SelectTool::release(EditorWindow& window, const ToolEvent& event) {
+void SelectTool::release(ToolContext& context, const ToolEvent& event) {
     const Gesture gesture = gesture_;
     gesture_ = Gesture::None;
     switch (gesture) {
     case Gesture::RubberBand:
-        window.viewport()->update();
-        selectByRectangle(window, event.shift);
+        context.canvas()->update();
+        selectByRectangle(context, event.shift);
         break;
     case Gesture::LinkCopy:
-        finishLinkCopy(window, event.canvas);
+        finishLinkCopy(context, event.canvas);
         break;
     case Gesture::Move:
     case Gesture::None:
@@ -166,63 +128,38 @@ void SelectTool::release(EditorWindow& window, const ToolEvent& event) {
     }
 }
 
-void SelectTool::cancel(EditorWindow& window) {
+void SelectTool::cancel(ToolContext& context) {
     gesture_ = Gesture::None;
     line_.end();
-    window.viewport()->update();
+    context.canvas()->update();
 }
 
-void SelectTool::finishLinkCopy(EditorWindow& window, QPoint canvas) {
+void SelectTool::finishLinkCopy(ToolContext& context, QPoint canvas) {
     line_.end();
-    window.viewport()->update();
-    const int target = line_.dropTarget(window, canvas);
+    context.canvas()->update();
+    const int target = line_.dropTarget(context, canvas);
     if (target < 0) return;
-    window.takeUndoSnapshot();
-    Model& model = window.model();
-    Link copy = model.links[clickedLink_];
-    copy.massA = static_cast<std::int16_t>(line_.anchor());
-    copy.massB = static_cast<std::int16_t>(target);
-    model.links.insert(copy);
-    window.document().DeselectAll();
-    model.links[clickedLink_].selected = 1;
-    window.documentChanged(true);
+    context.document().CopyLink(clickedLink_, line_.anchor(), target);
+    context.documentChanged(true);
 }
 
-void SelectTool::selectByRectangle(EditorWindow& window, bool shift) {
-    const QPoint origin = window.scrollOrigin();
+void SelectTool::selectByRectangle(ToolContext& context, bool shift) {
+    const QPoint origin = context.scrollOrigin();
     const QPoint a = start_ + origin;
     const QPoint b = last_ + origin;
-    const Rect band{a.x(), a.y(), b.x(), b.y()};
-    Model& model = window.model();
-    for (Mass& m : model.masses) {
-        if (HitTest(band, HitBox(m)))
-            m.selected = 1;
-        else if (!shift)
-            m.selected = 0;
-    }
-    for (Link& l : model.links) {
-        if (LinkHit(model, l, band))
-            l.selected = 1;
-        else if (!shift)
-            l.selected = 0;
-    }
-    for (TextElement& t : model.texts) {
-        if (HitTest(band, HitBox(t)))
-            t.selected = 1;
-        else if (!shift)
-            t.selected = 0;
-    }
-    window.viewport()->update();
+    context.document().SelectInRectangle(Rect{a.x(), a.y(), b.x(), b.y()}, shift);
+    context.canvas()->update();
 }
 
-void SelectTool::paintOverlay(EditorWindow& window, QPainter& painter) const {
+void SelectTool::paintOverlay(const ToolContext& context, QPainter& painter) const {
     if (gesture_ == Gesture::RubberBand) {
+        QWidget* canvas = context.canvas();
         QStyleOptionRubberBand option;
-        option.initFrom(window.viewport());
+        option.initFrom(canvas);
         option.shape = QRubberBand::Rectangle;
         option.opaque = false;
         option.rect = QRect(start_, last_).normalized();
-        window.style()->drawControl(QStyle::CE_RubberBand, &option, &painter, window.viewport());
+        canvas->style()->drawControl(QStyle::CE_RubberBand, &option, &painter, canvas);
     }
     line_.paint(painter);
 }

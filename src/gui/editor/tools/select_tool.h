@@ -9,24 +9,23 @@ namespace kymata {
 
 class SelectTool : public EditorTool {
 public:
-    void press(EditorWindow& window, const ToolEvent& event) override;
-    void move(EditorWindow& window, const ToolEvent& event) override;
-    void release(EditorWindow& window, const ToolEvent& event) override;
-    void cancel(EditorWindow& window) override;
-    void paintOverlay(EditorWindow& window, QPainter& painter) const override;
-
-    // Moves every selected mass and text element by (dx, dy) as one change,
-    // within the window's position limits, snapped when the grid is on.
-    static void MoveSelection(EditorWindow& window, int dx, int dy);
+    void press(ToolContext& context, const ToolEvent& event) override;
+    void move(ToolContext& context, const ToolEvent& event) override;
+    void release(ToolContext& context, const ToolEvent& event) override;
+    void cancel(ToolContext& context) override;
+    void paintOverlay(const ToolContext& context, QPainter& painter) const override;
 
 private:
     enum class Gesture { None, Move, RubberBand, LinkCopy };
 
-    void startLinkCopy(EditorWindow& window, const ToolEvent& event);
-    void chooseCopyDirection(EditorWindow& window, QPoint canvas);
-    void followMove(EditorWindow& window, QPoint client);
-    void finishLinkCopy(EditorWindow& window, QPoint canvas);
-    void selectByRectangle(EditorWindow& window, bool shift);
+    void startLinkCopy(ToolContext& context, const ToolEvent& event);
+    void chooseCopyDirection(ToolContext& context, QPoint canvas);
+    void followMove(ToolContext& context, QPoint client);
+    // Moves the selection by (dx, dy) as one change, within the window's
+    // position limits, snapped when the grid is on.
+    static void MoveSelection(ToolContext& context, int dx, int dy);
+    void finishLinkCopy(ToolContext& context, QPoint canvas);
+    void selectByRectangle(ToolContext& context, bool shift);
 
     Gesture gesture_ = Gesture::None;
     QPoint start_; // client points of the gesture

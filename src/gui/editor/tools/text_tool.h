@@ -7,7 +7,7 @@ namespace kymata {
 
 class TextTool : public EditorTool {
 public:
-    void press(EditorWindow& window, const ToolEvent& event) override;
+    void press(ToolContext& context, const ToolEvent& event) override;
 };
 
 } // namespace kymata

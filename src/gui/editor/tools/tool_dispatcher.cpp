@@ -1,6 +1,7 @@
 #include "gui/editor/tools/tool_dispatcher.h"
 
-#include "gui/editor/editor_window.h"
+#include "core/editor/document.h"
+#include "core/editor/hit_test.h"
 #include "gui/model/link_dialog.h"
 #include "gui/model/mass_dialog.h"
 #include "gui/model/text_dialog.h"
@@ -10,6 +11,15 @@
 #include <QScrollBar>
 
 namespace kymata {
+
+// The dialogs report the fields the document's edits copy.
+static_assert(MassDialog::kMassChanged == kMassFieldM && MassDialog::kZ0Changed == kMassFieldZ0 &&
+              MassDialog::kV0Changed == kMassFieldV0);
+static_assert(LinkDialog::kDampingChanged == kLinkFieldDamping &&
+              LinkDialog::kStiffnessChanged == kLinkFieldStiffness &&
+              LinkDialog::kTypeChanged == kLinkFieldType &&
+              LinkDialog::kReverseChanged == kLinkFieldReverse &&
+              LinkDialog::kCurveEdited == kLinkFieldCurve);
 
 ToolDispatcher::ToolDispatcher()
     : markers_{MarkerTool(MarkerTool::FieldOf(kToolOutputLeft)),
@@ -43,86 +53,76 @@ ToolEvent ToolDispatcher::toolEvent(QMouseEvent* event, QPoint canvas) const {
     return {event->position().toPoint(), canvas, shift};
 }
 
-bool ToolDispatcher::mousePress(EditorWindow& window, QMouseEvent* event, QPoint canvas) {
+bool ToolDispatcher::mousePress(ToolContext& context, QMouseEvent* event, QPoint canvas) {
     if (event->button() != Qt::LeftButton) return false;
     // A second press while a gesture runs is ignored.
     if (gestureTool_) return true;
-    gestureTool_ = tool(SelectedTool(window));
-    gestureTool_->press(window, toolEvent(event, canvas));
+    gestureTool_ = tool(context.selectedTool());
+    gestureTool_->press(context, toolEvent(event, canvas));
     return true;
 }
 
-bool ToolDispatcher::mouseMove(EditorWindow& window, QMouseEvent* event, QPoint canvas) {
+bool ToolDispatcher::mouseMove(ToolContext& context, QMouseEvent* event, QPoint canvas) {
     if (!gestureTool_) return false;
-    gestureTool_->move(window, toolEvent(event, canvas));
+    gestureTool_->move(context, toolEvent(event, canvas));
     return true;
 }
 
-bool ToolDispatcher::mouseRelease(EditorWindow& window, QMouseEvent* event, QPoint canvas) {
+bool ToolDispatcher::mouseRelease(ToolContext& context, QMouseEvent* event, QPoint canvas) {
     if (event->button() != Qt::LeftButton) return false;
     if (EditorTool* active = std::exchange(gestureTool_, nullptr))
-        active->release(window, toolEvent(event, canvas));
-    RenderOnClick(window);
+        active->release(context, toolEvent(event, canvas));
+    context.renderOnClick();
     return true;
 }
 
-void ToolDispatcher::cancelGesture(EditorWindow& window) {
-    if (EditorTool* active = std::exchange(gestureTool_, nullptr)) active->cancel(window);
+void ToolDispatcher::cancelGesture(ToolContext& context) {
+    if (EditorTool* active = std::exchange(gestureTool_, nullptr)) active->cancel(context);
 }
 
-bool ToolDispatcher::mouseDoubleClick(EditorWindow& window, QMouseEvent* event, QPoint canvas) {
+bool ToolDispatcher::mouseDoubleClick(ToolContext& context, QMouseEvent* event, QPoint canvas) {
     if (event->button() != Qt::LeftButton) return false;
     shift_ = false;
     // The first click's gesture is over; the dialog must not find it running.
     if (EditorTool* active = std::exchange(gestureTool_, nullptr))
-        active->release(window, toolEvent(event, canvas));
-    SelectPaletteTool(window, kToolSelect);
-    EditElementAt(window, canvas);
-    RenderOnClick(window);
+        active->release(context, toolEvent(event, canvas));
+    context.selectTool(kToolSelect);
+    EditElementAt(context, canvas);
+    context.renderOnClick();
     return true;
 }
 
-void ToolDispatcher::EditElementAt(EditorWindow& window, QPoint canvas) {
-    Model& model = window.model();
-    if (const int index = FindMassAt(model, canvas); index >= 0) {
-        window.takeUndoSnapshot();
-        Mass& edited = model.masses[index];
-        const int changed = MassDialog::EditMass(edited, &window);
+void ToolDispatcher::EditElementAt(ToolContext& context, QPoint canvas) {
+    Document& document = context.document();
+    const Model& model = document.model();
+    const int x = canvas.x();
+    const int y = canvas.y();
+    if (const int index = FindMassAt(model, x, y); index >= 0) {
+        context.takeUndoSnapshot();
+        Mass edited = model.masses[index];
+        const int changed = MassDialog::EditMass(edited, context.dialogOwner());
         if (!changed) return;
-        for (Mass& m : model.masses) {
-            if (!m.selected || m.fixed || &m == &edited) continue;
-            if (changed & MassDialog::kMassChanged) m.m = edited.m;
-            if (changed & MassDialog::kZ0Changed) m.z0 = edited.z0;
-            if (changed & MassDialog::kV0Changed) m.v0 = edited.v0;
-        }
-        window.documentChanged(true);
-    } else if (const int index = FindLinkAt(model, canvas); index >= 0) {
-        window.takeUndoSnapshot();
-        Link& edited = model.links[index];
-        const int changed = LinkDialog::EditLink(edited, &window);
+        document.ApplyMassEdit(index, edited, changed);
+        context.documentChanged(true);
+    } else if (const int index = FindLinkAt(model, x, y); index >= 0) {
+        context.takeUndoSnapshot();
+        Link edited = model.links[index];
+        const int changed = LinkDialog::EditLink(edited, context.dialogOwner());
         if (!changed) return;
-        for (Link& l : model.links) {
-            if (!l.selected || &l == &edited) continue;
-            if (changed & LinkDialog::kDampingChanged) l.damping = edited.damping;
-            if (changed & LinkDialog::kStiffnessChanged) l.stiffness = edited.stiffness;
-            if (changed & LinkDialog::kTypeChanged) l.linkType = edited.linkType;
-            if (changed & LinkDialog::kReverseChanged) l.reverse = edited.reverse;
-            if (changed & LinkDialog::kCurveEdited) l.curve = edited.curve;
-        }
-        window.documentChanged(true);
-    } else if (const int index = FindTextAt(model, canvas); index >= 0) {
-        window.takeUndoSnapshot();
-        TextElement& edited = model.texts[index];
-        if (!TextDialog::EditText(edited, &window)) return;
-        for (TextElement& t : model.texts)
-            if (t.selected) t.text = edited.text;
-        window.documentChanged(false);
+        document.ApplyLinkEdit(index, edited, changed);
+        context.documentChanged(true);
+    } else if (const int index = FindTextAt(model, x, y); index >= 0) {
+        context.takeUndoSnapshot();
+        TextElement edited = model.texts[index];
+        if (!TextDialog::EditText(edited, context.dialogOwner())) return;
+        document.ApplyTextEdit(index, edited);
+        context.documentChanged(false);
     }
 }
 
-bool ToolDispatcher::keyPress(EditorWindow& window, QKeyEvent* event) {
-    QScrollBar* vertical = window.verticalScrollBar();
-    QScrollBar* horizontal = window.horizontalScrollBar();
+bool ToolDispatcher::keyPress(ToolContext& context, QKeyEvent* event) {
+    QScrollBar* vertical = context.scrollBar(Qt::Vertical);
+    QScrollBar* horizontal = context.scrollBar(Qt::Horizontal);
     switch (event->key()) {
     case Qt::Key_Shift:
         shift_ = true;
@@ -156,15 +156,15 @@ bool ToolDispatcher::keyPress(EditorWindow& window, QKeyEvent* event) {
     }
 }
 
-bool ToolDispatcher::keyRelease(EditorWindow& window, QKeyEvent* event) {
+bool ToolDispatcher::keyRelease(ToolContext& context, QKeyEvent* event) {
     if (event->isAutoRepeat()) return false;
     if (event->key() == Qt::Key_Shift) shift_ = false;
-    RenderOnClick(window);
+    context.renderOnClick();
     return event->key() == Qt::Key_Shift;
 }
 
-void ToolDispatcher::paintOverlay(EditorWindow& window, QPainter& painter) {
-    if (gestureTool_) gestureTool_->paintOverlay(window, painter);
+void ToolDispatcher::paintOverlay(const ToolContext& context, QPainter& painter) const {
+    if (gestureTool_) gestureTool_->paintOverlay(context, painter);
 }
 
 } // namespace kymata

@@ -4,7 +4,6 @@
 // click, scrolls by keys and keeps the Shift flag. With "Render on every
 // Click" set, the model goes to the DSP after every release, double click and
 // key release. One object per window; it owns one object of each tool.
-#include "gui/editor/canvas_input.h"
 #include "gui/editor/tools/ground_tool.h"
 #include "gui/editor/tools/link_tool.h"
 #include "gui/editor/tools/marker_tool.h"
@@ -12,32 +11,42 @@
 #include "gui/editor/tools/select_tool.h"
 #include "gui/editor/tools/text_tool.h"
 
+#include <QPoint>
+
 #include <array>
+
+class QKeyEvent;
+class QMouseEvent;
+class QPainter;
 
 namespace kymata {
 
-class ToolDispatcher : public CanvasInput {
+class ToolDispatcher {
 public:
     ToolDispatcher();
 
-    bool mousePress(EditorWindow& window, QMouseEvent* event, QPoint canvas) override;
-    bool mouseMove(EditorWindow& window, QMouseEvent* event, QPoint canvas) override;
-    bool mouseRelease(EditorWindow& window, QMouseEvent* event, QPoint canvas) override;
-    bool mouseDoubleClick(EditorWindow& window, QMouseEvent* event, QPoint canvas) override;
-    bool keyPress(EditorWindow& window, QKeyEvent* event) override;
-    bool keyRelease(EditorWindow& window, QKeyEvent* event) override;
-    void paintOverlay(EditorWindow& window, QPainter& painter) override;
+    // The window's mouse and key events; positions are canvas pixels (the
+    // scroll origin added). Each returns true when it used the event.
+    bool mousePress(ToolContext& context, QMouseEvent* event, QPoint canvas);
+    bool mouseMove(ToolContext& context, QMouseEvent* event, QPoint canvas);
+    bool mouseRelease(ToolContext& context, QMouseEvent* event, QPoint canvas);
+    bool mouseDoubleClick(ToolContext& context, QMouseEvent* event, QPoint canvas);
+    bool keyPress(ToolContext& context, QKeyEvent* event);
+    bool keyRelease(ToolContext& context, QKeyEvent* event);
+    // Drawn over the model (rubber band, a link being dragged); painter is in
+    // viewport pixels.
+    void paintOverlay(const ToolContext& context, QPainter& painter) const;
 
     // True while a left-button gesture runs.
     bool capturing() const { return gestureTool_ != nullptr; }
     bool shiftFlag() const { return shift_; }
     // Ends a running gesture without its effect; called before a command
     // changes the document's elements.
-    void cancelGesture(EditorWindow& window);
+    void cancelGesture(ToolContext& context);
 
     // Opens the dialog of the element under canvas and copies the fields it
     // reports changed to the other selected elements of that kind.
-    static void EditElementAt(EditorWindow& window, QPoint canvas);
+    static void EditElementAt(ToolContext& context, QPoint canvas);
 
 private:
     EditorTool* tool(int number);

@@ -1,19 +1,15 @@
 #pragma once
-// What the editing tools share: finding the element under a click, the
-// window's position limits, the palette's tool, the beep, and the end of a
-// gesture. Positions named "canvas" have the scroll origin added, "client"
-// ones are viewport pixels.
-#include "core/model/geometry.h"
-#include "core/model/model.h"
-
+// What the editing tools share: the tool numbers, one mouse event as the
+// tools see it, where a mass shows in the viewport, and the beep. Positions
+// named "canvas" have the scroll origin added, "client" ones are viewport
+// pixels.
 #include <QPoint>
-#include <QSize>
 
 #include <functional>
 
 namespace kymata {
 
-class EditorWindow;
+class ToolContext;
 
 // The palette's tools in button order.
 enum ToolNumber : int {
@@ -37,39 +33,13 @@ struct ToolEvent {
     bool shift = false;
 };
 
-// The one-pixel rectangle a click tests against the hit boxes.
-Rect ProbeAt(QPoint canvas);
-
-// The first element (in index order) whose hit box meets the one-pixel probe
-// at canvas; -1 when none. Links whose masses do not exist are never hit.
-int FindMassAt(const Model& model, QPoint canvas);
-int FindLinkAt(const Model& model, QPoint canvas);
-int FindTextAt(const Model& model, QPoint canvas);
-// Whether link's handle square meets probe (false for a link naming a
-// missing mass).
-bool LinkHit(const Model& model, const Link& link, const Rect& probe);
-// True when a link joins a and b in either direction.
-bool LinkJoins(const Model& model, int a, int b);
 // Where mass index shows in the viewport.
-QPoint ClientPositionOf(const EditorWindow& window, int mass);
-
-// Largest x and y a moved element may take: the window's outer size in its
-// normal state plus 960 and 920.
-QSize PositionLimits(const EditorWindow& window);
-
-// The tool selected in the frame's palette (tool 1 without a palette).
-int SelectedTool(const EditorWindow& window);
-// Selects tool k in the frame's palette.
-void SelectPaletteTool(EditorWindow& window, int k);
+QPoint ClientPositionOf(const ToolContext& context, int mass);
 
 // The refusal sound of a link that may not be made. Tests may replace it;
 // an empty function restores the system beep. Returns the previous one.
 using BeepFunction = std::function<void()>;
 BeepFunction SetBeepFunction(BeepFunction beep);
 void Beep();
-
-// After a gesture, a double click or a key release: with "Render on every
-// Click" set, the model goes to the DSP.
-void RenderOnClick(EditorWindow& window);
 
 } // namespace kymata
