@@ -1,9 +1,10 @@
 // Frame time of the 3D view for the largest model (1296 masses, 1024 links)
-// drawn on an offscreen image, as the view's paint does after every tick.
+// drawn on an offscreen image, as the view's paint does after every tick, with
+// stamps and, side by side, the way it was drawn before them.
 #include "core/engine/engine_arrays.h"
-#include "gui/view3d/frame_painter.h"
 #include "core/model/model.h"
 #include "core/model/settings_block.h"
+#include "gui/view3d/frame_painter.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -49,6 +50,10 @@ void BuildLargestModel(Model& model, SettingsBlock& settings) {
     settings.faderRight = 501;
 }
 
+// One frame after another at 800 x 600. Arguments: Show Data; direct (1: every
+// sphere line and label glyph drawn by the paint engine, as before stamps);
+// running (1: the view turns by 3 degrees and the model steps once between
+// frames, as with Animate on, so that shapes and label texts change).
 void BM_Frame(benchmark::State& state) {
     Model model;
     SettingsBlock settings;
@@ -62,6 +67,8 @@ void BM_Frame(benchmark::State& state) {
         arrays->Step();
 
     FramePainter painter;
+    painter.setDirectDrawing(state.range(1) != 0);
+    const bool running = state.range(2) != 0;
     FrameView view;
     view.xc = 400;
     view.yc = 300;
@@ -72,15 +79,33 @@ void BM_Frame(benchmark::State& state) {
     readout.n = 200;
     QImage image(800, 600, QImage::Format_RGB32);
     for (auto _ : state) {
+        if (running) {
+            RotateView(view.matrix, 0, 3, 0);
+            arrays->Step();
+            ++readout.n;
+        }
         image.fill(QColor(128, 128, 128));
         QPainter p(&image);
         painter.PaintFrame(p, view, *arrays, readout, settings);
         p.end();
         benchmark::DoNotOptimize(image.constBits());
     }
-    if (const char* out = std::getenv("KYMATA_BENCH_FRAME_PNG")) image.save(out);
+    const FramePainter::Counts& c = painter.lastFrameCounts();
+    state.counters["stampedSpheres"] = c.stampedSpheres;
+    state.counters["directSpheres"] = c.directSpheres;
+    state.counters["stampedLabels"] = c.stampedLabels;
+    state.counters["directLabels"] = c.directLabels;
+    // KYMATA_BENCH_FRAME_PNG=prefix saves each variant's last frame as prefix-D-R-M.png.
+    if (const char* out = std::getenv("KYMATA_BENCH_FRAME_PNG"))
+        image.save(QString::fromLocal8Bit(out) + QStringLiteral("-%1-%2-%3.png")
+                                                     .arg(state.range(0))
+                                                     .arg(state.range(1))
+                                                     .arg(state.range(2)));
 }
-BENCHMARK(BM_Frame)->ArgName("showData")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)
+    ->ArgNames({"showData", "direct", "running"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kymata

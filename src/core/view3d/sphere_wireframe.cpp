@@ -19,18 +19,27 @@ void SphereWireframe::Build(const Mat3& m, double x, double y, double z, double 
     perMeridian_ = n + 1;
     points_.resize(static_cast<std::size_t>(meridians_) * perMeridian_);
 
-    // Latitudes are shared by every meridian.
-    cosTheta_.resize(perMeridian_);
-    sinTheta_.resize(perMeridian_);
-    for (int k = 0; k <= n; ++k) {
-        const double theta = -std::numbers::pi / 2 + k * step;
-        cosTheta_[k] = std::cos(theta);
-        sinTheta_[k] = std::sin(theta);
+    // The angles depend on N alone, and a frame's spheres mostly share one N.
+    if (n != tableN_) {
+        cosTheta_.resize(perMeridian_);
+        sinTheta_.resize(perMeridian_);
+        for (int k = 0; k <= n; ++k) {
+            const double theta = -std::numbers::pi / 2 + k * step;
+            cosTheta_[k] = std::cos(theta);
+            sinTheta_[k] = std::sin(theta);
+        }
+        cosPhi_.resize(meridians_);
+        sinPhi_.resize(meridians_);
+        for (int j = 0; j < meridians_; ++j) {
+            const double phi = j * step;
+            cosPhi_[j] = std::cos(phi);
+            sinPhi_[j] = std::sin(phi);
+        }
+        tableN_ = n;
     }
     ScreenPoint* out = points_.data();
     for (int j = 0; j < meridians_; ++j) {
-        const double phi = j * step;
-        const double cosPhi = std::cos(phi), sinPhi = std::sin(phi);
+        const double cosPhi = cosPhi_[j], sinPhi = sinPhi_[j];
         for (int k = 0; k <= n; ++k) {
             *out++ = ProjectPoint(m, radius * cosTheta_[k] * cosPhi + x, radius * sinTheta_[k] + y,
                                   radius * cosTheta_[k] * sinPhi + z, xc, yc);

@@ -30,7 +30,9 @@ public:
 
 private:
     std::vector<ScreenPoint> points_;
-    std::vector<double> cosTheta_, sinTheta_;
+    // Latitude and longitude tables of the last N built.
+    std::vector<double> cosTheta_, sinTheta_, cosPhi_, sinPhi_;
+    int tableN_ = 0;
     int meridians_ = 0;
     int perMeridian_ = 0;
 };

@@ -10,9 +10,11 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGlyphRun>
+#include <QPaintEngine>
 #include <QPen>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace kymata {
@@ -44,9 +46,30 @@ QPoint ToQPoint(ScreenPoint s) {
     return {s.x, s.y};
 }
 
+// The pen of a sphere's wireframe.
+QPen SpherePen(const QColor& colour) {
+    return QPen(colour, 1);
+}
+
+// The bounding box of stamps as they are placed.
+struct Box {
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    void Add(const QRect& r, QPoint at) {
+        left = std::min(left, r.left() + at.x()), right = std::max(right, r.right() + at.x());
+        top = std::min(top, r.top() + at.y()), bottom = std::max(bottom, r.bottom() + at.y());
+    }
+    bool empty() const { return left > right; }
+    QRect rect() const { return QRect(QPoint(left, top), QPoint(right, bottom)); }
+};
+
+bool IsWhole(qreal v) {
+    return v == std::floor(v) && std::fabs(v) < 1e6;
+}
+
 } // namespace
 
-FramePainter::FramePainter() : font_(MakeViewFont()), ascent_(QFontMetrics(font_).ascent()) {
+FramePainter::FramePainter()
+    : font_(MakeViewFont()), ascent_(QFontMetrics(font_).ascent()), stamps_(SpherePen(Qt::black)) {
     // Labels are short ASCII texts in one face: their glyphs and advances are
     // looked up once, so that a label is drawn without shaping it again.
     raw_ = QRawFont::fromFont(font_);
@@ -62,6 +85,7 @@ FramePainter::FramePainter() : font_(MakeViewFont()), ascent_(QFontMetrics(font_
         advances_[i] = advances.value(i).x();
     }
     fastText_ = true;
+    stampText_ = stamps_.SetFont(raw_, ascent_);
 }
 
 void FramePainter::DrawText(QPainter& p, int x, int y, std::string_view text) {
@@ -87,9 +111,48 @@ void FramePainter::DrawText(QPainter& p, int x, int y, std::string_view text) {
     p.drawGlyphRun(QPointF(x, y), run);
 }
 
+void FramePainter::DrawTexts(QPainter& p, const TextAt* texts, int count) {
+    if (StampTexts(p, texts, count)) {
+        counts_.stampedLabels += count;
+        return;
+    }
+    counts_.directLabels += count;
+    for (int i = 0; i < count; ++i)
+        DrawText(p, texts[i].x, texts[i].y, texts[i].text);
+}
+
+// The glyphs of texts drawn one after another, all in the pen's colour, form
+// one picture; the texts are laid out as DrawText lays them out.
+bool FramePainter::StampTexts(QPainter& p, const TextAt* texts, int count) {
+    if (!stampable_ || !stampText_ || !fastText_) return false;
+    placed_.clear();
+    Box area;
+    for (int i = 0; i < count; ++i) {
+        int pen64 = 0;
+        for (char c : texts[i].text) {
+            const PixelStamp* glyph = stamps_.Glyph(c, pen64);
+            if (!glyph) return false;
+            if (!glyph->pixels.empty()) {
+                const QPoint at(texts[i].x + (pen64 >> 6), texts[i].y);
+                placed_.emplace_back(glyph, at);
+                area.Add(glyph->bounds, at);
+            }
+            pen64 += stamps_.advance64(c);
+        }
+    }
+    if (area.empty()) return true;
+    if (!bounds_.contains(area.rect()) || !sprite_.Begin(area.rect(), p.pen().color().rgb()))
+        return false;
+    for (const auto& [glyph, at] : placed_)
+        sprite_.Stamp(*glyph, at);
+    sprite_.Draw(p);
+    return true;
+}
+
 void FramePainter::DrawLabel(QPainter& p, int x, int y, std::string_view prefix, double v,
                              std::string_view suffix) {
-    DrawText(p, x, y, LabelText(prefix, v, suffix));
+    const TextAt label{x, y, LabelText(prefix, v, suffix)};
+    DrawTexts(p, &label, 1);
 }
 
 Vec3 FramePainter::ViewPoint(int i) const {
@@ -102,10 +165,62 @@ void FramePainter::DrawLine3D(QPainter& p, const Vec3& a, const Vec3& b) {
                ToQPoint(ProjectPoint(m, b[0], b[1], b[2], view_->xc, view_->yc)));
 }
 
-void FramePainter::DrawSphere3D(QPainter& p, const Vec3& centre, double radius,
-                                double subdivision) {
+// The sphere's lines, the very ones DrawSphere3D draws, as one picture of
+// their stamps; false when a line has no stamp or the sphere reaches the
+// device's edge, where the engine clips lines in a way of its own.
+bool FramePainter::StampSphere(QPainter& p, const QColor& colour) {
+    if (!stampable_) return false;
+    placed_.clear();
+    Box area;
+    const auto line = [&](ScreenPoint a, ScreenPoint b) {
+        const PixelStamp* stamp = stamps_.Line(b.x - a.x, b.y - a.y);
+        if (!stamp) return false;
+        if (!stamp->pixels.empty()) {
+            placed_.emplace_back(stamp, ToQPoint(a));
+            area.Add(stamp->bounds, ToQPoint(a));
+        }
+        return true;
+    };
+    const int meridians = sphere_.meridianCount();
+    const int perMeridian = sphere_.pointsPerMeridian();
+    int left = 0, top = 0, right = -1, bottom = -1;
+    for (int j = 0; j < meridians; ++j) {
+        const ScreenPoint* pts = sphere_.meridian(j);
+        for (int k = 0; k < perMeridian; ++k) {
+            if (j == 0 && k == 0) left = right = pts[0].x, top = bottom = pts[0].y;
+            left = std::min<int>(left, pts[k].x), right = std::max<int>(right, pts[k].x);
+            top = std::min<int>(top, pts[k].y), bottom = std::max<int>(bottom, pts[k].y);
+        }
+        for (int k = 0; k + 1 < perMeridian; ++k)
+            if (!line(pts[k], pts[k + 1])) return false;
+        if (j > 0) {
+            const ScreenPoint* prev = sphere_.meridian(j - 1);
+            for (int k = 1; k + 1 < perMeridian; ++k)
+                if (!line(prev[k], pts[k])) return false;
+        }
+    }
+    if (area.empty()) return true;
+    // Two pixels of room: the engine clips a line whose end comes that close.
+    const QRect inner = bounds_.adjusted(2, 2, -2, -2);
+    if (!inner.contains(QRect(QPoint(left, top), QPoint(right, bottom))) ||
+        !bounds_.contains(area.rect()) || !sprite_.Begin(area.rect(), colour.rgb()))
+        return false;
+    for (const auto& [stamp, at] : placed_)
+        sprite_.Stamp(*stamp, at);
+    sprite_.Draw(p);
+    return true;
+}
+
+void FramePainter::DrawSphere3D(QPainter& p, const Vec3& centre, double radius, double subdivision,
+                                const QColor& colour) {
     sphere_.Build(view_->matrix, centre[0], centre[1], centre[2], radius, subdivision, view_->xc,
                   view_->yc);
+    if (StampSphere(p, colour)) {
+        ++counts_.stampedSpheres;
+        return;
+    }
+    ++counts_.directSpheres;
+    p.setPen(SpherePen(colour));
     // One batch per sphere: the meridians as polylines, then the parallels.
     lines_.clear();
     const int meridians = sphere_.meridianCount();
@@ -134,6 +249,20 @@ void FramePainter::PaintFrame(QPainter& p, const FrameView& view, const EngineAr
     fs_ = settings.renderOptions.sampleRate;
     zs_ = {view.autoZoom, settings.renderOptions.zZoom, sim.maxLeft, sim.maxRight};
 
+    counts_ = {};
+    stamps_.Trim();
+    // Stamps hold whole device pixels: they serve an unscaled raster device
+    // whose drawing lands on whole pixels, in plain source-over.
+    const QTransform device = p.deviceTransform(), world = p.worldTransform();
+    stampable_ = !direct_ && p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster &&
+                 p.device() && device.type() <= QTransform::TxTranslate &&
+                 world.type() <= QTransform::TxTranslate && IsWhole(device.dx()) &&
+                 IsWhole(device.dy()) && IsWhole(world.dx()) && IsWhole(world.dy()) &&
+                 p.opacity() == 1.0 && p.compositionMode() == QPainter::CompositionMode_SourceOver;
+    if (stampable_)
+        bounds_ = QRect(0, 0, p.device()->width(), p.device()->height())
+                      .translated(-static_cast<int>(world.dx()), -static_cast<int>(world.dy()));
+
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, false);
@@ -158,14 +287,15 @@ void FramePainter::PaintFrame(QPainter& p, const FrameView& view, const EngineAr
 
 void FramePainter::DrawPanel(QPainter& p) {
     const double fs = fs_;
-    DrawLabel(p, 10, 14, "Z-Zoom=", ZScale(zs_, 1.0), "");
-    DrawLabel(p, 10, 42, "Time=", sim_->n / fs, "s");
-    DrawLabel(p, 10, 56, "Inp L=", sim_->inLeft, "m");
-    DrawLabel(p, 10, 70, "Inp R=", sim_->inRight, "m");
-    DrawLabel(p, 10, 84, "Out L=", sim_->outLeft, "m");
-    DrawLabel(p, 10, 98, "Out R=", sim_->outRight, "m");
-    DrawLabel(p, 10, 112, "Max L=", sim_->maxLeft, "m");
-    DrawLabel(p, 10, 126, "Max R=", sim_->maxRight, "m");
+    const TextAt panel[8] = {{10, 14, LabelText("Z-Zoom=", ZScale(zs_, 1.0), "")},
+                             {10, 42, LabelText("Time=", sim_->n / fs, "s")},
+                             {10, 56, LabelText("Inp L=", sim_->inLeft, "m")},
+                             {10, 70, LabelText("Inp R=", sim_->inRight, "m")},
+                             {10, 84, LabelText("Out L=", sim_->outLeft, "m")},
+                             {10, 98, LabelText("Out R=", sim_->outRight, "m")},
+                             {10, 112, LabelText("Max L=", sim_->maxLeft, "m")},
+                             {10, 126, LabelText("Max R=", sim_->maxRight, "m")}};
+    DrawTexts(p, panel, 8);
 }
 
 void FramePainter::DrawLink(QPainter& p, int j) {
@@ -190,8 +320,10 @@ void FramePainter::DrawLink(QPainter& p, int j) {
         colour = QColor(Clip255(w * 255 / 1000), 0, 0);
         if (view_->showData) {
             p.setPen(kTextColour);
-            DrawLabel(p, mx + 5, my + 5, "dv=", w, "m/s");
-            DrawLabel(p, mx + 5, my - 5, "Z=", Bow(link.curve, w), "Ns/m");
+            const TextAt labels[2] = {
+                {mx + 5, my + 5, LabelText("dv=", w, "m/s")},
+                {mx + 5, my - 5, LabelText("Z=", Bow(link.curve, w), "Ns/m")}};
+            DrawTexts(p, labels, 2);
         }
         break;
     }
@@ -201,8 +333,9 @@ void FramePainter::DrawLink(QPainter& p, int j) {
         colour = QColor(0, Clip255(u * 255), 0);
         if (view_->showData) {
             p.setPen(kTextColour);
-            DrawLabel(p, mx + 5, my + 5, "dz=", u, "m");
-            DrawLabel(p, mx + 5, my - 5, "k=", width, "N/m");
+            const TextAt labels[2] = {{mx + 5, my + 5, LabelText("dz=", u, "m")},
+                                      {mx + 5, my - 5, LabelText("k=", width, "N/m")}};
+            DrawTexts(p, labels, 2);
         }
         break;
     }
@@ -228,17 +361,18 @@ void FramePainter::DrawMass(QPainter& p, int i) {
         const Rgb c = MassRoleColour(
             i, {s.inputLeft, s.inputRight, s.outputLeft, s.outputRight, s.faderLeft, s.faderRight});
         const double size = MassSizeFactor(1.0 / kappa);
-        p.setPen(QPen(QColor(c.r, c.g, c.b), 1));
-        DrawSphere3D(p, pt, 8 * size, std::min(4 * size, 16.0));
+        DrawSphere3D(p, pt, 8 * size, std::min(4 * size, 16.0), QColor(c.r, c.g, c.b));
     }
     if (view_->showData) {
         const ScreenPoint s =
             ProjectPoint(view_->matrix, pt[0], pt[1], pt[2], view_->xc, view_->yc);
         const double d = arrays_->z(i);
         p.setPen(kTextColour);
-        DrawLabel(p, s.x, s.y + 10, "z=", d, "m");
-        DrawLabel(p, s.x, s.y + 20, "v=", (d - arrays_->zPrev(i)) * fs_, "m/s");
-        DrawLabel(p, s.x, s.y + 30, "f=", arrays_->forceAccumulator(i), "N");
+        const TextAt labels[3] = {
+            {s.x, s.y + 10, LabelText("z=", d, "m")},
+            {s.x, s.y + 20, LabelText("v=", (d - arrays_->zPrev(i)) * fs_, "m/s")},
+            {s.x, s.y + 30, LabelText("f=", arrays_->forceAccumulator(i), "N")}};
+        DrawTexts(p, labels, 3);
     }
 }
 
@@ -251,7 +385,8 @@ void FramePainter::DrawAxes(QPainter& p) {
         DrawLine3D(p, {0, 0, 0}, end);
         const ScreenPoint s =
             ProjectPoint(view_->matrix, end[0], end[1], end[2], view_->xc, view_->yc);
-        DrawText(p, s.x, s.y, kNames[k]);
+        const TextAt name{s.x, s.y, kNames[k]};
+        DrawTexts(p, &name, 1);
     }
 }
 

@@ -5,6 +5,8 @@
 // and the three axes.
 #include "core/view3d/sphere_wireframe.h"
 #include "core/view3d/view_math.h"
+#include "gui/view3d/frame_painter_sprite.h"
+#include "gui/view3d/frame_painter_stamps.h"
 
 #include <QFont>
 #include <QLine>
@@ -13,7 +15,10 @@
 #include <QVector>
 
 #include <array>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kymata {
 
@@ -40,9 +45,26 @@ struct FrameView {
 // Draws frames; keeps its font and scratch buffers between frames so that a
 // frame allocates nothing once warmed up. Reads, never writes, the arrays and
 // the settings block.
+//
+// On an unscaled raster device the sphere wireframes and the labels, nine
+// tenths of a frame's drawing calls, are put together from the pixels the
+// engine drew for each distinct line and glyph (see FramePainterStamps) and
+// copied as one small image per sphere and per group of labels. Everything
+// else, and whatever reaches the device's edge, is drawn directly.
 class FramePainter {
 public:
     FramePainter();
+
+    // True: every sphere and label is drawn with the engine's own line and
+    // glyph calls, as on a scaled or non-raster device. The picture is the same.
+    void setDirectDrawing(bool direct) { direct_ = direct; }
+
+    // What the last frame drew from stamps and what it drew directly.
+    struct Counts {
+        int stampedSpheres = 0, directSpheres = 0;
+        int stampedLabels = 0, directLabels = 0;
+    };
+    const Counts& lastFrameCounts() const { return counts_; }
 
     // Draws one frame on a painter whose background is already erased. The
     // sample rate, marker indices and Z-Zoom are read from settings at this
@@ -66,10 +88,19 @@ private:
     void DrawAxes(QPainter& p);
     // A line between two view points with the painter's current pen.
     void DrawLine3D(QPainter& p, const Vec3& a, const Vec3& b);
-    // A wireframe sphere about a view point with the painter's current pen:
-    // meridians from pole to pole joined by parallels.
-    void DrawSphere3D(QPainter& p, const Vec3& centre, double radius, double subdivision);
-    // text with its top-left corner at (x, y).
+    // A wireframe sphere about a view point in the colour: meridians from pole
+    // to pole joined by parallels.
+    void DrawSphere3D(QPainter& p, const Vec3& centre, double radius, double subdivision,
+                      const QColor& colour);
+    bool StampSphere(QPainter& p, const QColor& colour);
+    // A text with its top-left corner at (x, y), in the painter's pen colour.
+    struct TextAt {
+        int x = 0, y = 0;
+        std::string text;
+    };
+    // Texts drawn one after another with nothing between them.
+    void DrawTexts(QPainter& p, const TextAt* texts, int count);
+    bool StampTexts(QPainter& p, const TextAt* texts, int count);
     void DrawText(QPainter& p, int x, int y, std::string_view text);
     Vec3 ViewPoint(int mass) const;
 
@@ -86,6 +117,13 @@ private:
     SphereWireframe sphere_;
     QVector<QLine> lines_;
 
+    bool direct_ = false;
+    FramePainterStamps stamps_;
+    bool stampText_ = false;
+    FramePainterSprite sprite_;
+    std::vector<std::pair<const PixelStamp*, QPoint>> placed_;
+    Counts counts_;
+
     // Valid during PaintFrame only.
     const FrameView* view_ = nullptr;
     const EngineArrays* arrays_ = nullptr;
@@ -93,6 +131,10 @@ private:
     const SettingsBlock* settings_ = nullptr;
     ZScaleInputs zs_{};
     int fs_ = 0;
+    // Whether stamps may be used on this painter, and the device's area in
+    // its logical coordinates.
+    bool stampable_ = false;
+    QRect bounds_;
 };
 
 } // namespace kymata
