@@ -327,16 +327,24 @@ LV2_Worker_Status KymataPlugin::WorkResponse(std::uint32_t size, const void* dat
     }
     if (response.model == nullptr) return LV2_WORKER_ERR_UNKNOWN;
     if (response.generation != generation_ || !instrument_) {
-        retirement_.Drop(response.model); // a state was restored meanwhile
+        Discard(response.model); // a state was restored meanwhile
         return LV2_WORKER_SUCCESS;
     }
     if (!retirement_.HasRoom()) {
-        retirement_.Drop(response.model);
+        Discard(response.model);
         QueueReport(ReportCode::kTooManyChanges);
         return LV2_WORKER_SUCCESS;
     }
     Install(response.model);
     return LV2_WORKER_SUCCESS;
+}
+
+void KymataPlugin::Discard(LoadedModel* loaded) {
+    if (retirement_.Drop(loaded)) return;
+    // No room to keep it for later: straight back to the worker.
+    FreeRequest request;
+    request.model = loaded;
+    schedule_->schedule_work(schedule_->handle, sizeof request, &request);
 }
 
 void KymataPlugin::Install(LoadedModel* loaded) {

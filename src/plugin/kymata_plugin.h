@@ -45,8 +45,8 @@ enum Port : std::uint32_t {
     kPortCount = 10,
 };
 
-inline constexpr int kDefaultVoices = 8;
-inline constexpr int kMaxVoices = 64;
+inline constexpr int kDefaultVoices = InstrumentOptions{}.voices;
+inline constexpr int kMaxVoices = InstrumentOptions::kMaxVoices;
 
 class KymataPlugin {
 public:
@@ -94,6 +94,7 @@ private:
     void HandlePatch(const LV2_Atom_Object& object, std::uint32_t frame);
     void RequestLoad(const LV2_Atom& value);
     void Install(LoadedModel* loaded);
+    void Discard(LoadedModel* loaded);
     void FreeRetired();
     void QueueReport(ReportCode code);
     void SendReports();

@@ -2,17 +2,18 @@
 
 namespace kymata::plugin {
 
-void ModelRetirement::Add(LoadedModel* model, bool deletable) {
-    if (model == nullptr || count_ >= kCapacity) return;
+bool ModelRetirement::Add(LoadedModel* model, bool deletable) {
+    if (model == nullptr || count_ >= kCapacity) return false;
     entries_[count_++] = Entry{model, deletable};
+    return true;
 }
 
 void ModelRetirement::Hold(LoadedModel* model) {
     Add(model, false);
 }
 
-void ModelRetirement::Drop(LoadedModel* model) {
-    Add(model, true);
+bool ModelRetirement::Drop(LoadedModel* model) {
+    return Add(model, true);
 }
 
 bool ModelRetirement::Release(const InstrumentModel* model) {

@@ -2,6 +2,7 @@
 // The models that new notes no longer play, kept on the audio thread until
 // the instrument lets go of them and the worker can delete them. Fixed
 // capacity: holding, releasing and handing over allocate nothing.
+#include "core/instrument/instrument.h"
 #include "plugin/loaded_model.h"
 
 #include <array>
@@ -11,7 +12,9 @@ namespace kymata::plugin {
 
 class ModelRetirement {
 public:
-    static constexpr std::size_t kCapacity = 16;
+    // No more models than the instrument lets ring at once (the current one
+    // included): it never has to cut one that is still playing.
+    static constexpr std::size_t kCapacity = Instrument::kMaxModels;
 
     // True while another model can step down and one more can still be
     // dropped after it (Drop never runs out of room).
@@ -22,7 +25,8 @@ public:
     // no held model has it.
     bool Release(const InstrumentModel* model);
     // A model that never played (stale or refused): may be deleted at once.
-    void Drop(LoadedModel* model);
+    // False when there is no room left to keep it.
+    bool Drop(LoadedModel* model);
     // Offers each deletable model to hand(model); those it takes (returns
     // true) are forgotten here, the others are offered again next time.
     template <class Hand> void HandOver(Hand&& hand);
@@ -35,7 +39,7 @@ private:
         LoadedModel* model = nullptr;
         bool deletable = false;
     };
-    void Add(LoadedModel* model, bool deletable);
+    bool Add(LoadedModel* model, bool deletable);
 
     std::array<Entry, kCapacity> entries_{};
     std::size_t count_ = 0;

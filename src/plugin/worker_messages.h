@@ -2,7 +2,7 @@
 // What run() and the worker thread say to each other. The host copies these
 // bytes through its own queues, so they are plain data, read back with memcpy
 // (the host does not promise to keep their alignment).
-#include "core/instrument/instrument.h"
+#include "core/instrument/instrument_options.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,0 +1,47 @@
+#pragma once
+// What every plugin test starts from: its own temporary folder with a copy of
+// a gallery model, a lilv host that sees the built bundle, and the helpers
+// that play a song through a plugin or through kymata-cli.
+#include "plugin/hosted_plugin.h"
+#include "plugin/lilv_host.h"
+#include "plugin/test_song.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kymata::testing {
+
+struct Stereo {
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+class PluginFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    const LilvPlugin* Plugin() const;
+    // Sets the model through a patch:Set and waits until the plugin reports
+    // it on its notify port; false when it does not.
+    static bool LoadModel(HostedPlugin& plugin, const std::string& path);
+    // Plays events for frames samples in blocks whose sizes cycle through
+    // blockSizes; every event lands in the block that holds its frame.
+    static Stereo Play(HostedPlugin& plugin, const std::vector<TimedMidi>& events,
+                       std::size_t frames, const std::vector<std::uint32_t>& blockSizes);
+    // kymata-cli render MODEL OUT.wav --midi SONG --rate 48000 --bits 32f
+    // plus extra, read back; fails the test when the command fails.
+    Stereo RenderWithCli(const std::string& model, const std::vector<TimedMidi>& song,
+                         const std::vector<std::string>& extra);
+    static void ExpectSameSamples(const Stereo& got, const Stereo& expected);
+
+    std::filesystem::path dir_;
+    std::string model_; // a copy of a gallery model in dir_
+    std::unique_ptr<LilvHost> host_;
+};
+
+} // namespace kymata::testing
