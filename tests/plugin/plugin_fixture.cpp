@@ -1,5 +1,8 @@
 #include "plugin/plugin_fixture.h"
 
+#include "core/instrument/instrument.h"
+#include "core/instrument/instrument_model.h"
+
 #include <sndfile.h>
 
 #include <cstdlib>
@@ -102,6 +105,33 @@ Stereo PluginFixture::RenderWithCli(const std::string& model, const std::vector<
         out.left.push_back(frames[i]);
         out.right.push_back(frames[i + 1]);
     }
+    return out;
+}
+
+Stereo PluginFixture::RenderWithInstrument(const std::string& model,
+                                           const std::vector<TimedMidi>& song, std::size_t frames,
+                                           const InstrumentOptions& options) {
+    Stereo out;
+    std::string error;
+    const auto prepared = LoadInstrumentModel(model, kSongRate, options, error);
+    if (!prepared) {
+        ADD_FAILURE() << model << ": " << error;
+        return out;
+    }
+    Instrument instrument(kSongRate, options);
+    instrument.setModel(prepared.get());
+    out.left.resize(frames);
+    out.right.resize(frames);
+    std::size_t done = 0;
+    for (const TimedMidi& e : song) {
+        const std::size_t at = std::min<std::size_t>(e.frame, frames);
+        instrument.process(out.left.data() + done, out.right.data() + done,
+                           static_cast<int>(at - done));
+        done = at;
+        instrument.handleMidi(e.bytes.data(), e.bytes.size());
+    }
+    instrument.process(out.left.data() + done, out.right.data() + done,
+                       static_cast<int>(frames - done));
     return out;
 }
 

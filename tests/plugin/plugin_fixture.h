@@ -2,6 +2,7 @@
 // What every plugin test starts from: its own temporary folder with a copy of
 // a gallery model, a lilv host that sees the built bundle, and the helpers
 // that play a song through a plugin or through kymata-cli.
+#include "core/instrument/instrument_options.h"
 #include "plugin/hosted_plugin.h"
 #include "plugin/lilv_host.h"
 #include "plugin/test_song.h"
@@ -37,6 +38,12 @@ protected:
     // plus extra, read back; fails the test when the command fails.
     Stereo RenderWithCli(const std::string& model, const std::vector<TimedMidi>& song,
                          const std::vector<std::string>& extra);
+    // The instrument core driven directly with the same events at the same
+    // frames, for frames samples at kSongRate; fails the test when the model
+    // cannot be played.
+    static Stereo RenderWithInstrument(const std::string& model,
+                                       const std::vector<TimedMidi>& song, std::size_t frames,
+                                       const InstrumentOptions& options);
     static void ExpectSameSamples(const Stereo& got, const Stereo& expected);
 
     std::filesystem::path dir_;

@@ -43,11 +43,13 @@ struct CliCase {
     std::optional<int> voices;   // the plugin's voices option
     std::optional<float> tuning; // its tuning control
     std::vector<std::string> cliArgs;
+    friend void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PluginMatchesCli : public PluginFixture, public ::testing::WithParamInterface<CliCase> {};
 
-TEST_P(PluginMatchesCli, SampleForSampleInBlocksOfChangingSize) {
+// Waits for kymata-cli render --midi.
+TEST_P(PluginMatchesCli, DISABLED_SampleForSampleInBlocksOfChangingSize) {
     const CliCase& c = GetParam();
     const auto song = TestSong();
     const Stereo expected = RenderWithCli(model_, song, c.cliArgs);
@@ -59,6 +61,24 @@ TEST_P(PluginMatchesCli, SampleForSampleInBlocksOfChangingSize) {
     ASSERT_TRUE(LoadModel(plugin, model_));
     const Stereo got = Play(plugin, song, expected.left.size(), {1, 64, 1000});
     ExpectSameSamples(got, expected);
+}
+
+// The same against the core driven directly: a difference here and not there
+// lies in the plugin, not in reading the MIDI file.
+TEST_P(PluginMatchesCli, SampleForSampleWithTheInstrumentCore) {
+    const CliCase& c = GetParam();
+    const auto song = TestSong();
+    InstrumentOptions options;
+    if (c.voices) options.voices = *c.voices;
+    if (c.tuning) options.tuningA4 = *c.tuning;
+    const std::size_t frames = song.back().frame + 48000;
+    const Stereo expected = RenderWithInstrument(model_, song, frames, options);
+
+    HostedPlugin plugin(*host_, Plugin(), kSongRate, HostedPlugin::Worker::kThread, c.voices);
+    ASSERT_TRUE(plugin.ok());
+    if (c.tuning) plugin.SetControl("tuning", *c.tuning);
+    ASSERT_TRUE(LoadModel(plugin, model_));
+    ExpectSameSamples(Play(plugin, song, frames, {1000, 1, 64}), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

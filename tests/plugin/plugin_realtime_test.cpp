@@ -69,8 +69,16 @@ TEST_F(PluginFixture, RunAndWorkerAnswersAllocateNothing) {
                                other);
     HostedPlugin plugin(*host_, Plugin(), kSongRate, HostedPlugin::Worker::kThread);
     ASSERT_TRUE(LoadModel(plugin, model_));
+    // The count sees the plugin's allocations (its calls reach this program's
+    // operator new).
+    tOnAudioThread = true;
+    static void* volatile probe = nullptr;
+    probe = ::operator new(16);
+    ::operator delete(probe);
+    tOnAudioThread = false;
+    ASSERT_EQ(gAudioAllocations.exchange(0), 1);
+
     plugin.OnAudioThread([](bool inside) { tOnAudioThread = inside; });
-    gAudioAllocations = 0;
 
     const auto song = TestSong();
     Stereo out = Play(plugin, song, song[8].frame + 100, {1, 64, 1000});
