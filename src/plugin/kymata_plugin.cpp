@@ -20,6 +20,18 @@ const void* FindFeature(const LV2_Feature* const* features, const char* uri) {
     return nullptr;
 }
 
+// Gives back a path the host's map-path feature made, the way the host asks.
+void FreeHostPath(const LV2_Feature* const* features, char* path) {
+    if (path == nullptr) return;
+    const auto* freePath =
+        static_cast<const LV2_State_Free_Path*>(FindFeature(features, LV2_STATE__freePath));
+    if (freePath != nullptr) {
+        freePath->free_path(freePath->handle, path);
+    } else {
+        std::free(path);
+    }
+}
+
 float Clamp(float value, float low, float high) {
     if (!(value == value)) return low; // not a number
     return std::clamp(value, low, high);
@@ -69,8 +81,9 @@ std::unique_ptr<KymataPlugin> KymataPlugin::Create(double sampleRate,
     for (const LV2_Options_Option* o = options; o != nullptr && o->key != 0; ++o) {
         if (o->key != self->uris_.voices) continue;
         if (o->type != self->uris_.atomInt || o->size != sizeof(std::int32_t)) {
-            lv2_log_warning(&self->logger_, "Kymata: the voices option is not an integer; "
-                                            "playing with %d voices.\n",
+            lv2_log_warning(&self->logger_,
+                            "Kymata: the voices option is not an integer; "
+                            "playing with %d voices.\n",
                             kDefaultVoices);
             continue;
         }
@@ -229,9 +242,8 @@ void KymataPlugin::HandlePatch(const LV2_Atom_Object& object, std::uint32_t fram
     const LV2_Atom* property = nullptr;
     const LV2_Atom* value = nullptr;
     lv2_atom_object_get(&object, uris_.patchProperty, &property, uris_.patchValue, &value, 0);
-    const bool aboutModel =
-        property != nullptr && property->type == uris_.atomUrid &&
-        reinterpret_cast<const LV2_Atom_URID*>(property)->body == uris_.model;
+    const bool aboutModel = property != nullptr && property->type == uris_.atomUrid &&
+                            reinterpret_cast<const LV2_Atom_URID*>(property)->body == uris_.model;
     if (object.body.otype == uris_.patchSet) {
         if (!aboutModel) return;
         if (value == nullptr || value->type != uris_.atomPath) {
@@ -420,21 +432,12 @@ LV2_State_Status KymataPlugin::Save(LV2_State_Store_Function store, LV2_State_Ha
     if (path.empty()) return LV2_STATE_SUCCESS;
     const auto* mapPath =
         static_cast<const LV2_State_Map_Path*>(FindFeature(features, LV2_STATE__mapPath));
-    const auto* freePath =
-        static_cast<const LV2_State_Free_Path*>(FindFeature(features, LV2_STATE__freePath));
-    char* abstract = mapPath != nullptr ? mapPath->abstract_path(mapPath->handle, path.c_str())
-                                        : nullptr;
+    char* abstract =
+        mapPath != nullptr ? mapPath->abstract_path(mapPath->handle, path.c_str()) : nullptr;
     const char* stored = abstract != nullptr ? abstract : path.c_str();
-    const LV2_State_Status status =
-        store(handle, uris_.model, stored, std::strlen(stored) + 1, uris_.atomPath,
-              LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
-    if (abstract != nullptr) {
-        if (freePath != nullptr) {
-            freePath->free_path(freePath->handle, abstract);
-        } else {
-            std::free(abstract);
-        }
-    }
+    const LV2_State_Status status = store(handle, uris_.model, stored, std::strlen(stored) + 1,
+                                          uris_.atomPath, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    FreeHostPath(features, abstract);
     return status;
 }
 
@@ -463,17 +466,9 @@ LV2_State_Status KymataPlugin::Restore(LV2_State_Retrieve_Function retrieve,
     }
     const auto* mapPath =
         static_cast<const LV2_State_Map_Path*>(FindFeature(features, LV2_STATE__mapPath));
-    const auto* freePath =
-        static_cast<const LV2_State_Free_Path*>(FindFeature(features, LV2_STATE__freePath));
     char* absolute = mapPath != nullptr ? mapPath->absolute_path(mapPath->handle, value) : nullptr;
     const std::string path = absolute != nullptr ? absolute : value;
-    if (absolute != nullptr) {
-        if (freePath != nullptr) {
-            freePath->free_path(freePath->handle, absolute);
-        } else {
-            std::free(absolute);
-        }
-    }
+    FreeHostPath(features, absolute);
 
     std::string error = rateProblem_;
     std::unique_ptr<InstrumentModel> model;
@@ -495,8 +490,7 @@ LV2_State_Status KymataPlugin::Restore(LV2_State_Retrieve_Function retrieve,
 }
 
 void KymataPlugin::LogLoadFailure(const std::string& path, const std::string& error) {
-    lv2_log_error(&logger_, "Kymata: cannot play the model %s: %s\n", path.c_str(),
-                  error.c_str());
+    lv2_log_error(&logger_, "Kymata: cannot play the model %s: %s\n", path.c_str(), error.c_str());
 }
 
 } // namespace kymata::plugin

@@ -33,7 +33,7 @@ HostedPlugin::HostedPlugin(LilvHost& host, const LilvPlugin* plugin, double rate
     features_ = {&mapFeature_, &unmapFeature_, &logFeature_, &scheduleFeature_};
     if (voices) {
         voices_ = *voices;
-        options_[0] = {LV2_OPTIONS_INSTANCE, 0,     host.Map(kVoicesUri), sizeof voices_,
+        options_[0] = {LV2_OPTIONS_INSTANCE,    0,       host.Map(kVoicesUri), sizeof voices_,
                        host.Map(LV2_ATOM__Int), &voices_};
         options_[1] = {};
         optionsFeature_ = {LV2_OPTIONS__options, options_};
@@ -136,9 +136,11 @@ void HostedPlugin::Run(std::uint32_t frames, std::vector<float>& left, std::vect
         lv2_atom_forge_frame_time(&forge, e.frame);
         if (e.type != 0) {
             lv2_atom_forge_atom(&forge, static_cast<std::uint32_t>(e.bytes.size()), e.type);
-            lv2_atom_forge_write(&forge, e.bytes.data(), static_cast<std::uint32_t>(e.bytes.size()));
+            lv2_atom_forge_write(&forge, e.bytes.data(),
+                                 static_cast<std::uint32_t>(e.bytes.size()));
         } else {
-            lv2_atom_forge_write(&forge, e.bytes.data(), static_cast<std::uint32_t>(e.bytes.size()));
+            lv2_atom_forge_write(&forge, e.bytes.data(),
+                                 static_cast<std::uint32_t>(e.bytes.size()));
         }
     }
     lv2_atom_forge_pop(&forge, &sequence);
@@ -189,8 +191,8 @@ void HostedPlugin::ReadNotify() {
 }
 
 bool HostedPlugin::Settle(double timeoutSeconds) {
-    const auto end = std::chrono::steady_clock::now() +
-                     std::chrono::duration<double>(timeoutSeconds);
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     std::vector<float> left, right;
     while (std::chrono::steady_clock::now() < end) {
         bool idle = false;
@@ -234,8 +236,7 @@ LV2_Worker_Status HostedPlugin::Respond(LV2_Worker_Respond_Handle handle, std::u
     auto* self = static_cast<HostedPlugin*>(handle);
     if (self->mode_ == Worker::kImmediate) {
         // A free-wheeling host answers at once, inside the plugin's run().
-        return self->worker_->work_response(lilv_instance_get_handle(self->instance_), size,
-                                            data);
+        return self->worker_->work_response(lilv_instance_get_handle(self->instance_), size, data);
     }
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     const std::lock_guard<std::mutex> lock(self->mutex_);
@@ -308,10 +309,10 @@ void HostedPlugin::SetPortValue(const char* symbol, void* user, const void* valu
 }
 
 LilvState* HostedPlugin::SaveState(const std::string& dir) {
-    LilvState* state = lilv_state_new_from_instance(
-        plugin_, instance_, host_.map(), nullptr, dir.c_str(), dir.c_str(), dir.c_str(),
-        &HostedPlugin::GetPortValue, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
-        features_.data());
+    LilvState* state =
+        lilv_state_new_from_instance(plugin_, instance_, host_.map(), nullptr, dir.c_str(),
+                                     dir.c_str(), dir.c_str(), &HostedPlugin::GetPortValue, this,
+                                     LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features_.data());
     if (state == nullptr) return nullptr;
     if (lilv_state_save(host_.world(), host_.map(), host_.unmap(), state, nullptr, dir.c_str(),
                         "state.ttl") != 0) {

@@ -79,8 +79,8 @@ private:
                                      const void* data);
     static const void* GetPortValue(const char* symbol, void* user, std::uint32_t* size,
                                     std::uint32_t* type);
-    static void SetPortValue(const char* symbol, void* user, const void* value,
-                             std::uint32_t size, std::uint32_t type);
+    static void SetPortValue(const char* symbol, void* user, const void* value, std::uint32_t size,
+                             std::uint32_t type);
     void WorkerLoop();
     void Audio(bool inside) {
         if (audioHook_) audioHook_(inside);

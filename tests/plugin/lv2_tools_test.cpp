@@ -32,9 +32,9 @@ TEST(Lv2Tools, Lv2infoShowsThePluginAndEveryPort) {
     int status = -1;
     const std::string out = RunTool("lv2info urn:kymata:instrument", status);
     ASSERT_EQ(status, 0) << out;
-    for (const char* expected : {"Name:              Kymata", "Class:             Instrument",
-                                 "http://lv2plug.in/ns/ext/worker#schedule",
-                                 "http://lv2plug.in/ns/ext/state#interface"}) {
+    for (const char* expected :
+         {"Name:              Kymata", "Class:             Instrument",
+          "http://lv2plug.in/ns/ext/worker#schedule", "http://lv2plug.in/ns/ext/state#interface"}) {
         EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
     }
     // Each port with its index, symbol and kind, in the order of kymata.ttl.
@@ -42,9 +42,9 @@ TEST(Lv2Tools, Lv2infoShowsThePluginAndEveryPort) {
         const char* symbol;
         const char* kind;
     };
-    const Port ports[] = {{"control", "AtomPort"},   {"notify", "AtomPort"},
-                          {"out_left", "AudioPort"}, {"out_right", "AudioPort"},
-                          {"gain", "ControlPort"},   {"release", "ControlPort"},
+    const Port ports[] = {{"control", "AtomPort"},       {"notify", "AtomPort"},
+                          {"out_left", "AudioPort"},     {"out_right", "AudioPort"},
+                          {"gain", "ControlPort"},       {"release", "ControlPort"},
                           {"bend_range", "ControlPort"}, {"tuning", "ControlPort"},
                           {"fader_left", "ControlPort"}, {"fader_right", "ControlPort"}};
     for (std::size_t i = 0; i < std::size(ports); ++i) {

@@ -41,9 +41,8 @@ protected:
     // The instrument core driven directly with the same events at the same
     // frames, for frames samples at kSongRate; fails the test when the model
     // cannot be played.
-    static Stereo RenderWithInstrument(const std::string& model,
-                                       const std::vector<TimedMidi>& song, std::size_t frames,
-                                       const InstrumentOptions& options);
+    static Stereo RenderWithInstrument(const std::string& model, const std::vector<TimedMidi>& song,
+                                       std::size_t frames, const InstrumentOptions& options);
     static void ExpectSameSamples(const Stereo& got, const Stereo& expected);
 
     std::filesystem::path dir_;

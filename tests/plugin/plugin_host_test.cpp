@@ -81,12 +81,11 @@ TEST_P(PluginMatchesCli, SampleForSampleWithTheInstrumentCore) {
     ExpectSameSamples(Play(plugin, song, frames, {1000, 1, 64}), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PluginMatchesCli,
-    ::testing::Values(CliCase{"defaults", {}, {}, {}},
-                      CliCase{"one_voice", 1, {}, {"--voices", "1"}},
-                      CliCase{"tuning_442", {}, 442.0f, {"--tuning", "442"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PluginMatchesCli,
+                         ::testing::Values(CliCase{"defaults", {}, {}, {}},
+                                           CliCase{"one_voice", 1, {}, {"--voices", "1"}},
+                                           CliCase{"tuning_442", {}, 442.0f, {"--tuning", "442"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PluginFixture, StateMovesWithTheProjectAndRestoresTheSameSound) {
     const fs::path project = dir_ / "project";
@@ -189,8 +188,8 @@ TEST_F(PluginFixture, AWorkerRunAtOnceSwapsTheModelAtTheEventsFrame) {
     atOnce.QueueSetModel(300, model_);
     const Stereo got = Play(atOnce, note, 30000, {1000});
     ExpectSameSamples(got, expected);
-    EXPECT_TRUE(std::any_of(got.left.begin() + 300, got.left.end(),
-                            [](float s) { return s != 0.0f; }));
+    EXPECT_TRUE(
+        std::any_of(got.left.begin() + 300, got.left.end(), [](float s) { return s != 0.0f; }));
 }
 
 // Rates the engine cannot play the model at: the plugin says why and is silent.

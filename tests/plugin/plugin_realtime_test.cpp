@@ -50,23 +50,38 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return Allocate(size, 0);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
 
 namespace kymata::testing {
 namespace {
 
 TEST_F(PluginFixture, RunAndWorkerAnswersAllocateNothing) {
     const std::string other = (dir_ / "struck-bar.kym").string();
-    std::filesystem::copy_file(std::filesystem::path(KYMATA_SOURCE_DIR) / "examples" /
-                                   "struck-bar.kym",
-                               other);
+    std::filesystem::copy_file(
+        std::filesystem::path(KYMATA_SOURCE_DIR) / "examples" / "struck-bar.kym", other);
     HostedPlugin plugin(*host_, Plugin(), kSongRate, HostedPlugin::Worker::kThread);
     ASSERT_TRUE(LoadModel(plugin, model_));
     // The count sees the plugin's allocations (its calls reach this program's

@@ -31,24 +31,14 @@ void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes
 std::vector<TimedMidi> TestSong() {
     auto at = [](std::uint32_t tick) { return tick * kFramesPerTick; };
     return {
-        {at(7), {0x90, 60, 100}},
-        {at(400), {0x80, 60, 0}},
-        {at(410), {0x90, 64, 80}},
+        {at(7), {0x90, 60, 100}},      {at(400), {0x80, 60, 0}},    {at(410), {0x90, 64, 80}},
         {at(420), {0xB0, 1, 90}},  // left fader
         {at(450), {0xB0, 11, 30}}, // right fader
-        {at(500), {0xE0, 0x00, 0x50}},
-        {at(700), {0x80, 64, 0}},
-        {at(701), {0xE0, 0x00, 0x40}},
-        {at(720), {0x90, 60, 110}},
-        {at(720), {0x90, 64, 110}},
-        {at(720), {0x90, 67, 110}},
+        {at(500), {0xE0, 0x00, 0x50}}, {at(700), {0x80, 64, 0}},    {at(701), {0xE0, 0x00, 0x40}},
+        {at(720), {0x90, 60, 110}},    {at(720), {0x90, 64, 110}},  {at(720), {0x90, 67, 110}},
         {at(900), {0xB0, 64, 127}}, // sustain holds the chord's note-offs
-        {at(1000), {0x80, 60, 0}},
-        {at(1000), {0x80, 64, 0}},
-        {at(1000), {0x80, 67, 0}},
-        {at(1200), {0xB0, 64, 0}},
-        {at(1213), {0x90, 55, 127}},
-        {at(1500), {0x80, 55, 0}},
+        {at(1000), {0x80, 60, 0}},     {at(1000), {0x80, 64, 0}},   {at(1000), {0x80, 67, 0}},
+        {at(1200), {0xB0, 64, 0}},     {at(1213), {0x90, 55, 127}}, {at(1500), {0x80, 55, 0}},
     };
 }
 
@@ -76,7 +66,8 @@ bool WriteSmf(const std::filesystem::path& path, const std::vector<TimedMidi>& e
     file.insert(file.end(), track.begin(), track.end());
 
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    out.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
     return static_cast<bool>(out);
 }
 
