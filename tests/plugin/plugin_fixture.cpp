@@ -1,7 +1,8 @@
 #include "plugin/plugin_fixture.h"
 
-#include "core/instrument/instrument.h"
 #include "core/instrument/instrument_model.h"
+#include "core/instrument/midi_file.h"
+#include "core/instrument/midi_render.h"
 
 #include <sndfile.h>
 
@@ -73,13 +74,11 @@ Stereo PluginFixture::Play(HostedPlugin& plugin, const std::vector<TimedMidi>& e
     return out;
 }
 
-Stereo PluginFixture::RenderWithCli(const std::string& model, const std::vector<TimedMidi>& song,
+Stereo PluginFixture::RenderWithCli(const std::string& model, const std::string& song,
                                     const std::vector<std::string>& extra) {
-    const fs::path midi = dir_ / "song.mid";
     const fs::path wav = dir_ / "cli.wav";
-    EXPECT_TRUE(WriteSmf(midi, song));
     std::string command = ShellQuote(KYMATA_CLI_PATH) + " render " + ShellQuote(model) + " " +
-                          ShellQuote(wav.string()) + " --midi " + ShellQuote(midi.string()) +
+                          ShellQuote(wav.string()) + " --midi " + ShellQuote(song) +
                           " --rate 48000 --bits 32f";
     for (const std::string& a : extra)
         command += " " + ShellQuote(a);
@@ -108,30 +107,39 @@ Stereo PluginFixture::RenderWithCli(const std::string& model, const std::vector<
     return out;
 }
 
-Stereo PluginFixture::RenderWithInstrument(const std::string& model,
-                                           const std::vector<TimedMidi>& song, std::size_t frames,
+std::string PluginFixture::WriteSong(const std::vector<TimedMidi>& song) {
+    const fs::path path = dir_ / "song.mid";
+    EXPECT_TRUE(WriteSmf(path, song));
+    return path.string();
+}
+
+std::vector<TimedMidi> PluginFixture::ReadSong(const std::string& path) {
+    MidiFile file;
+    std::string error;
+    EXPECT_TRUE(file.Load(path, error)) << error;
+    std::vector<TimedMidi> events;
+    for (const MidiEvent& e : file.events()) {
+        events.push_back({static_cast<std::uint32_t>(MidiFrame(e.seconds, kSongRate)),
+                          std::vector<std::uint8_t>(e.bytes, e.bytes + e.size)});
+    }
+    return events;
+}
+
+Stereo PluginFixture::RenderWithInstrument(const std::string& model, const std::string& song,
                                            const InstrumentOptions& options) {
     Stereo out;
     std::string error;
     const auto prepared = LoadInstrumentModel(model, kSongRate, options, error);
-    if (!prepared) {
-        ADD_FAILURE() << model << ": " << error;
+    MidiFile file;
+    if (!prepared || !file.Load(song, error)) {
+        ADD_FAILURE() << error;
         return out;
     }
-    Instrument instrument(kSongRate, options);
-    instrument.setModel(prepared.get());
-    out.left.resize(frames);
-    out.right.resize(frames);
-    std::size_t done = 0;
-    for (const TimedMidi& e : song) {
-        const std::size_t at = std::min<std::size_t>(e.frame, frames);
-        instrument.process(out.left.data() + done, out.right.data() + done,
-                           static_cast<int>(at - done));
-        done = at;
-        instrument.handleMidi(e.bytes.data(), e.bytes.size());
-    }
-    instrument.process(out.left.data() + done, out.right.data() + done,
-                       static_cast<int>(frames - done));
+    RenderMidi(*prepared, file, options, [&out](const float* l, const float* r, int frames) {
+        out.left.insert(out.left.end(), l, l + frames);
+        out.right.insert(out.right.end(), r, r + frames);
+        return true;
+    });
     return out;
 }
 

@@ -34,15 +34,19 @@ protected:
     // blockSizes; every event lands in the block that holds its frame.
     static Stereo Play(HostedPlugin& plugin, const std::vector<TimedMidi>& events,
                        std::size_t frames, const std::vector<std::uint32_t>& blockSizes);
+    // Writes song as a MIDI file in the test's folder and returns its path.
+    std::string WriteSong(const std::vector<TimedMidi>& song);
+    // Reads a MIDI file the way every Kymata host does: the core's reader,
+    // each event at MidiFrame of its time at kSongRate.
+    static std::vector<TimedMidi> ReadSong(const std::string& path);
     // kymata-cli render MODEL OUT.wav --midi SONG --rate 48000 --bits 32f
     // plus extra, read back; fails the test when the command fails.
-    Stereo RenderWithCli(const std::string& model, const std::vector<TimedMidi>& song,
+    Stereo RenderWithCli(const std::string& model, const std::string& song,
                          const std::vector<std::string>& extra);
-    // The instrument core driven directly with the same events at the same
-    // frames, for frames samples at kSongRate; fails the test when the model
-    // cannot be played.
-    static Stereo RenderWithInstrument(const std::string& model, const std::vector<TimedMidi>& song,
-                                       std::size_t frames, const InstrumentOptions& options);
+    // The core's own render of the song file through a fresh instrument (what
+    // the command line writes); fails the test when the model cannot be played.
+    static Stereo RenderWithInstrument(const std::string& model, const std::string& song,
+                                       const InstrumentOptions& options);
     static void ExpectSameSamples(const Stereo& got, const Stereo& expected);
 
     std::filesystem::path dir_;

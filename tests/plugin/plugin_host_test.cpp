@@ -51,34 +51,37 @@ class PluginMatchesCli : public PluginFixture, public ::testing::WithParamInterf
 // Waits for kymata-cli render --midi.
 TEST_P(PluginMatchesCli, DISABLED_SampleForSampleInBlocksOfChangingSize) {
     const CliCase& c = GetParam();
-    const auto song = TestSong();
-    const Stereo expected = RenderWithCli(model_, song, c.cliArgs);
+    const std::string songFile = WriteSong(TestSong());
+    const Stereo expected = RenderWithCli(model_, songFile, c.cliArgs);
+    const auto song = ReadSong(songFile);
+    ASSERT_FALSE(song.empty());
     ASSERT_GT(expected.left.size(), song.back().frame);
 
     HostedPlugin plugin(*host_, Plugin(), kSongRate, HostedPlugin::Worker::kThread, c.voices);
     ASSERT_TRUE(plugin.ok());
     if (c.tuning) plugin.SetControl("tuning", *c.tuning);
     ASSERT_TRUE(LoadModel(plugin, model_));
-    const Stereo got = Play(plugin, song, expected.left.size(), {1, 64, 1000});
-    ExpectSameSamples(got, expected);
+    ExpectSameSamples(Play(plugin, song, expected.left.size(), {1, 64, 1000}), expected);
 }
 
-// The same against the core driven directly: a difference here and not there
-// lies in the plugin, not in reading the MIDI file.
-TEST_P(PluginMatchesCli, SampleForSampleWithTheInstrumentCore) {
+// The same against the core's own render of the file: a difference here and
+// not there lies in the plugin, not in the command line.
+TEST_P(PluginMatchesCli, SampleForSampleWithTheCoresRender) {
     const CliCase& c = GetParam();
-    const auto song = TestSong();
+    const std::string songFile = WriteSong(TestSong());
     InstrumentOptions options;
     if (c.voices) options.voices = *c.voices;
     if (c.tuning) options.tuningA4 = *c.tuning;
-    const std::size_t frames = song.back().frame + 48000;
-    const Stereo expected = RenderWithInstrument(model_, song, frames, options);
+    const Stereo expected = RenderWithInstrument(model_, songFile, options);
+    const auto song = ReadSong(songFile);
+    ASSERT_FALSE(song.empty());
+    ASSERT_GT(expected.left.size(), song.back().frame);
 
     HostedPlugin plugin(*host_, Plugin(), kSongRate, HostedPlugin::Worker::kThread, c.voices);
     ASSERT_TRUE(plugin.ok());
     if (c.tuning) plugin.SetControl("tuning", *c.tuning);
     ASSERT_TRUE(LoadModel(plugin, model_));
-    ExpectSameSamples(Play(plugin, song, frames, {1000, 1, 64}), expected);
+    ExpectSameSamples(Play(plugin, song, expected.left.size(), {1000, 1, 64}), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PluginMatchesCli,
@@ -86,6 +89,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, PluginMatchesCli,
                                            CliCase{"one_voice", 1, {}, {"--voices", "1"}},
                                            CliCase{"tuning_442", {}, 442.0f, {"--tuning", "442"}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PluginFixture, TheSongsEventsFallOnTheFramesItWasWrittenFor) {
+    const auto written = TestSong();
+    const auto read = ReadSong(WriteSong(written));
+    ASSERT_EQ(read.size(), written.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].frame, written[i].frame) << i;
+        EXPECT_EQ(read[i].bytes, written[i].bytes) << i;
+    }
+}
 
 TEST_F(PluginFixture, StateMovesWithTheProjectAndRestoresTheSameSound) {
     const fs::path project = dir_ / "project";
