@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 namespace kymata::testing {
@@ -118,6 +119,11 @@ TEST_F(PluginFixture, StateMovesWithTheProjectAndRestoresTheSameSound) {
         ASSERT_NE(state, nullptr);
         lilv_state_free(state);
     }
+    // The state names the model relative to the project, not by where it was.
+    std::ifstream saved(project / "state.ttl");
+    const std::string text((std::istreambuf_iterator<char>(saved)), {});
+    EXPECT_NE(text.find("model.kym"), std::string::npos) << text;
+    EXPECT_EQ(text.find(project.string()), std::string::npos) << text;
     // The saved project goes to another folder; the old one is gone.
     const fs::path moved = dir_ / "moved elsewhere";
     fs::rename(project, moved);
@@ -222,6 +228,26 @@ TEST_F(PluginFixture, AnUnusableSampleRateIsReportedAndSilent) {
         ASSERT_FALSE(lines.empty()) << rate;
         EXPECT_NE(lines.back().find(LV2_LOG__Error), std::string::npos) << lines.back();
         EXPECT_NE(lines.back().find(model_), std::string::npos) << lines.back();
+    }
+}
+
+TEST_F(PluginFixture, AVoicesOptionOutsideOneToSixtyFourIsClampedAndSaid) {
+    const struct {
+        int asked;
+        const char* said; // nullptr: nothing to say
+    } cases[] = {{0, "playing with 1."}, {65, "playing with 64."}, {4, nullptr}};
+    for (const auto& c : cases) {
+        host_->ClearLog();
+        HostedPlugin plugin(*host_, Plugin(), kSongRate, HostedPlugin::Worker::kThread, c.asked);
+        ASSERT_TRUE(plugin.ok()) << c.asked;
+        const auto lines = host_->LogLines();
+        if (c.said == nullptr) {
+            EXPECT_TRUE(lines.empty()) << c.asked;
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u) << c.asked;
+        EXPECT_NE(lines[0].find(LV2_LOG__Warning), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.said), std::string::npos) << lines[0];
     }
 }
 
