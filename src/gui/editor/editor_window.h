@@ -177,6 +177,7 @@ private:
     QString fileName_;
     bool closeApproved_ = false;
     bool loadFailed_ = false;
+    bool silentSound_ = false; // the last render to RAM was silent
     QSize normalSize_;
     Document document_;
     std::unique_ptr<QPrinter> printer_;

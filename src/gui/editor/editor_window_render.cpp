@@ -4,6 +4,7 @@
 #include "gui/editor/editor_window.h"
 
 #include "core/engine/engine_arrays.h"
+#include "core/engine/silence_reason.h"
 #include "core/engine/simulation.h"
 #include "gui/app/app_state.h"
 #include "gui/app/command_ids.h"
@@ -173,6 +174,7 @@ int EditorWindow::renderToRam() {
     const QString name = fileName();
     int result = kRenderOk;
     bool play = true;
+    bool silent = false;
     if (needsRender()) {
         RenderWatch watch(this);
         watch.SetCursor(RenderCursor::kHourglass);
@@ -197,12 +199,26 @@ int EditorWindow::renderToRam() {
             const std::string input = InputPathBesideModel(
                 options.InputFile(),
                 isUntitled() ? std::string() : QFile::encodeName(name).toStdString());
+            const SilenceReason silence = WhySilent(model(), settings());
             Simulation simulation(options, *arrays, &watch, name.toStdString(), input);
             simulation.RenderToFile();
             watch.Finish();
             result = simulation.Report(&watch);
+            // A silent sound is not played: the user learns why instead.
+            if (result == kRenderOk && (silence != SilenceReason::kNone ||
+                                        (simulation.maxLeft() == 0 && simulation.maxRight() == 0))) {
+                ShowMessageBox(this, QString::fromLatin1(SilenceMessage(silence)), RenderCaption(),
+                               QMessageBox::Information);
+                silent = true;
+            }
         }
-        play = result == kRenderOk;
+        play = result == kRenderOk && !silent;
+        silentSound_ = silent;
+    } else if (silentSound_) {
+        // KYMTEMP.WAV holds the same silence: say why again rather than play it.
+        ShowMessageBox(this, QString::fromLatin1(SilenceMessage(WhySilent(model(), settings()))),
+                       RenderCaption(), QMessageBox::Information);
+        play = false;
     }
     if (play) {
         // The player's result is not the render's: a sound that cannot be
