@@ -7,6 +7,7 @@
 #include "gui/app/app_state.h"
 #include "gui/app/child_window.h"
 #include "gui/app/command_ids.h"
+#include "gui/app/focus_return.h"
 #include "gui/app/gallery.h"
 #include "gui/app/help_window.h"
 #include "gui/app/key_table.h"
@@ -57,6 +58,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea_);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, &MainWindow::childWasActivated);
+    new FocusReturn(*this, *mdiArea_);
     CreateFloatingPanels(*this);
 
     buildMenus();
