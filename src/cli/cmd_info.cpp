@@ -1,6 +1,8 @@
 // kymata-cli info MODEL: what a model holds, for a person.
 #include "cli/cli_command.h"
 #include "cli/model_argument.h"
+#include "cli/model_modes.h"
+#include "core/analysis/modes.h"
 #include "core/model/cp1252.h"
 #include "core/model/model_file.h"
 
@@ -30,6 +32,11 @@ int RunInfo(const std::string& path) {
         << "\n"
         << "Fader masses:  left " << settings.faderLeft << ", right " << settings.faderRight
         << "\n";
+    if (r.sampleRate > 0) {
+        const ModeAnalysis modes = AnalyseModes(model, settings, r.sampleRate);
+        out << "Fundamental:   " << FundamentalText(modes) << "\n"
+            << "Stability:     " << StabilityVerdict(modes) << "\n";
+    }
     std::cout << out.str();
     return kExitOk;
 }
@@ -43,7 +50,8 @@ CommandRun DefineInfo(CLI::App& sub) {
 } // namespace
 
 KYMATA_CLI_COMMAND({"info",
-                    "show what a model (.kym or .json) holds: element counts and main settings",
+                    "show what a model (.kym or .json) holds: element counts, main settings, its "
+                    "fundamental and whether it is stable",
                     DefineInfo});
 
 } // namespace kymata::cli

@@ -2,10 +2,13 @@
 // Render to RAM does (the same run, the same working files KYMTEMP.TMP and
 // KYMTEMP.WAV in the current directory) and copies the result to OUT.wav.
 #include "cli/cli_command.h"
+#include "cli/midi_render_run.h"
 #include "cli/model_argument.h"
+#include "core/analysis/notes.h"
 #include "core/engine/engine_arrays.h"
 #include "core/engine/render_progress.h"
 #include "core/engine/simulation.h"
+#include "core/instrument/instrument_options.h"
 #include "core/model/file_io.h"
 #include "core/model/model_file.h"
 
@@ -88,6 +91,8 @@ struct RenderArgs {
     std::optional<double> length;
     std::optional<int> rate;
     std::optional<std::string> input; // "" for --no-input
+    std::optional<std::string> midi;
+    MidiRenderArgs instrument; // with --midi
 };
 
 bool ParseDouble(const std::string& text, double& value) {
@@ -119,6 +124,15 @@ const char* LoadRefusal(LoadResult result) {
 }
 
 int RunRender(const RenderArgs& args) {
+    if (args.midi) {
+        MidiRenderArgs midi = args.instrument;
+        midi.model = args.model;
+        midi.out = args.out;
+        midi.midi = *args.midi;
+        midi.rate = args.rate;
+        midi.noInput = args.input.has_value();
+        return RunMidiRender(midi);
+    }
     Model model;
     SettingsBlock settings;
     if (!LoadModelArgument(args.model, model, settings)) return kExitRefused;
@@ -172,9 +186,7 @@ int RunRender(const RenderArgs& args) {
 
 CommandRun DefineRender(CLI::App& sub) {
     auto args = std::make_shared<RenderArgs>();
-    sub.add_option("MODEL", args->model, "the model (.kym or .json)")
-        ->required()
-        ->check(kFileName);
+    sub.add_option("MODEL", args->model, "the model (.kym or .json)")->required()->check(kFileName);
     sub.add_option("OUT", args->out, "the WAV file to write")->required()->check(kFileName);
     sub.add_option_function<std::string>(
            "--length",
@@ -209,6 +221,70 @@ CommandRun DefineRender(CLI::App& sub) {
     sub.add_flag_callback(
            "--no-input", [args] { args->input = std::string(); }, "render without an input file")
         ->excludes(input);
+
+    // Played as an instrument from a MIDI song.
+    CLI::Option* midi = sub.add_option_function<std::string>(
+                               "--midi",
+                               [args](const std::string& path) {
+                                   if (path.empty())
+                                       throw CLI::ValidationError("--midi", "wants a file name");
+                                   args->midi = path;
+                               },
+                               "play the model as an instrument through a MIDI file (type 0 "
+                               "or 1) and write what it plays, not normalised")
+                            ->type_name("SONG.mid")
+                            ->excludes(input);
+    if (CLI::Option* length = sub.get_option_no_throw("--length")) midi->excludes(length);
+    sub.add_option_function<std::string>(
+           "--voices",
+           [args](const std::string& text) {
+               int n = 0;
+               if (!ParseInt(text, n) || n < 1 || n > InstrumentOptions::kMaxVoices)
+                   throw CLI::ValidationError("--voices", "wants a number of voices from 1 to 64");
+               args->instrument.voices = n;
+           },
+           "voices that sound at once (default 8)")
+        ->type_name("N")
+        ->needs(midi);
+    sub.add_option_function<std::string>(
+           "--root",
+           [args](const std::string& text) {
+               int note = 0;
+               if (!ParseNote(text, note))
+                   throw CLI::ValidationError(
+                       "--root", "wants a MIDI note 0 to 127 or a note name such as C4 or A#3");
+               args->instrument.root = note;
+           },
+           "the note that plays the model at its own pitch (default: the note nearest its "
+           "fundamental, 60 without one)")
+        ->type_name("NOTE")
+        ->needs(midi);
+    sub.add_option_function<std::string>(
+           "--tuning",
+           [args](const std::string& text) {
+               double hz = 0;
+               if (!ParseDouble(text, hz) || !(hz >= 100.0 && hz <= 1000.0))
+                   throw CLI::ValidationError("--tuning", "wants A4 in Hz, from 100 to 1000");
+               args->instrument.tuning = hz;
+           },
+           "frequency of A4 in Hz (default 440)")
+        ->type_name("HZ")
+        ->needs(midi);
+    sub.add_option_function<std::string>(
+           "--bits",
+           [args](const std::string& text) {
+               if (text == "16")
+                   args->instrument.bits = WaveBits::k16;
+               else if (text == "24")
+                   args->instrument.bits = WaveBits::k24;
+               else if (text == "32f")
+                   args->instrument.bits = WaveBits::k32Float;
+               else
+                   throw CLI::ValidationError("--bits", "wants 16, 24 or 32f");
+           },
+           "samples of the WAV file: 16 or 24 bits, or 32f for 32-bit float (default 16)")
+        ->type_name("16|24|32f")
+        ->needs(midi);
     return [args] { return RunRender(*args); };
 }
 
@@ -216,7 +292,8 @@ CommandRun DefineRender(CLI::App& sub) {
 
 KYMATA_CLI_COMMAND({"render",
                     "render a model (.kym or .json) to a 16-bit stereo WAV file, through "
-                    "KYMTEMP.TMP and KYMTEMP.WAV in the current directory",
+                    "KYMTEMP.TMP and KYMTEMP.WAV in the current directory; or play it as an "
+                    "instrument through a MIDI file (--midi)",
                     DefineRender});
 
 } // namespace kymata::cli

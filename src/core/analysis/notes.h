@@ -18,6 +18,9 @@ double NoteNumber(double hz, double a4 = 440.0);
 NoteDeviation NearestNote(double hz, double a4 = 440.0);
 // Scientific pitch name with sharps: 60 -> "C4", 35 -> "B1", 70 -> "A#4", 0 -> "C-1".
 std::string NoteName(int note);
+// A note given as a MIDI number ("60") or a name with an optional sharp or flat
+// ("C4", "A#3", "Bb2", "c-1"); false unless it names a note 0..127.
+bool ParseNote(const std::string& text, int& note);
 // "B1 +22 cents": the nearest note of hz and its deviation rounded to whole cents.
 std::string NoteWithCents(double hz, double a4 = 440.0);
 

@@ -1,8 +1,8 @@
 #include "core/analysis/modes.h"
 #include "core/engine/engine_arrays.h"
 
-#include "tests/core/engine/test_models.h"
-#include "tests/core/instrument/pitch_meter.h"
+#include "core/engine/test_models.h"
+#include "core/instrument/pitch_meter.h"
 
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
@@ -189,10 +189,11 @@ TEST(Modes, GroundAndLinkTypes) {
         const ModeAnalysis a = AnalyseModes(model, settings, 22050);
         EXPECT_EQ(a.hasFreeMass, !c.fixed && !c.zeroMass && !c.input);
         EXPECT_EQ(a.hasLinearFundamental, c.expectedK > 0);
-        if (c.expectedK > 0)
+        if (c.expectedK > 0) {
             EXPECT_NEAR(a.fundamentalLambda, c.expectedK / 30e-9, 1e-6 * c.expectedK / 30e-9);
-        else
+        } else {
             EXPECT_EQ(a.fundamentalHz, 0.0);
+        }
     }
 }
 
@@ -267,6 +268,22 @@ TEST(Notes, NamesFrequenciesAndCents) {
     EXPECT_EQ(NoteWithCents(62.17), "B1 +12 cents");
     EXPECT_EQ(NoteWithCents(438.0), "A4 -8 cents");
     EXPECT_EQ(NoteWithCents(440.0), "A4 +0 cents");
+}
+
+TEST(Notes, ParseNumbersAndNames) {
+    struct Case {
+        const char* text;
+        int note; // -1: refused
+    } const cases[] = {{"60", 60},  {"0", 0},    {"127", 127}, {"128", -1}, {"C4", 60},
+                       {"a4", 69},  {"A#3", 58}, {"Bb2", 46},  {"C-1", 0},  {"G9", 127},
+                       {"G#9", -1}, {"H4", -1},  {"C", -1},    {"", -1},    {"60x", -1}};
+    for (const Case& c : cases) {
+        int note = -7;
+        EXPECT_EQ(ParseNote(c.text, note), c.note >= 0) << c.text;
+        if (c.note >= 0) {
+            EXPECT_EQ(note, c.note) << c.text;
+        }
+    }
 }
 
 } // namespace

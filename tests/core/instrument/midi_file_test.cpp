@@ -1,6 +1,6 @@
 #include "core/instrument/midi_file.h"
 
-#include "tests/core/instrument/midi_bytes.h"
+#include "core/instrument/midi_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "core/instrument/midi_render.h"
 
-#include "tests/core/instrument/pitch_meter.h"
-#include "tests/core/instrument/song.h"
-#include "tests/core/instrument/test_instruments.h"
+#include "core/instrument/pitch_meter.h"
+#include "core/instrument/song.h"
+#include "core/instrument/test_instruments.h"
 
 #include <gtest/gtest.h>
 

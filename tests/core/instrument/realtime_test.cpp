@@ -2,8 +2,8 @@
 // global allocation functions for this test program.
 #include "core/instrument/instrument.h"
 
-#include "tests/core/instrument/song.h"
-#include "tests/core/instrument/test_instruments.h"
+#include "core/instrument/song.h"
+#include "core/instrument/test_instruments.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "core/instrument/lane_block.h"
 #include "core/instrument/scalar_voice.h"
 
-#include "tests/core/engine/test_models.h"
+#include "core/engine/test_models.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,27 @@
+#pragma once
+// kymata-cli render MODEL OUT.wav --midi SONG.mid: the model played as an
+// instrument through a MIDI song.
+#include "cli/wave_file_writer.h"
+
+#include <optional>
+#include <string>
+
+namespace kymata::cli {
+
+struct MidiRenderArgs {
+    std::string model;
+    std::string out;
+    std::string midi;
+    std::optional<int> rate; // the model's own when absent
+    bool noInput = false;
+    int voices = 8;
+    std::optional<int> root; // from the fundamental when absent
+    double tuning = 440.0;
+    WaveBits bits = WaveBits::k16;
+};
+
+// Returns the exit status; reasons go to stderr, and nothing is written unless
+// the model, the song and the render all work.
+int RunMidiRender(const MidiRenderArgs& args);
+
+} // namespace kymata::cli

@@ -1,0 +1,16 @@
+#pragma once
+// What the modes and info commands say about a model's modes and stability.
+#include "core/analysis/modes.h"
+
+#include <string>
+
+namespace kymata::cli {
+
+// "stable at 22050 Hz" or "unstable at 22050 Hz: it needs more than 30512 Hz
+// (stiffest: link 3, mass 7)".
+std::string StabilityVerdict(const ModeAnalysis& modes);
+
+// "62.17 Hz, B1 +12 cents", or "none (no link acts as a spring)" without a linear mode.
+std::string FundamentalText(const ModeAnalysis& modes);
+
+} // namespace kymata::cli

@@ -1,0 +1,167 @@
+// kymata-cli modes, the modes in info, and render --midi, run as a program.
+#include "cli/cli_runner.h"
+#include "core/engine/test_models.h"
+#include "core/engine/work_dir.h"
+#include "core/instrument/midi_render.h"
+#include "core/instrument/song.h"
+#include "core/instrument/test_instruments.h"
+#include "core/model/model_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace kymata {
+namespace {
+
+using testing::MakeLink;
+using testing::MakeMass;
+
+class CliInstrumentTest : public testing::WorkDirTest {
+protected:
+    void Save(const std::string& path, const Model& model, const SettingsBlock& settings) {
+        std::string error;
+        ASSERT_TRUE(SaveModelFile(path, model, settings, &error)) << error;
+    }
+    // The single spring: a free mass of 30 on a post, 503.7 Hz at 22050 Hz.
+    void SaveSpring(const std::string& path, double stiffness = 0.3) {
+        Model model;
+        SettingsBlock settings;
+        model.masses.insert(MakeMass(1e300, 0.0, 0.0, true));
+        model.masses.insert(MakeMass(30.0, 1.0, 0.0));
+        model.links.insert(MakeLink(0, 1, kLinkNorm, stiffness, 0.0));
+        Save(path, model, settings);
+    }
+    testing::CliRun Run(const std::vector<std::string>& args) {
+        return testing::RunCli(args, ".", "env");
+    }
+};
+
+TEST_F(CliInstrumentTest, ModesPrintsNumbersOnlyAndWarnsOnStderr) {
+    Model model;
+    SettingsBlock settings;
+    testing::PluckedString(12, model, settings, 0.0);
+    Save("string.kym", model, settings);
+    testing::CliRun r = Run({"modes", "string.kym", "--count", "3", "--rate", "48000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto lines = r.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    const ModeAnalysis expected = AnalyseModes(model, settings, 48000);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(std::stod(lines[i]), expected.frequenciesHz[i], 1e-4) << lines[i];
+    EXPECT_EQ(Run({"modes", "string.kym"}).lines().size(), 12u); // fewer modes than 20
+
+    SaveSpring("spring.kym");
+    r = Run({"modes", "spring.kym"});
+    EXPECT_EQ(r.out, "503.7244\n");
+
+    SaveSpring("stiff.kym", 5000.0);
+    r = Run({"modes", "stiff.kym"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "11025.0000\n");
+    EXPECT_NE(r.err.find("warning: unstable at 22050 Hz: it needs more than 204124 Hz"),
+              std::string::npos)
+        << r.err;
+
+    Model still;
+    still.masses.insert(MakeMass(30.0, 0.0, 0.0, true));
+    Save("still.kym", still, SettingsBlock{});
+    r = Run({"modes", "still.kym"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("warning: no mass of the model moves"), std::string::npos) << r.err;
+
+    EXPECT_EQ(Run({"modes", "string.kym", "--count", "0"}).status, 1);
+}
+
+TEST_F(CliInstrumentTest, InfoNamesTheFundamentalAndTheStability) {
+    SaveSpring("spring.kym");
+    testing::CliRun r = Run({"info", "spring.kym"});
+    EXPECT_NE(r.out.find("Fundamental:   503.72 Hz, B4 +34 cents\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Stability:     stable at 22050 Hz\n"), std::string::npos) << r.out;
+    SaveSpring("stiff.kym", 5000.0);
+    r = Run({"info", "stiff.kym"});
+    EXPECT_NE(r.out.find("Stability:     unstable at 22050 Hz: it needs more than 204124 Hz "
+                         "(stiffest: link 0, mass 1)\n"),
+              std::string::npos)
+        << r.out;
+}
+
+// The file holds exactly what the instrument plays for the song's events at
+// their frames: the samples the plugin and the desktop program give too.
+TEST_F(CliInstrumentTest, RenderMidiWritesWhatTheInstrumentPlays) {
+    Model model;
+    SettingsBlock settings;
+    testing::PluckedString(16, model, settings);
+    settings.renderOptions.sampleRate = 32000;
+    Save("string.kym", model, settings);
+    auto prepared = testing::PrepareOrFail(model, settings, 32000);
+    ASSERT_TRUE(prepared);
+    WriteAll("song.mid", testing::SongBytes(prepared->rootNote()));
+    std::vector<float> expected;
+    const MidiRenderReport report = RenderMidi(*prepared, testing::Song(prepared->rootNote()), {},
+                                               [&](const float* l, const float* r, int n) {
+                                                   for (int i = 0; i < n; ++i) {
+                                                       expected.push_back(l[i]);
+                                                       expected.push_back(r[i]);
+                                                   }
+                                                   return true;
+                                               });
+
+    testing::CliRun r =
+        Run({"render", "string.kym", "out.wav", "--midi", "song.mid", "--bits", "32f"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("1 note above"), std::string::npos) << r.err; // note 127
+    const auto bytes = ReadAll("out.wav");
+    ASSERT_GT(bytes.size(), 44u);
+    EXPECT_EQ(Le32(bytes, 24), 32000u);
+    // The samples are the data chunk's.
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size() && std::memcmp(&bytes[at], "data", 4) != 0)
+        at += 8 + Le32(bytes, at + 4);
+    ASSERT_LE(at + 8, bytes.size());
+    ASSERT_EQ(Le32(bytes, at + 4), 8 * report.frames);
+    std::vector<float> written(static_cast<std::size_t>(2 * report.frames));
+    std::memcpy(written.data(), &bytes[at + 8], 4 * written.size());
+    EXPECT_EQ(written, expected);
+
+    for (const char* bits : {"16", "24"}) {
+        r = Run({"render", "string.kym", "out.wav", "--midi", "song.mid", "--bits", bits});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Le16(ReadAll("out.wav"), 34), std::stoi(bits));
+    }
+}
+
+TEST_F(CliInstrumentTest, RenderMidiRefusesWithTheReasonAndWritesNothing) {
+    SaveSpring("spring.kym");
+    std::vector<std::uint8_t> song = testing::SongBytes(60);
+    WriteAll("song.mid", song);
+    song.resize(song.size() - 10);
+    WriteAll("cut.mid", song);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* reason;
+    } const cases[] = {
+        {{"--midi", "cut.mid"}, 2, "cut.mid: Damaged MIDI file: chunk 7 runs past the end"},
+        {{"--midi", "none.mid"}, 2, "Cannot open the MIDI file none.mid"},
+        {{"--midi", "song.mid", "--voices", "65"}, 1, "from 1 to 64"},
+        {{"--midi", "song.mid", "--root", "H2"}, 1, "a note name"},
+        {{"--midi", "song.mid", "--bits", "8"}, 1, "wants 16, 24 or 32f"},
+        {{"--midi", "song.mid", "--length", "2"}, 1, "excludes"},
+        {{"--voices", "4"}, 1, "--midi"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"render", "spring.kym", "out.wav"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const testing::CliRun r = Run(args);
+        EXPECT_EQ(r.status, c.status) << c.reason;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists("out.wav")) << c.reason;
+        EXPECT_FALSE(std::filesystem::exists("out.wav.partial")) << c.reason;
+    }
+}
+
+} // namespace
+} // namespace kymata
