@@ -1,5 +1,6 @@
 // The desktop program: one instance, one frame window, the files named on the
 // command line opened in it.
+#include "core/engine/working_folder.h"
 #include "gui/app/app_settings.h"
 #include "gui/app/app_state.h"
 #include "gui/app/instance_channel.h"
@@ -8,6 +9,7 @@
 #include "gui/app/single_instance.h"
 #include "gui/dsp/dsp_commands.h"
 #include "gui/dsp/dsp_system.h"
+#include "platform/work_folder.h"
 
 #include <QApplication>
 #include <QCommandLineOption>
@@ -69,6 +71,15 @@ int main(int argc, char** argv) {
                                QStringLiteral("Kymata"), QMessageBox::Warning);
         return 1;
     }
+    // KYMTEMP.TMP and KYMTEMP.WAV live in a folder of this process's own, gone
+    // at exit; without one they stay in the current directory.
+    std::string workError;
+    const auto workFolder = kymata::platform::WorkFolder::Create(&workError);
+    if (workFolder)
+        kymata::SetWorkingFolder(workFolder->path());
+    else
+        std::fprintf(stderr, "kymata: %s\n", workError.c_str());
+
     kymata::InstanceServer handoff;
     handoff.listen(kymata::SingleInstance::DefaultSocketPath());
 

@@ -27,7 +27,7 @@ int RunDspStream(const DspStreamArgs& args) {
     const std::string& path = args.model;
     Model model;
     SettingsBlock settings;
-    if (!LoadModelArgument(path, model, settings)) return kExitRefused;
+    if (!LoadModelToCompute(path, model, settings)) return kExitRefused;
     // The emulated board starts empty: give it our program first, as the
     // desktop program does after it starts. A real card keeps what dsp-load
     // gave it.

@@ -1,16 +1,20 @@
 // kymata-cli render MODEL OUT.wav: renders a model as the desktop program's
 // Render to RAM does (the same run, the same working files KYMTEMP.TMP and
-// KYMTEMP.WAV in the current directory) and copies the result to OUT.wav.
+// KYMTEMP.WAV, in a working folder of this process's own) and copies the
+// result to OUT.wav.
 #include "cli/cli_command.h"
 #include "cli/midi_render_run.h"
 #include "cli/model_argument.h"
 #include "core/analysis/notes.h"
 #include "core/engine/engine_arrays.h"
 #include "core/engine/render_progress.h"
+#include "core/audio/wav_header.h"
 #include "core/engine/simulation.h"
+#include "core/engine/working_folder.h"
 #include "core/instrument/instrument_options.h"
 #include "core/model/file_io.h"
 #include "core/model/model_file.h"
+#include "platform/work_folder.h"
 
 #include <charconv>
 #include <cmath>
@@ -123,6 +127,34 @@ const char* LoadRefusal(LoadResult result) {
     }
 }
 
+// The same file under two names (or links), both of which must exist.
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+// Checks --input as the render options dialog checks a chosen file: a WAV file
+// the player accepts, with two channels of 16 bits. The run then takes the
+// file's sample rate, as the dialog sets it, unless --rate asks for another.
+// False after saying why.
+bool CheckInputFile(const std::string& path, RenderOptions& options, bool rateGiven) {
+    WaveHeader header;
+    const int code = ReadWaveHeader(path, header);
+    if (code != kPlayOk) {
+        std::cerr << "kymata-cli: " << path << ": "
+                  << RenderErrorMessage(code == kPlayFileNotFound ? kRenderInputNotFound
+                                                                  : kRenderInputInvalid)
+                  << "\n";
+        return false;
+    }
+    if (const std::string problem = RenderInputProblem(header); !problem.empty()) {
+        std::cerr << "kymata-cli: " << path << ": " << problem << "\n";
+        return false;
+    }
+    if (!rateGiven) options.sampleRate = static_cast<std::uint16_t>(header.samplesPerSec());
+    return true;
+}
+
 int RunRender(const RenderArgs& args) {
     if (args.midi) {
         MidiRenderArgs midi = args.instrument;
@@ -135,7 +167,7 @@ int RunRender(const RenderArgs& args) {
     }
     Model model;
     SettingsBlock settings;
-    if (!LoadModelArgument(args.model, model, settings)) return kExitRefused;
+    if (!LoadModelToCompute(args.model, model, settings)) return kExitRefused;
     std::string error;
     if (model.masses.empty()) {
         std::cerr << "kymata-cli: " << args.model << ": the model has no masses to render\n";
@@ -145,8 +177,20 @@ int RunRender(const RenderArgs& args) {
     RenderOptions options = settings.renderOptions;
     if (args.length) options.renderLength = *args.length;
     if (args.rate) options.sampleRate = static_cast<std::uint16_t>(*args.rate);
+    // A length the model holds is refused as --length 0 is.
+    if (!(options.renderLength > 0.0) || !std::isfinite(options.renderLength)) {
+        std::cerr << "kymata-cli: " << args.model
+                  << ": the render length must be a number of seconds above 0 (--length sets "
+                     "one)\n";
+        return kExitRefused;
+    }
     const std::string input =
         args.input ? *args.input : InputPathBesideModel(options.InputFile(), args.model);
+    if (args.input && !args.input->empty() && !CheckInputFile(input, options, args.rate.has_value()))
+        return kExitRender;
+    // The sound must not replace what it is made from.
+    if (SameFile(args.out, args.model) || (!input.empty() && SameFile(args.out, input)))
+        throw CLI::ValidationError("OUT", args.out + " is the model or its input file");
 
     auto arrays = EngineArrays::Allocate();
     if (!arrays) {
@@ -159,26 +203,35 @@ int RunRender(const RenderArgs& args) {
         return kExitRefused;
     }
 
+    // The working files live in a folder of this process's own, gone at exit.
+    std::string why;
+    const auto workFolder = platform::WorkFolder::Create(&why);
+    if (!workFolder) {
+        std::cerr << "kymata-cli: " << why << "\n";
+        return kExitRender;
+    }
+    SetWorkingFolder(workFolder->path());
+
     int code = kRenderOk;
     {
         InterruptGuard guard;
         TerminalProgress progress;
         Simulation simulation(options, *arrays, &progress, args.model, input);
         code = simulation.RenderToFile();
-        if (code == kRenderOk) progress.Finished();
+        if (code == kRenderOk && !gInterrupted) progress.Finished();
+    }
+    if (gInterrupted) {
+        // Stopped by the user: nothing half-made stays behind.
+        RemoveWorkingFiles();
+        std::cerr << "kymata-cli: render stopped\n";
+        return kExitStopped;
     }
     if (code != kRenderOk) {
-        if (gInterrupted) std::cerr << "kymata-cli: render stopped\n";
         std::cerr << RenderErrorMessage(code) << "\n";
         return kExitRender;
     }
-
-    std::error_code ec;
-    if (std::filesystem::equivalent(kTempWaveFile, args.out, ec)) return kExitOk;
-    std::vector<std::uint8_t> wave;
-    if (!ReadWholeFile(kTempWaveFile, &wave, &error, std::uintmax_t{1} << 33) ||
-        !ReplaceFile(args.out, wave, &error)) {
-        std::cerr << "kymata-cli: " << args.out << ": " << error << "\n";
+    if (!ReplaceFileWithCopy(args.out, TempWavePath(), &error)) {
+        std::cerr << "kymata-cli: " << error << "\n";
         return kExitWrite;
     }
     return kExitOk;
@@ -291,9 +344,9 @@ CommandRun DefineRender(CLI::App& sub) {
 } // namespace
 
 KYMATA_CLI_COMMAND({"render",
-                    "render a model (.kym or .json) to a 16-bit stereo WAV file, through "
-                    "KYMTEMP.TMP and KYMTEMP.WAV in the current directory; or play it as an "
-                    "instrument through a MIDI file (--midi)",
+                    "render a model (.kym or .json) to a 16-bit stereo WAV file, through the "
+                    "working files KYMTEMP.TMP and KYMTEMP.WAV; or play it as an instrument "
+                    "through a MIDI file (--midi)",
                     DefineRender});
 
 } // namespace kymata::cli

@@ -1,5 +1,7 @@
 #include "cli/model_argument.h"
 
+#include "core/model/file_io.h"
+#include "core/model/model_check.h"
 #include "core/model/model_file.h"
 
 #include <cerrno>
@@ -10,14 +12,35 @@
 namespace kymata::cli {
 
 bool LoadModelArgument(const std::string& path, Model& model, SettingsBlock& settings) {
-    // A missing file is named as such, not taken for a foreign one.
-    if (!std::ifstream(path, std::ios::binary)) {
-        std::cerr << "kymata-cli: cannot open " << path << ": " << std::strerror(errno) << "\n";
+    // A file that is missing or cannot be opened is named as such, not taken
+    // for a foreign one. Only a plain file is tried: opening a FIFO would block.
+    const PathKind kind = KindOfPath(path);
+    const char* why = nullptr;
+    if (kind == PathKind::kMissing)
+        why = std::strerror(ENOENT);
+    else if (kind == PathKind::kDirectory)
+        why = "it is a directory";
+    else if (kind == PathKind::kOther)
+        why = "it is not a regular file";
+    else if (!std::ifstream(path, std::ios::binary))
+        why = std::strerror(errno);
+    if (why) {
+        std::cerr << "kymata-cli: cannot open " << path << ": " << why << "\n";
         return false;
     }
     std::string error;
     if (!LoadModelFile(path, model, settings, &error)) {
         std::cerr << error << "\n";
+        return false;
+    }
+    return true;
+}
+
+bool LoadModelToCompute(const std::string& path, Model& model, SettingsBlock& settings) {
+    if (!LoadModelArgument(path, model, settings)) return false;
+    std::string error;
+    if (!CheckModelNumbers(model, &error)) {
+        std::cerr << "kymata-cli: " << path << ": " << error << "\n";
         return false;
     }
     return true;

@@ -13,4 +13,9 @@ namespace kymata::cli {
 // returns false; the caller then exits with kExitRefused.
 bool LoadModelArgument(const std::string& path, Model& model, SettingsBlock& settings);
 
+// The same for a command that computes with the model (render, dsp-stream): a
+// model whose numbers the engine cannot use is refused too, with the reason of
+// CheckModelNumbers ("Mass 12: m must be a positive number").
+bool LoadModelToCompute(const std::string& path, Model& model, SettingsBlock& settings);
+
 } // namespace kymata::cli

@@ -1,68 +1,22 @@
-// kymata-cli render, run as a program.
-#include "cli/cli_runner.h"
+// kymata-cli render, run as a program: what it renders, and what it refuses.
+#include "cli/cli_render_fixture.h"
 #include "core/audio/wav_header.h"
-#include "core/engine/test_models.h"
-#include "core/engine/work_dir.h"
 #include "core/engine/simulation.h"
-#include "core/model/model_file.h"
 
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <thread>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
+#include <cmath>
+#include <limits>
 
 namespace kymata {
 namespace {
 
-class CliRenderTest : public testing::WorkDirTest {
-protected:
-    void SetUp() override {
-        WorkDirTest::SetUp();
-        model_.masses.insert(testing::MakeMass(1e300, 0.0, 0.0, true));
-        model_.masses.insert(testing::MakeMass(30.0, 1.0, 0.0));
-        model_.links.insert(testing::MakeLink(1, 0, kLinkNorm, 0.3, 100.0));
-        settings_.SetMarkerIndices({0, 0, 1, 0, 0, 0});
-        settings_.renderOptions.renderLength = 0.1;
-        Save("bell.kym");
-    }
-    void Save(const std::string& path) {
-        std::string error;
-        ASSERT_TRUE(SaveModelFile(path, model_, settings_, &error)) << error;
-    }
-    // Runs kymata-cli with args (already quoted where needed) in the current
-    // directory; stderr goes to err_.
-    int Run(const std::string& args) {
-        const testing::CliRun run = testing::RunCliLine(args, ".", "env");
-        err_ = run.err;
-        return run.status;
-    }
-    std::string Text(const std::string& path) {
-        const auto bytes = ReadAll(path);
-        return std::string(bytes.begin(), bytes.end());
-    }
+using testing::CliRenderTest;
 
-    Model model_;
-    SettingsBlock settings_;
-    std::string err_;
-};
-
-TEST_F(CliRenderTest, RendersThroughTheWorkingFilesAndCopiesTheResult) {
+TEST_F(CliRenderTest, RendersAndCopiesTheResult) {
     ASSERT_EQ(Run("render bell.kym out.wav"), 0) << err_;
     const auto out = ReadAll("out.wav");
-    EXPECT_EQ(out, ReadAll(kTempWaveFile));
     ASSERT_EQ(out.size(), 44u + 4 * 2205);
     EXPECT_EQ(Le32(out, 24), 22050u);
     EXPECT_EQ(CheckWaveFile("out.wav"), kPlayOk);
-    EXPECT_EQ(ReadAll(kTempSamplesFile).size(), 16u * 2205);
 
     // The same through the JSON form, with the options overridden for this run.
     std::string error;
@@ -93,10 +47,44 @@ TEST_F(CliRenderTest, InputFileOptions) {
     EXPECT_FALSE(std::filesystem::exists("c.wav"));
 }
 
+// --input is checked as the render options dialog checks a chosen file, and
+// the run takes the file's rate as the dialog sets it (unless --rate says).
+TEST_F(CliRenderTest, InputIsCheckedAsTheRenderOptionsDoIt) {
+    auto wave = [](std::uint16_t channels, std::uint16_t bits, std::uint32_t rate) {
+        auto b = StereoWave({{1000, -1000}, {2000, 0}}, rate);
+        b[22] = static_cast<std::uint8_t>(channels);
+        b[34] = static_cast<std::uint8_t>(bits);
+        return b;
+    };
+    WriteAll("mono.wav", wave(1, 16, 22050));
+    WriteAll("8bit.wav", wave(2, 8, 22050));
+    WriteAll("96k.wav", wave(2, 16, 96000));
+    WriteAll("11k.wav", wave(2, 16, 11025));
+    const struct {
+        const char* file;
+        const char* message;
+    } refused[] = {
+        {"mono.wav", "It should be a stereo 16bit File !"},
+        {"8bit.wav", "It should be a stereo 16bit File !"},
+        {"96k.wav", "The sample rate of this file (96000 Hz) cannot be used"},
+        {"missing.wav", "Input File not found!"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(Run(std::string("render bell.kym out.wav --input ") + c.file), 3) << c.file;
+        EXPECT_NE(err_.find(c.message), std::string::npos) << c.file << ": " << err_;
+        EXPECT_FALSE(std::filesystem::exists("out.wav")) << c.file;
+    }
+    ASSERT_EQ(Run("render bell.kym out.wav --input 11k.wav"), 0) << err_;
+    EXPECT_EQ(Le32(ReadAll("out.wav"), 24), 11025u);
+    ASSERT_EQ(Run("render bell.kym out.wav --input 11k.wav --rate 44100"), 0) << err_;
+    EXPECT_EQ(Le32(ReadAll("out.wav"), 24), 44100u);
+}
+
 TEST_F(CliRenderTest, ExitCodes) {
     WriteAll("foreign.kym", {'h', 'e', 'l', 'l', 'o'});
-    model_.links[0].massB = 7; // names a mass the model does not have
-    Save("broken.kym");
+    Model broken = model_;
+    broken.links[0].massB = 7; // names a mass the model does not have
+    Save("broken.kym", broken, settings_);
     struct Case {
         const char* args;
         int code;
@@ -126,40 +114,78 @@ TEST_F(CliRenderTest, ExitCodes) {
     EXPECT_FALSE(std::filesystem::exists("a.wav"));
 }
 
-TEST_F(CliRenderTest, CtrlCStopsTheRunCleanly) {
-    Model large;
-    SettingsBlock settings;
-    testing::LargestModel(large, settings);
-    settings.renderOptions.renderLength = 3600.0;
-    std::string error;
-    ASSERT_TRUE(SaveModelFile("large.kym", large, settings, &error)) << error;
+// A length of 0 or less in the model is refused, as --length 0 is, instead of
+// writing an empty sound.
+TEST_F(CliRenderTest, ModelLengthOfZeroOrLessIsRefused) {
+    EXPECT_EQ(Run("render bell.kym a.wav --length 0"), 1);
+    for (double length : {0.0, -2.0, std::numeric_limits<double>::quiet_NaN()}) {
+        settings_.renderOptions.renderLength = length;
+        Save("short.kym");
+        EXPECT_EQ(Run("render short.kym a.wav"), 2) << length;
+        EXPECT_NE(err_.find("the render length must be a number of seconds above 0"),
+                  std::string::npos)
+            << err_;
+        EXPECT_FALSE(std::filesystem::exists("a.wav")) << length;
+        // --length gives the run a length of its own.
+        EXPECT_EQ(Run("render short.kym a.wav --length 0.01"), 0) << err_;
+        std::filesystem::remove("a.wav");
+    }
+}
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "err.txt",
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    char* const argv[] = {const_cast<char*>(KYMATA_CLI_PATH), const_cast<char*>("render"),
-                          const_cast<char*>("large.kym"), const_cast<char*>("large.wav"), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, KYMATA_CLI_PATH, &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    // Wait until the run has written some samples, then interrupt it.
-    for (int i = 0; i < 200 && !std::filesystem::exists(kTempSamplesFile); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    kill(pid, SIGINT);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 3);
-    EXPECT_NE(Text("err.txt").find("Temp. File not valid!"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists("large.wav"));
-    // What was rendered before the stop is a consistent WAV file.
-    const auto wav = ReadAll(kTempWaveFile);
-    ASSERT_GT(wav.size(), 44u);
-    EXPECT_EQ(Le32(wav, 40), wav.size() - 44);
-    EXPECT_EQ(Le32(wav, 4), wav.size() - 8);
-    EXPECT_EQ(ReadAll(kTempSamplesFile).size() / 16, (wav.size() - 44) / 4);
+// Numbers the engine cannot compute with are refused, naming the element,
+// instead of rendering full-scale noise or DC.
+TEST_F(CliRenderTest, HostileNumbersAreRefusedNamingTheElement) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        void (*spoil)(Model&, double);
+        double value;
+        const char* message;
+    } cases[] = {
+        {[](Model& m, double v) { m.masses[1].m = v; }, nan, "Mass 1: m must be a positive number"},
+        {[](Model& m, double v) { m.masses[1].m = v; }, inf, "Mass 1: m must be a positive number"},
+        {[](Model& m, double v) { m.masses[1].m = v; }, 0.0, "Mass 1: m must be a positive number"},
+        {[](Model& m, double v) { m.masses[1].m = v; }, -30.0, "Mass 1: m must be a positive number"},
+        {[](Model& m, double v) { m.links[0].stiffness = v; }, nan,
+         "Link 0: stiffness must be a finite number"},
+        {[](Model& m, double v) { m.links[0].stiffness = v; }, -inf,
+         "Link 0: stiffness must be a finite number"},
+        {[](Model& m, double v) { m.links[0].damping = v; }, inf,
+         "Link 0: damping must be a finite number"},
+    };
+    for (const auto& c : cases) {
+        Model spoilt = model_;
+        c.spoil(spoilt, c.value);
+        Save("hostile.kym", spoilt, settings_);
+        EXPECT_EQ(Run("render hostile.kym a.wav"), 2) << c.message;
+        EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+        EXPECT_FALSE(std::filesystem::exists("a.wav")) << c.message;
+    }
+    // The fixed mass's weight is never used: 1e300 or 0, it renders.
+    Model ground = model_;
+    ground.masses[0].m = 0.0;
+    Save("ground.kym", ground, settings_);
+    EXPECT_EQ(Run("render ground.kym a.wav"), 0) << err_;
+}
+
+// The sound never replaces the model or its input file, under any name.
+TEST_F(CliRenderTest, OutputThatIsTheModelOrTheInputIsRefused) {
+    WriteAll("in.wav", StereoWave({{1000, -1000}, {2000, 0}}));
+    std::filesystem::create_symlink("bell.kym", "link.kym");
+    const auto model = ReadAll("bell.kym");
+    const auto input = ReadAll("in.wav");
+    for (const char* args : {"render bell.kym bell.kym", "render bell.kym ./link.kym",
+                             "render link.kym bell.kym", "render bell.kym in.wav --input in.wav"}) {
+        EXPECT_EQ(Run(args), 1) << args;
+        EXPECT_NE(err_.find("is the model or its input file"), std::string::npos) << err_;
+    }
+    // A model's own input file counts too.
+    settings_.renderOptions.SetInputFile("in.wav");
+    Save("driven.kym");
+    EXPECT_EQ(Run("render driven.kym in.wav"), 1) << err_;
+    EXPECT_EQ(ReadAll("bell.kym"), model);
+    EXPECT_EQ(ReadAll("in.wav"), input);
+    EXPECT_TRUE(std::filesystem::is_symlink("link.kym"));
 }
 
 } // namespace

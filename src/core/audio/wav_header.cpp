@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace kymata {
 
@@ -78,9 +79,11 @@ int ReadStreamWaveHeader(std::istream& in, std::uint32_t& dataBytes) {
 }
 
 bool OpenWaveFile(const std::string& path, std::ifstream& in) {
-    // A folder opens as a stream here but is no file to play.
+    // A folder opens as a stream here but is no file to play, and a FIFO or
+    // device would block the open or the reads for ever.
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return false;
+    if (std::filesystem::status(path, ec).type() != std::filesystem::file_type::regular)
+        return false;
     in.open(path, std::ios::binary);
     return in.is_open();
 }
@@ -95,6 +98,17 @@ int ReadWaveHeader(const std::string& path, WaveHeader& header) {
 int CheckWaveFile(const std::string& path) {
     WaveHeader header;
     return ReadWaveHeader(path, header);
+}
+
+std::string RenderInputProblem(const WaveHeader& header) {
+    if (header.channels() != 2 || header.bitsPerSample() != 16)
+        return "It should be a stereo 16bit File !";
+    // The stored rate has 16 bits; cutting 96000 Hz to them would render the
+    // input at 30464 Hz.
+    if (header.samplesPerSec() == 0 || header.samplesPerSec() > 65535)
+        return "The sample rate of this file (" + std::to_string(header.samplesPerSec()) +
+               " Hz) cannot be used: it must lie between 1 and 65535 Hz.";
+    return {};
 }
 
 } // namespace kymata

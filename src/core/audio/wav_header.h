@@ -32,8 +32,8 @@ struct WaveHeader {
     std::uint16_t bitsPerSample() const;
 };
 
-// Opens path for reading as a WAV file; false when it cannot be opened or is a
-// folder (the "File not found!" case).
+// Opens path for reading as a WAV file; false when it cannot be opened or is no
+// plain file (a folder, FIFO or device: the "File not found!" case).
 bool OpenWaveFile(const std::string& path, std::ifstream& in);
 
 // Opens path, checks the header and the data chunk header at 20 + L: 0, 3 or 5.
@@ -45,5 +45,10 @@ int ReadWaveHeader(const std::string& path, WaveHeader& header);
 int ReadStreamWaveHeader(std::istream& in, std::uint32_t& dataBytes);
 // As above, and on 0 also copies the 36 header bytes to header (else unchanged).
 int ReadStreamWaveHeader(std::istream& in, WaveHeader& header, std::uint32_t& dataBytes);
+
+// What an input file of a render must be beyond the player's checks: two
+// channels of 16 bits at a rate the settings block can store (1 to 65535 Hz).
+// Empty when header passes, else the message that refuses it.
+std::string RenderInputProblem(const WaveHeader& header);
 
 } // namespace kymata

@@ -1,8 +1,27 @@
 #include "core/dsp/port_backend.h"
 
-#include "core/dsp/linux_ports.h"
+#include "platform/io_ports.h"
 
 namespace kymata {
+
+namespace {
+
+// Every base the scan tries, with its sixteen registers.
+constexpr std::uint16_t kFirstPort = 0x300;
+constexpr std::uint16_t kPortCount = 0x420 - 0x300;
+
+// The board's ports as the machine has them.
+class RealPorts final : public PortIo {
+public:
+    explicit RealPorts(std::unique_ptr<platform::IoPorts> ports) : ports_(std::move(ports)) {}
+    std::uint8_t in(std::uint16_t port) override { return ports_->in(port); }
+    void out(std::uint16_t port, std::uint8_t value) override { ports_->out(port, value); }
+
+private:
+    std::unique_ptr<platform::IoPorts> ports_;
+};
+
+} // namespace
 
 std::optional<PortBackend> ParsePortBackend(std::string_view text) {
     if (text == "emulated") return PortBackend::Emulated;
@@ -46,7 +65,13 @@ bool ChoosePortBackend(const std::optional<std::string>& option, const char* env
 }
 
 std::unique_ptr<PortIo> OpenRealPorts(std::string* error) {
-    return LinuxPorts::Open(error);
+    std::string why;
+    auto ports = platform::IoPorts::Open(kFirstPort, kPortCount, &why);
+    if (!ports) {
+        if (error) *error = "cannot use the I/O ports 0x300-0x41F of a DSP board: " + why;
+        return nullptr;
+    }
+    return std::make_unique<RealPorts>(std::move(ports));
 }
 
 } // namespace kymata

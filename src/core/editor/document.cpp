@@ -2,12 +2,22 @@
 
 #include "core/editor/generators.h"
 #include "core/editor/selection.h"
+#include "core/model/model_check.h"
 #include "core/model/model_file.h"
 
 namespace kymata {
 
 bool Document::Load(const std::string& path, std::string* error) {
-    const bool ok = LoadModelFile(path, model_, settings_, error);
+    // Read aside: a file whose numbers the engine cannot compute with is refused
+    // as a whole, the way a damaged one is.
+    Model model;
+    SettingsBlock settings = settings_;
+    const bool ok =
+        LoadModelFile(path, model, settings, error) && CheckModelNumbers(model, error);
+    if (ok) {
+        model_ = std::move(model);
+        settings_ = settings;
+    }
     // The undo and redo states stay as they are but are no longer offered.
     undoAvailable_ = false;
     redoAvailable_ = false;

@@ -68,7 +68,9 @@ public:
 
     // --- files ---------------------------------------------------------------
     // Loads path (.kym or .json). On success the document holds the file; on
-    // refusal it keeps its model and settings and *error says why. Either way
+    // refusal (a file that cannot be read or is damaged, or numbers the engine
+    // cannot compute with: see CheckModelNumbers) it keeps its model and
+    // settings and *error says why. Either way
     // undo and redo become unavailable, the document unmodified and in need of
     // rendering.
     bool Load(const std::string& path, std::string* error);

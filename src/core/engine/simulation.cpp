@@ -2,6 +2,8 @@
 
 #include "core/audio/wav_header.h"
 #include "core/engine/block_writer.h"
+#include "core/engine/working_folder.h"
+#include "core/model/file_io.h"
 
 #include <cmath>
 #include <cstring>
@@ -161,7 +163,9 @@ void Simulation::OpenInput() {
     if (!fs::exists(path, ec) || fs::is_directory(path, ec)) path = LastPathComponent(path);
     inputPath_ = path;
 
-    if (path.empty() || fs::is_directory(path, ec)) {
+    // Only a plain file: a folder is none, and a FIFO or device would block the
+    // run for ever.
+    if (path.empty() || KindOfPath(path) != PathKind::kRegular) {
         error_ = kRenderInputNotFound;
         return;
     }
@@ -215,7 +219,7 @@ int Simulation::RenderToFile() {
 
     bool tempFailed = false;
     {
-        BlockWriter temp(kTempSamplesFile);
+        BlockWriter temp(TempSamplesPath());
         ResetRun();
         int cursor = 1;
         bool stop = false;
@@ -236,7 +240,7 @@ int Simulation::RenderToFile() {
         return error_;
     }
 
-    std::ifstream tempIn(kTempSamplesFile, std::ios::binary | std::ios::in);
+    std::ifstream tempIn(TempSamplesPath(), std::ios::binary | std::ios::in);
     if (!tempIn.is_open()) {
         error_ = kRenderTempInvalid;
         return error_;
@@ -255,7 +259,8 @@ int Simulation::RenderToFile() {
 // the frames written, so the file is never inconsistent.
 int Simulation::WriteWave(BlockReader& temp, int& framesWritten) {
     framesWritten = 0;
-    BlockWriter out(kTempWaveFile);
+    const std::string wavePath = TempWavePath();
+    BlockWriter out(wavePath);
     if (!out.ok()) return kRenderOutputInvalid;
     if (progress_ != nullptr) progress_->SetCursor(RenderCursor::kHourglass);
 
@@ -278,7 +283,7 @@ int Simulation::WriteWave(BlockReader& temp, int& framesWritten) {
     const bool written = out.Close();
     if (progress_ != nullptr) progress_->SetCursor(RenderCursor::kArrow);
 
-    if (!written || framesWritten != total_) MatchWaveSizesToData(kTempWaveFile);
+    if (!written || framesWritten != total_) MatchWaveSizesToData(wavePath);
     return written ? kRenderOk : kRenderOutputInvalid;
 }
 

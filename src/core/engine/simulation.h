@@ -1,7 +1,7 @@
 #pragma once
 // One run of a loaded model: owns the input WAV file, counts samples, tracks the
 // output peaks and renders the run into KYMTEMP.TMP and then KYMTEMP.WAV in the
-// current directory.
+// working folder (see working_folder.h).
 #include "core/engine/block_reader.h"
 #include "core/engine/engine_arrays.h"
 #include "core/engine/render_progress.h"

@@ -1,52 +1,93 @@
 #include "core/model/file_io.h"
 
-#include <atomic>
+#include "platform/replacing_file.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <memory>
 
 namespace kymata {
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// Blocks of a copy: large enough to stream at disk speed, small enough never
+// to matter for memory.
+constexpr std::size_t kCopyBlockBytes = 1u << 20;
+// Links followed before a chain is taken for a loop.
+constexpr int kMaxLinks = 40;
 
 bool Fail(std::string* error, std::string reason) {
     if (error) *error = std::move(reason);
     return false;
 }
 
-std::string SystemError(int code) {
-    return std::strerror(code);
+// The file a write to path lands in: path itself, or the end of its chain of
+// symbolic links (also when that end does not exist yet).
+fs::path WriteTarget(const fs::path& path) {
+    fs::path target = path;
+    std::error_code ec;
+    for (int i = 0; i < kMaxLinks && fs::is_symlink(target, ec); ++i) {
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec) break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target;
 }
 
-// Writes all bytes, retrying after interruptions and short writes.
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes, int* code) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            *code = errno;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+// Refuses a target that stands and is no plain file, then opens its
+// replacement. *target is the file that will be replaced.
+bool BeginReplace(const std::string& path, platform::ReplacingFile& file, fs::path* target,
+                  std::string* error) {
+    *target = WriteTarget(path);
+    switch (KindOfPath(target->string())) {
+    case PathKind::kDirectory:
+        return Fail(error, "Cannot save " + path + ": it is a directory");
+    case PathKind::kOther:
+        return Fail(error, "Cannot save " + path + ": it is not a regular file");
+    default:
+        break;
     }
+    std::string why;
+    if (!file.Open(target->string(), &why)) return Fail(error, "Cannot save " + path + ": " + why);
     return true;
 }
 
 } // namespace
 
+PathKind KindOfPath(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    switch (status.type()) {
+    case fs::file_type::regular:
+        return PathKind::kRegular;
+    case fs::file_type::directory:
+        return PathKind::kDirectory;
+    case fs::file_type::not_found:
+    case fs::file_type::none:
+        return PathKind::kMissing;
+    default:
+        // A path we may not look at counts as missing; what is left is a device,
+        // FIFO or socket.
+        return ec ? PathKind::kMissing : PathKind::kOther;
+    }
+}
+
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error,
                    std::uintmax_t maxBytes) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
+    switch (KindOfPath(path)) {
+    case PathKind::kDirectory:
         return Fail(error, "Cannot open " + path + ": it is a directory");
+    case PathKind::kOther:
+        return Fail(error, "Cannot open " + path + ": it is not a regular file");
+    default:
+        break;
+    }
     std::ifstream in(path, std::ios::binary);
-    if (!in) return Fail(error, "Cannot open " + path + ": " + SystemError(errno));
+    if (!in) return Fail(error, "Cannot open " + path + ": " + std::strerror(errno));
     std::vector<std::uint8_t> data;
     char buffer[65536];
     while (in) {
@@ -62,57 +103,33 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes, st
 }
 
 bool ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string* error) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path target(path);
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::canonical(target, ec);
-        if (!ec) target = resolved;
-    }
-    if (fs::is_directory(target, ec))
-        return Fail(error, "Cannot save " + path + ": it is a directory");
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    platform::ReplacingFile file;
+    fs::path target;
+    if (!BeginReplace(path, file, &target, error)) return false;
+    std::string why;
+    if (!file.Write(bytes.data(), bytes.size(), &why) || !file.Commit(&why))
+        return Fail(error, "Cannot save " + path + ": " + why);
+    return true;
+}
 
-    // A name of our own beside the target, so the rename stays on one file system.
-    static std::atomic<unsigned> serial{0};
-    int fd = -1;
-    fs::path temp;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = dir / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                      "-" + std::to_string(serial++));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
+bool ReplaceFileWithCopy(const std::string& path, const std::string& source, std::string* error) {
+    if (KindOfPath(source) != PathKind::kRegular)
+        return Fail(error, "Cannot open " + source + ": it is not a regular file");
+    std::ifstream in(source, std::ios::binary);
+    if (!in) return Fail(error, "Cannot open " + source + ": " + std::strerror(errno));
+    platform::ReplacingFile file;
+    fs::path target;
+    if (!BeginReplace(path, file, &target, error)) return false;
+    const auto block = std::make_unique<char[]>(kCopyBlockBytes);
+    std::string why;
+    while (in) {
+        in.read(block.get(), static_cast<std::streamsize>(kCopyBlockBytes));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got > 0 && !file.Write(block.get(), got, &why))
+            return Fail(error, "Cannot save " + path + ": " + why);
     }
-    if (fd < 0) return Fail(error, "Cannot save " + path + ": " + SystemError(errno));
-
-    int code = 0;
-    bool ok = WriteAll(fd, bytes, &code);
-    if (ok) {
-        struct stat old {};
-        if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-        if (::fsync(fd) != 0) {
-            code = errno;
-            ok = false;
-        }
-    }
-    if (::close(fd) != 0 && ok) {
-        code = errno;
-        ok = false;
-    }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-        code = errno;
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return Fail(error, "Cannot save " + path + ": " + SystemError(code));
-    }
-    // Make the rename itself durable.
-    int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    if (in.bad()) return Fail(error, "Cannot read " + source);
+    if (!file.Commit(&why)) return Fail(error, "Cannot save " + path + ": " + why);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "core/model/model_check.h"
 
+#include <cmath>
+
 namespace kymata {
 
 namespace {
@@ -76,6 +78,27 @@ bool CheckModel(const Model& model, const SettingsBlock& settings, std::string* 
         if (!valid)
             return Fail(error, std::string("the marker ") + kMarkerNames[k] + " names mass " +
                                    to_string(index) + ", but the model has " + MassCount(masses));
+    }
+    return true;
+}
+
+bool CheckModelNumbers(const Model& model, std::string* error) {
+    using std::to_string;
+    for (int i = 0; i < model.masses.count(); ++i) {
+        const Mass& m = model.masses[i];
+        const std::string name = "Mass " + to_string(i) + ": ";
+        // A fixed mass never moves, so its weight is never used.
+        if (m.fixed != 1 && !(std::isfinite(m.m) && m.m > 0.0))
+            return Fail(error, name + "m must be a positive number");
+        if (!std::isfinite(m.z0)) return Fail(error, name + "z0 must be a finite number");
+        if (!std::isfinite(m.v0)) return Fail(error, name + "v0 must be a finite number");
+    }
+    for (int i = 0; i < model.links.count(); ++i) {
+        const Link& link = model.links[i];
+        const std::string name = "Link " + to_string(i) + ": ";
+        if (!std::isfinite(link.stiffness))
+            return Fail(error, name + "stiffness must be a finite number");
+        if (!std::isfinite(link.damping)) return Fail(error, name + "damping must be a finite number");
     }
     return true;
 }

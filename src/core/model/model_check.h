@@ -26,4 +26,10 @@ bool CheckCollectionParameters(const char* name, int count, int limit, int delta
 // masses and the six marker indices (0 is valid in a model without masses).
 bool CheckModel(const Model& model, const SettingsBlock& settings, std::string* error);
 
+// Checks the numbers the engine computes with: every moving mass's m is a
+// positive number, every mass's z0 and v0 and every link's stiffness and
+// damping are finite. The reason names the element by its position, e.g.
+// "Mass 12: m must be a positive number"; it is shown as it stands.
+bool CheckModelNumbers(const Model& model, std::string* error);
+
 } // namespace kymata

@@ -249,14 +249,8 @@ void RenderOptionsDialog::Search() {
         const int code = hooks_.readHeader(path, header);
         if (code != kPlayOk) {
             if (hooks_.showPlayError) hooks_.showPlayError(this, code);
-        } else if (header.channels() != 2 || header.bitsPerSample() != 16) {
-            Error(QStringLiteral("It should be a stereo 16bit File !"));
-        } else if (header.samplesPerSec() == 0 || header.samplesPerSec() > 65535) {
-            // The stored rate has 16 bits; cutting 96000 Hz to them would render
-            // the input at 30464 Hz.
-            Error(QStringLiteral("The sample rate of this file (%1 Hz) cannot be used: "
-                                 "it must lie between 1 and 65535 Hz.")
-                      .arg(header.samplesPerSec()));
+        } else if (const std::string problem = RenderInputProblem(header); !problem.empty()) {
+            Error(QString::fromStdString(problem));
         } else if (!work_.SetInputFile(path)) {
             Error(QStringLiteral("The path of this file is too long to be stored with the "
                                  "model (at most %1 bytes):\n%2")

@@ -6,6 +6,9 @@
 #include "core/engine/engine_arrays.h"
 #include "core/engine/silence_reason.h"
 #include "core/engine/simulation.h"
+#include "core/engine/working_folder.h"
+#include "core/model/file_io.h"
+#include "core/model/model_check.h"
 #include "gui/app/app_state.h"
 #include "gui/app/command_ids.h"
 #include "gui/app/message_box.h"
@@ -14,7 +17,6 @@
 #include "gui/audio/show_play_error.h"
 #include "gui/dialogs/curve_dialog.h"
 #include "gui/dialogs/render_options_dialog.h"
-#include "gui/editor/file_copy.h"
 #include "gui/editor/render_services.h"
 #include "gui/editor/render_watch.h"
 #include "gui/editor/tool_palette.h"
@@ -180,8 +182,11 @@ int EditorWindow::renderToRam() {
         watch.SetCursor(RenderCursor::kHourglass);
         EngineArrays* arrays = engineArrays();
         const RenderOptions options = settings().renderOptions;
-        const LoadResult loaded =
-            arrays ? arrays->LoadModel(options.sampleRate, model(), settings()) : LoadResult::kOk;
+        std::string badNumber;
+        const bool numbersOk = CheckModelNumbers(model(), &badNumber);
+        const LoadResult loaded = arrays && numbersOk
+                                      ? arrays->LoadModel(options.sampleRate, model(), settings())
+                                      : LoadResult::kOk;
         // The engine has its own copy now. Cleared before the run, so that a
         // change made while it runs asks for the next render.
         setNeedsRender(false);
@@ -189,6 +194,11 @@ int EditorWindow::renderToRam() {
             watch.Finish();
             ShowMessageBox(this, QStringLiteral("Not enough memory to render the model."),
                            RenderCaption(), QMessageBox::Critical);
+            result = kRenderNotStarted;
+        } else if (!numbersOk) {
+            watch.Finish();
+            ShowMessageBox(this, QString::fromStdString(badNumber), RenderCaption(),
+                           QMessageBox::Critical);
             result = kRenderNotStarted;
         } else if (loaded != LoadResult::kOk) {
             watch.Finish();
@@ -223,7 +233,7 @@ int EditorWindow::renderToRam() {
     if (play) {
         // The player's result is not the render's: a sound that cannot be
         // played is still rendered (and Render to Disk still copies it).
-        const int code = PlayRenderedFile(kTempWaveFile);
+        const int code = PlayRenderedFile(TempWavePath());
         ShowPlayError(self, code);
     }
     if (self) self->refreshTitle();
@@ -240,14 +250,14 @@ void EditorWindow::renderToDisk() {
     setNeedsRender(true);
     if (renderToRam() != kRenderOk || !self) return;
     // Rendering cleared needs-render (unless the model changed meanwhile).
-    QString error;
-    if (CopyFileSafely(QString::fromLatin1(kTempWaveFile), path, &error)) return;
+    std::string error;
+    if (ReplaceFileWithCopy(QFile::encodeName(path).toStdString(), TempWavePath(), &error)) return;
     // The sound is rendered but not where the user wanted it: say so, and let
     // the next render start afresh.
     setNeedsRender(true);
     ShowMessageBox(this,
                    QStringLiteral("The sound could not be written to\n%1\n\n%2")
-                       .arg(QDir::toNativeSeparators(path), error),
+                       .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(error.c_str())),
                    RenderCaption(), QMessageBox::Critical);
 }
 

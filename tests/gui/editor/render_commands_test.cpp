@@ -4,14 +4,19 @@
 #include "commands_fixture.h"
 
 #include "core/engine/simulation.h"
+#include "core/engine/working_folder.h"
 
 #include "tests/gui/dialogs/modal_answer.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QTimer>
 
 #include <cstring>
+#include <limits>
+
+#include <sys/stat.h>
 
 namespace kymata::test {
 namespace {
@@ -260,6 +265,58 @@ TEST_F(CommandsTest, AModelTheEngineRefusesIsReportedNotRendered) {
     EXPECT_EQ(boxes[0].caption, "Render");
     EXPECT_TRUE(plays.empty());
     EXPECT_FALSE(QFile::exists(kTempWaveFile));
+}
+
+TEST_F(CommandsTest, NumbersTheEngineCannotUseAreNamedNotRendered) {
+    AddModel();
+    doc->model().masses[2].m = std::numeric_limits<double>::quiet_NaN();
+    frame->dispatchCommand(kRenderRam);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Mass 2: m must be a positive number");
+    EXPECT_EQ(boxes[0].caption, "Render");
+    EXPECT_TRUE(plays.empty());
+}
+
+// The working files live where the program put them, and Render to RAM, the
+// replay and Render to Disk all take them from there.
+TEST_F(CommandsTest, RenderCommandsUseTheWorkingFolder) {
+    ASSERT_TRUE(QDir().mkdir(path("work")));
+    SetWorkingFolder(path("work").toStdString());
+    AddModel();
+    frame->dispatchCommand(kRenderRam);
+    frame->dispatchCommand(kRenderRam);
+    const QString out = path("sound.wav");
+    dialogAnswers.push_back(out);
+    frame->dispatchCommand(kRenderDisk);
+    SetWorkingFolder({});
+    ASSERT_EQ(plays.size(), 3u);
+    for (const PlayedFile& played : plays)
+        EXPECT_EQ(played.path, path("work/KYMTEMP.WAV").toStdString());
+    ExpectRendered(plays[0].bytes);
+    EXPECT_EQ(ReadFile(out), plays[2].bytes);
+    EXPECT_FALSE(QFile::exists(kTempWaveFile));
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Render to Disk onto a FIFO is refused and leaves it; through a link it
+// writes the file the link names.
+TEST_F(CommandsTest, RenderToDiskRefusesWhatIsNoPlainFileAndWritesThroughLinks) {
+    AddModel();
+    const QString fifo = path("fifo.wav");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    dialogAnswers.push_back(fifo);
+    frame->dispatchCommand(kRenderDisk);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains("not a regular file")) << boxes[0].text.toStdString();
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+
+    ASSERT_TRUE(QFile::link(path("real.wav"), path("link.wav")));
+    dialogAnswers.push_back(path("link.wav"));
+    frame->dispatchCommand(kRenderDisk);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(QFileInfo(path("link.wav")).isSymLink());
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_EQ(ReadFile(path("real.wav")), plays[1].bytes);
 }
 
 } // namespace

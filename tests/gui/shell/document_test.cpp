@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <limits>
+
 namespace kymata::test {
 namespace {
 
@@ -182,6 +184,23 @@ TEST_F(ShellTest, DamagedOrMissingFileSaysWhyAndLeavesNoWindow) {
         EXPECT_EQ(boxes[0].caption, "Error");
         EXPECT_TRUE(boxes[0].text.contains(path(name))) << boxes[0].text.toStdString();
     }
+}
+
+// A file with a number the engine cannot compute with is refused, naming the
+// element, as a damaged one is.
+TEST_F(ShellTest, HostileNumbersAreRefusedNamingTheElement) {
+    EditorWindow* good = frame->newDocument();
+    AddString(*good);
+    good->model().links[0].stiffness = std::numeric_limits<double>::infinity();
+    ASSERT_TRUE(good->writeTo(path("hostile.kym")));
+    boxes.clear();
+    EditorWindow* doc = frame->openDocument(path("hostile.kym"));
+    EXPECT_EQ(doc->fileName(), "Untitled");
+    EXPECT_TRUE(doc->model().masses.empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_TRUE(boxes[0].text.contains("Link 0: stiffness must be a finite number"))
+        << boxes[0].text.toStdString();
 }
 
 TEST_F(ShellTest, FailedSaveIsReportedAndTheDocumentStaysChanged) {

@@ -1,0 +1,36 @@
+#pragma once
+// A folder of this process's own for its working files, readable by this user
+// only. It is made under $XDG_RUNTIME_DIR/kymata, else $XDG_CACHE_HOME/kymata,
+// else ~/.cache/kymata, else the temporary folder, and removed with everything
+// in it when the object goes. A process that ends without that (killed, or
+// crashed) leaves its folder behind: the next one made removes it, since its
+// owner no longer holds the folder's lock.
+#include <memory>
+#include <string>
+
+namespace kymata::platform {
+
+class WorkFolder {
+public:
+    // Makes the folder in the first usable place above; null with the reason in
+    // *error when none is usable.
+    static std::unique_ptr<WorkFolder> Create(std::string* error);
+    // The same under parent (made when missing), e.g. for tests.
+    static std::unique_ptr<WorkFolder> CreateIn(const std::string& parent, std::string* error);
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // Removes the folders under parent whose processes have gone; returns how
+    // many. Done by CreateIn too.
+    static int RemoveLeftovers(const std::string& parent);
+
+private:
+    WorkFolder(std::string path, int lockFd) : path_(std::move(path)), lockFd_(lockFd) {}
+    std::string path_;
+    int lockFd_;
+};
+
+} // namespace kymata::platform
