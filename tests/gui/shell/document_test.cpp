@@ -194,9 +194,8 @@ TEST_F(ShellTest, HostileNumbersAreRefusedNamingTheElement) {
     good->model().links[0].stiffness = std::numeric_limits<double>::infinity();
     ASSERT_TRUE(good->writeTo(path("hostile.kym")));
     boxes.clear();
-    EditorWindow* doc = frame->openDocument(path("hostile.kym"));
-    EXPECT_EQ(doc->fileName(), "Untitled");
-    EXPECT_TRUE(doc->model().masses.empty());
+    EXPECT_EQ(frame->openDocument(path("hostile.kym")), nullptr);
+    EXPECT_EQ(windows().size(), 1); // the one that wrote it
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_TRUE(boxes[0].text.contains("Link 0: stiffness must be a finite number"))
