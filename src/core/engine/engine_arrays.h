@@ -2,6 +2,7 @@
 // The engine tables: a copy of one model in flat arrays and the integration step
 // that advances it one sample at a time. Knows nothing of files or windows.
 #include "core/engine/curve_eval.h"
+#include "core/engine/engine_kernel.h"
 #include "core/model/curve.h"
 #include "core/model/model.h"
 #include "core/model/settings_block.h"
@@ -80,11 +81,11 @@ public:
     // Mass queries by model position; a position outside the model reads 0.
     double x(int i) const { return Valid(i) ? x_[Index(i)] : 0.0; }
     double y(int i) const { return Valid(i) ? y_[Index(i)] : 0.0; }
-    double z(int i) const { return Valid(i) ? state_[Row(i)].z : 0.0; }
-    double zPrev(int i) const { return Valid(i) ? state_[Row(i)].zPrev : 0.0; }
-    double invMassDt2(int i) const { return Valid(i) ? invMassDt2_[Row(i)] : 0.0; }
+    double z(int i) const { return Valid(i) ? kernel_.z(i) : 0.0; }
+    double zPrev(int i) const { return Valid(i) ? kernel_.zPrev(i) : 0.0; }
+    double invMassDt2(int i) const { return Valid(i) ? kernel_.invMassDt2(i) : 0.0; }
     // Sum of the link forces on mass i in the last step, newton.
-    double forceAccumulator(int i) const { return Valid(i) ? force_[Row(i)] : 0.0; }
+    double forceAccumulator(int i) const { return Valid(i) ? kernel_.force(i) : 0.0; }
     // Elongation z[i] - z[j].
     double Elongation(int i, int j) const { return z(i) - z(j); }
     // Relative motion during the last sample: (z[i] - zPrev[i]) - (z[j] - zPrev[j]).
@@ -101,77 +102,22 @@ public:
 private:
     EngineArrays();
 
-    struct alignas(16) MassPair {
-        double z;     // displacement now, metres
-        double zPrev; // displacement one sample earlier
-    };
-    // Springs (Norm, Energy) and Hammer links: everything one force needs.
-    struct LinearLink {
-        double negK;  // -kTotal
-        double zRate; // damping term
-        std::int32_t a;
-        std::int32_t b;
-    };
-    struct BowLink {
-        std::int32_t a;
-        std::int32_t b;
-        std::int32_t table; // into curves_
-    };
-    struct GumLink {
-        double zRate;
-        std::int32_t a;
-        std::int32_t b;
-        std::int32_t table;
-    };
-    // Masses with the same number of link ends lie side by side in the mass
-    // tables and are integrated as one run.
-    struct DegreeRun {
-        std::int32_t degree;
-        std::int32_t first; // table rows first .. end - 1
-        std::int32_t end;
-        std::int32_t slotBase; // into slots_, degree entries per mass
-    };
-
     bool Valid(int i) const { return i >= 0 && i < massCount_; }
     static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
-    // The table row of model position i.
-    std::size_t Row(int i) const { return static_cast<std::size_t>(row_[Index(i)]); }
     void Clear();
-    void Prepare(const Model& model);
-    void IntegrateMasses();
 
     int fs_ = 0;
     double fsReal_ = 0.0;
     int massCount_ = 0;
     int linkCount_ = 0;
     std::array<std::int32_t, 6> ioIndices_{}; // model positions
-    std::array<std::int32_t, 4> ioRows_{};    // the inputs' and outputs' table rows
+    std::array<std::size_t, 4> ioRows_{};     // the inputs' and outputs' kernel rows
 
-    // The mass tables by field, their rows ordered by the masses' number of link
-    // ends (row_ maps a model position to its row) so that the integration
-    // walks them in order. z and zPrev side by side: one load fetches both.
-    std::vector<MassPair> state_;
-    std::vector<double> invMassDt2_;
-    std::vector<double> force_;
-    std::vector<std::int32_t> row_;
     std::vector<double> x_; // by model position, for the 3D view
     std::vector<double> y_;
     std::vector<LinkCoefficients> links_; // model positions, for the 3D view
-
-    // Prepared by LoadModel for the step; masses named by table row. Every link
-    // owns two adjacent force slots in contrib_ (the force on its first and on
-    // its second mass); each mass sums its slots in link-table order, so the
-    // sums are exactly those of a scattered accumulation, without its stores.
-    std::vector<LinearLink> springs_;
-    std::vector<LinearLink> hammers_;
-    std::vector<BowLink> bows_;
-    std::vector<GumLink> gums_;
-    std::vector<CurveTable> curves_;
-    std::vector<double> contrib_;
-    std::vector<std::int32_t> slots_; // contrib_ positions, per mass in link order
-    std::vector<DegreeRun> runs_;
-    std::vector<std::int32_t> scratch_;   // for LoadModel: per mass
-    std::vector<std::int32_t> slotOfEnd_; // for LoadModel: contrib_ slot of each link end
+    std::vector<CurveTable> curves_;      // of the Bow and Gum links, in link order
+    EngineKernel kernel_;
 };
 
 } // namespace kymata

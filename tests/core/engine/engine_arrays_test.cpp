@@ -167,24 +167,30 @@ TEST(EngineArrays, CoefficientsFollowTheSampleRate) {
 }
 
 // The optimised step against the plain loop: every sample and every state
-// value identical to the bit, for models with every link type and with inputs.
+// value identical to the bit, for models with every link type and with inputs,
+// random networks and strings (with a few random links across them).
 TEST(EngineArrays, StepGivesExactlyThePlainAlgorithm) {
+    using Builder = void (*)(unsigned, int, int, Model&, SettingsBlock&);
     struct Case {
+        Builder build;
         unsigned seed;
         int masses;
         int links;
         int fs;
     };
-    const Case cases[] = {{1, 3, 4, 22050},      {2, 12, 40, 22050},     {3, 60, 200, 44100},
-                          {4, 300, 1025, 11025}, {5, 1297, 1025, 22050}, {6, 8, 0, 22050}};
+    const Builder random = testing::RandomModel, strings = testing::RandomStrings;
+    const Case cases[] = {{random, 1, 3, 4, 22050},      {random, 2, 12, 40, 22050},
+                          {random, 3, 60, 200, 44100},   {random, 4, 300, 1025, 11025},
+                          {random, 5, 1297, 1025, 22050}, {random, 6, 8, 0, 22050},
+                          {strings, 7, 40, 0, 44100},    {strings, 8, 301, 5, 44100},
+                          {strings, 9, 1000, 25, 22050}};
     for (const Case& c : cases) {
         Model model;
         model.masses.setParameters(20, 20, EngineArrays::kMassCapacity);
         model.links.setParameters(20, 20, EngineArrays::kLinkCapacity);
         SettingsBlock settings;
-        testing::RandomModel(c.seed, c.masses, c.links, model, settings);
+        c.build(c.seed, c.masses, c.links, model, settings);
         ASSERT_EQ(model.masses.count(), c.masses);
-        ASSERT_EQ(model.links.count(), c.links);
         auto arrays = Load(c.fs, model, settings);
         reference::Engine plain(c.fs, model, settings);
         std::mt19937 rng(c.seed);

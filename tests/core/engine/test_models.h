@@ -69,6 +69,37 @@ inline void RandomModel(unsigned seed, int masses, int links, Model& model,
     settings.SetMarkerIndices(io);
 }
 
+// Strings: chains of masses between fixed ends, each link joining a mass to the
+// next, as the step's chain loops see them (Norm and Energy, stretches of
+// reversed links, a string without fixed ends), then links random links of
+// every type on top, which break the chains where they add a link end.
+inline void RandomStrings(unsigned seed, int masses, int links, Model& model,
+                          SettingsBlock& settings) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int i = 0; i < masses; ++i)
+        model.masses.insert(MakeMass(10.0 + 90.0 * unit(rng), 4.0 * unit(rng) - 2.0,
+                                     0.1 * unit(rng) - 0.05, i == 0 || i == masses / 2));
+    // Two strings, 0 .. masses/2 and masses/2 + 1 .. masses - 1.
+    for (int i = 0; i + 1 < masses; ++i) {
+        if (i == masses / 2) continue;
+        const std::uint8_t type = unit(rng) < 0.1 ? kLinkEnergy : kLinkNorm;
+        const bool reverse = (i / 13) % 3 == 1;
+        model.links.insert(MakeLink(i, i + 1, type, type == kLinkEnergy ? 0.01 : unit(rng),
+                                    type == kLinkEnergy ? 1.0 : 200.0 * unit(rng), reverse));
+    }
+    std::uniform_int_distribution<int> mass(0, masses - 1);
+    std::uniform_int_distribution<int> type(0, 7);
+    for (int j = 0; j < links; ++j)
+        model.links.insert(MakeLink(mass(rng), mass(rng), static_cast<std::uint8_t>(type(rng)),
+                                    unit(rng), 100.0 * unit(rng), unit(rng) < 0.5,
+                                    RandomCurve(rng, true)));
+    std::array<std::int32_t, 6> io;
+    for (std::int32_t& i : io)
+        i = mass(rng);
+    settings.SetMarkerIndices(io);
+}
+
 // The largest model the editor allows: a 36 x 36 plate of masses (the rim
 // fixed) with 1024 links between neighbours, mostly springs with some of every
 // other type (or springs only), inputs and outputs near the middle.
