@@ -49,8 +49,7 @@ struct CliCase {
 
 class PluginMatchesCli : public PluginFixture, public ::testing::WithParamInterface<CliCase> {};
 
-// Waits for kymata-cli render --midi.
-TEST_P(PluginMatchesCli, DISABLED_SampleForSampleInBlocksOfChangingSize) {
+TEST_P(PluginMatchesCli, SampleForSampleInBlocksOfChangingSize) {
     const CliCase& c = GetParam();
     const std::string songFile = WriteSong(TestSong());
     const Stereo expected = RenderWithCli(model_, songFile, c.cliArgs);
