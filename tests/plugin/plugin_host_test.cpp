@@ -145,6 +145,43 @@ TEST_F(PluginFixture, StateMovesWithTheProjectAndRestoresTheSameSound) {
     EXPECT_TRUE(host_->LogLines().empty());
 }
 
+TEST_F(PluginFixture, AStateWhoseModelIsGoneSaysSoAndKeepsThePath) {
+    const fs::path project = dir_ / "project";
+    fs::create_directories(project);
+    const fs::path model = project / "model.kym";
+    fs::copy_file(model_, model);
+    {
+        HostedPlugin plugin(*host_, Plugin(), kSongRate, HostedPlugin::Worker::kThread);
+        ASSERT_TRUE(LoadModel(plugin, model.string()));
+        lilv_state_free(plugin.SaveState(project.string()));
+    }
+    fs::remove(model);
+
+    LilvState* state = lilv_state_new_from_file(host_->world(), host_->map(), nullptr,
+                                                (project / "state.ttl").c_str());
+    ASSERT_NE(state, nullptr);
+    HostedPlugin plugin(*host_, Plugin(), kSongRate, HostedPlugin::Worker::kThread);
+    ASSERT_TRUE(plugin.ok());
+    host_->ClearLog();
+    plugin.RestoreState(state);
+    lilv_state_free(state);
+    const auto lines = host_->LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(model.string()), std::string::npos) << lines[0];
+    const Stereo out = Play(plugin, TestSong(), 30000, {1000});
+    EXPECT_TRUE(std::all_of(out.left.begin(), out.left.end(), [](float s) { return s == 0; }));
+
+    // Saved again, the project still names it.
+    const fs::path again = dir_ / "again";
+    fs::create_directories(again);
+    LilvState* resaved = plugin.SaveState(again.string());
+    ASSERT_NE(resaved, nullptr);
+    lilv_state_free(resaved);
+    std::ifstream saved(again / "state.ttl");
+    const std::string text((std::istreambuf_iterator<char>(saved)), {});
+    EXPECT_NE(text.find("model.kym"), std::string::npos) << text;
+}
+
 TEST_F(PluginFixture, SilentUntilAModelIsLoaded) {
     HostedPlugin plugin(*host_, Plugin(), kSongRate, HostedPlugin::Worker::kThread);
     ASSERT_TRUE(plugin.ok());
