@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -242,6 +243,8 @@ bool EditorWindow::canClose() {
 void EditorWindow::closeEvent(QCloseEvent* event) {
     if (closeApproved_ || canClose()) {
         closeApproved_ = true;
+        // The board goes quiet with the document it plays.
+        stopDsp();
         closeViews();
         event->accept();
     } else {
@@ -262,7 +265,8 @@ void EditorWindow::documentChanged(bool soundChanged) {
 }
 
 void EditorWindow::refreshTitle() {
-    const QString title = document_.modified() ? fileName_ + QStringLiteral(" *") : fileName_;
+    QString title = document_.modified() ? fileName_ + QStringLiteral(" *") : fileName_;
+    if (runsOnDsp()) title += QStringLiteral(" - playing on the DSP (Space or Escape stops)");
     if (windowTitle() != title) setWindowTitle(title);
 }
 
@@ -294,6 +298,7 @@ void EditorWindow::childActivated() {
     applyMenuStates();
     if (hooks().applyConverterSettings) hooks().applyConverterSettings(*this);
     if (hooks().activated) hooks().activated(*this);
+    showDspButton();
     // KYMTEMP.WAV may hold another document's sound now.
     setNeedsRender(true);
 }
@@ -449,6 +454,10 @@ void EditorWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void EditorWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && runsOnDsp()) {
+        stopDsp();
+        return;
+    }
     if (!tools_->keyPress(*this, event)) QAbstractScrollArea::keyPressEvent(event);
 }
 

@@ -106,7 +106,16 @@ public:
     // 150, 802 to 806 and 810; false for every other number.
     bool handleRenderCommand(int number);
     void editDefaultGraph();   // 150
-    void renderOnDsp();        // 802
+    // 802: sends the model to the board, which plays it until Space (802
+    // again) or Escape stops it; the title and palette button 12 show it.
+    void renderOnDsp();
+    // Silences the board (it is reset and its program loaded again), then
+    // sends this document's converter settings and default curve.
+    void stopDsp();
+    // Whether the board plays this document's model (one document at a time).
+    bool runsOnDsp() const;
+    // Palette button 12 held down exactly while this document plays on the board.
+    void showDspButton();
     void editConverter();      // 803, AD/DA
     void editRenderOptions();  // 804
     void renderToDisk();       // 805

@@ -131,10 +131,51 @@ void EditorWindow::editDefaultGraph() {
     if (hooks().downloadModel) hooks().downloadModel(*this);
 }
 
+namespace {
+
+// The document whose model the board plays, if any.
+QPointer<EditorWindow>& DspRunner() {
+    static QPointer<EditorWindow> runner;
+    return runner;
+}
+
+} // namespace
+
+bool EditorWindow::runsOnDsp() const {
+    return DspRunner() == this;
+}
+
 void EditorWindow::renderOnDsp() {
     if (!DspPresent() || model().masses.empty()) return;
-    PressedButton button(*this, kDspButton);
-    if (hooks().downloadModel) hooks().downloadModel(*this);
+    if (runsOnDsp()) {
+        stopDsp();
+        return;
+    }
+    {
+        PressedButton button(*this, kDspButton);
+        if (hooks().downloadModel) hooks().downloadModel(*this);
+    }
+    // What the download sends: a model of two masses and a link at least.
+    if (model().masses.count() < 2 || model().links.empty()) return;
+    QPointer<EditorWindow> previous = DspRunner();
+    DspRunner() = this;
+    if (previous) previous->refreshTitle();
+    ShowButton(*this, kDspButton, true);
+    refreshTitle();
+}
+
+void EditorWindow::showDspButton() {
+    ShowButton(*this, kDspButton, runsOnDsp());
+}
+
+void EditorWindow::stopDsp() {
+    if (!runsOnDsp()) return;
+    DspRunner() = nullptr;
+    ShowButton(*this, kDspButton, false);
+    refreshTitle();
+    frame().dspReset(true);
+    if (hooks().applyConverterSettings) hooks().applyConverterSettings(*this);
+    if (hooks().downloadCurveTable) hooks().downloadCurveTable(*this);
 }
 
 void EditorWindow::editConverter() {

@@ -7,6 +7,7 @@
 #include "gui/dsp/dsp_system.h"
 #include "gui/editor/fader_panel.h"
 #include "gui/editor/fader.h"
+#include "gui/editor/tool_palette.h"
 #include "gui/editor/editor_window.h"
 #include "core/model/model_file.h"
 
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QRadioButton>
@@ -265,6 +267,54 @@ TEST_F(DspDesktop, FilesNamedAtStartReachTheBoardAfterItsQuietReset) {
     // Once the reset has run, files open at once.
     frame->openAtStart({path});
     EXPECT_EQ(frame->mdiArea()->subWindowList().size(), 2);
+}
+
+TEST_F(DspDesktop, RenderOnDspShowsThatItPlaysAndSpaceOrEscapeStopsIt) {
+    ShipProgram();
+    Start(PortBackend::Emulated);
+    frame->show();
+    frame->dspReset(true);
+    ASSERT_TRUE(DspPresent());
+    auto* palette = qobject_cast<ToolPalette*>(frame->toolPalette());
+    ASSERT_NE(palette, nullptr);
+    EditorWindow* doc = frame->newDocument();
+    doc->model().masses.insert(NewMass(10, 10, true));
+    doc->model().masses.insert(NewMass(40, 10, false));
+    doc->model().links.insert(NewLink(0, 1, DefaultCurve()));
+    for (const char* stop : {"Space", "Escape"}) {
+        frame->dispatchCommand(802);
+        EXPECT_TRUE(doc->runsOnDsp()) << stop;
+        EXPECT_TRUE(palette->isPressed(12)) << stop;
+        EXPECT_TRUE(doc->windowTitle().contains("playing on the DSP")) << stop;
+        EXPECT_TRUE(board().dsp().realtime().hasModel()) << stop;
+        if (QString(stop) == "Space") {
+            frame->dispatchCommand(802);
+        } else {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(doc, &escape);
+        }
+        EXPECT_FALSE(doc->runsOnDsp()) << stop;
+        EXPECT_FALSE(palette->isPressed(12)) << stop;
+        EXPECT_EQ(doc->windowTitle(), "Untitled") << stop;
+        // Stopped: the board was reset and runs its program again, with no model.
+        EXPECT_TRUE(DspPresent());
+        EXPECT_EQ(board().state(), EmulatedBoard::State::Running);
+        EXPECT_FALSE(board().dsp().realtime().hasModel()) << stop;
+    }
+
+    // A second document that starts takes the board over; the first one's
+    // title says so no more.
+    frame->dispatchCommand(802);
+    EditorWindow* other = frame->newDocument();
+    other->model() = doc->model();
+    frame->dispatchCommand(802);
+    EXPECT_TRUE(other->runsOnDsp());
+    EXPECT_FALSE(doc->runsOnDsp());
+    EXPECT_EQ(doc->windowTitle(), "Untitled");
+    EXPECT_TRUE(palette->isPressed(12));
+    // Back to the first: its button is not held.
+    frame->mdiArea()->setActiveSubWindow(frame->mdiArea()->subWindowList().first());
+    EXPECT_FALSE(palette->isPressed(12));
 }
 
 } // namespace
