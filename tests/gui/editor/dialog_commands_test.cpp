@@ -202,6 +202,10 @@ TEST_F(DialogCommandsTest, RenderOnDspNeedsTheDspAndAMassAndHoldsButton12) {
     EXPECT_EQ(sent, 1);
     ASSERT_NE(palette(), nullptr);
     EXPECT_TRUE(pressedWhileSending);
+    // The board plays the model now: the button stays down until 802 again stops it.
+    EXPECT_TRUE(palette()->isPressed(12));
+    frame->dispatchCommand(kRenderDsp);
+    EXPECT_EQ(sent, 1);
     EXPECT_FALSE(palette()->isPressed(12));
     EXPECT_FALSE(doc->isModified());
 }
