@@ -3,11 +3,11 @@
 #include "core/engine/working_folder.h"
 #include "gui/app/app_settings.h"
 #include "gui/app/app_state.h"
+#include "gui/app/dsp_setup.h"
 #include "gui/app/instance_channel.h"
-#include "gui/app/message_box.h"
 #include "gui/app/main_window.h"
+#include "gui/app/message_box.h"
 #include "gui/app/single_instance.h"
-#include "gui/dsp/dsp_commands.h"
 #include "gui/dsp/dsp_system.h"
 #include "platform/work_folder.h"
 

@@ -23,6 +23,10 @@ public:
     // Called once the frame has decided the window goes without asking again
     // (after Close all or Exit asked every child).
     virtual void approveClose() = 0;
+
+    // "UpDateAcc": fader 1 or 2 of the fader panel moved to value (-1..1),
+    // while this child is the active one.
+    virtual void faderMoved(int /*fader*/, double /*value*/) {}
 };
 
 } // namespace kymata

@@ -12,11 +12,12 @@
 #include "gui/app/help_window.h"
 #include "gui/app/key_table.h"
 #include "gui/app/menu_table.h"
+#include "gui/app/view3d_commands.h"
 #include "gui/audio/file_dialog.h"
-#include "gui/editor/panel_setup.h"
 #include "gui/editor/editor_window.h"
+#include "gui/editor/fader_panel.h"
+#include "gui/editor/tool_palette.h"
 #include "gui/view3d/view3d_window.h"
-#include "gui/view3d/view3d_commands.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -59,7 +60,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(mdiArea_);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, &MainWindow::childWasActivated);
     new FocusReturn(*this, *mdiArea_);
-    CreateFloatingPanels(*this);
+    createFloatingPanels();
 
     buildMenus();
     buildKeys();
@@ -73,7 +74,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     App().openEditorCount = 0;
     updateDocumentGroup();
     set3dGroupEnabled(false);
-    InstallView3dCommands();
 }
 
 MainWindow::~MainWindow() {
@@ -300,14 +300,73 @@ ChildWindow* MainWindow::activeChild() const {
     return dynamic_cast<ChildWindow*>(activeChildWidget());
 }
 
+void MainWindow::createFloatingPanels() {
+    auto* palette = new ToolPalette(mdiArea_);
+    connect(palette, &ToolPalette::command, this, &MainWindow::dispatchCommand);
+    setToolPalette(palette);
+
+    auto* faders = new FaderPanel(mdiArea_);
+    // "UpDateAcc" goes to the active window only.
+    connect(faders, &FaderPanel::faderMoved, this, [this](int number, double value) {
+        if (ChildWindow* child = activeChild()) child->faderMoved(number, value);
+    });
+    setFaderPanel(faders);
+}
+
+EditorWindow* MainWindow::createDocument(const QString& fileName) {
+    auto* doc = new EditorWindow(fileName, clipboard_, engineArrays_.get(),
+                                 qobject_cast<ToolPalette*>(toolPalette_));
+    connectDocument(doc);
+    doc->open();
+    return doc;
+}
+
+void MainWindow::connectDocument(EditorWindow* doc) {
+    connect(doc, &EditorWindow::activated, this, &MainWindow::documentActivated);
+    // Only the active document speaks for the menu (or any, while none is active).
+    const auto speaksForMenu = [this, doc] {
+        QWidget* active = activeChildWidget();
+        return active == nullptr || active == doc;
+    };
+    connect(doc, &EditorWindow::commandEnabled, this,
+            [this, speaksForMenu](int number, bool enabled) {
+                if (speaksForMenu()) setCommandEnabled(number, enabled);
+            });
+    connect(doc, &EditorWindow::commandChecked, this,
+            [this, speaksForMenu](int number, bool checked) {
+                if (speaksForMenu()) setCommandChecked(number, checked);
+            });
+    connect(doc, &EditorWindow::needsRenderChanged, this, [this](bool needsRender) {
+        if (auto* palette = qobject_cast<ToolPalette*>(toolPalette_))
+            palette->showRenderState(needsRender);
+    });
+    connect(doc, &EditorWindow::modelToDsp, this, &MainWindow::modelToDsp);
+    connect(doc, &EditorWindow::curveTableToDsp, this, &MainWindow::curveTableToDsp);
+    connect(doc, &EditorWindow::converterSettingsToDsp, this, &MainWindow::converterSettingsToDsp);
+    connect(doc, &EditorWindow::dspResetRequested, this, [this] { dspReset(true); });
+    connect(doc, &EditorWindow::view3dRequested, this,
+            [this](EditorWindow* window) { OpenView3d(*window, *this); });
+    connect(doc, &EditorWindow::savedAs, this, &MainWindow::rememberRecentFile);
+    connect(doc, &EditorWindow::openEditorsChanged, this, &MainWindow::updateDocumentGroup);
+}
+
+void MainWindow::documentActivated() {
+    if (faderPanel_) faderPanel_->raise();
+    if (toolPalette_) toolPalette_->raise();
+    set3dGroupEnabled(false);
+    setDocumentGroupEnabled(true);
+    if (auto* palette = qobject_cast<ToolPalette*>(toolPalette_))
+        palette->setMode(ToolPalette::kEditorMode);
+}
+
 EditorWindow* MainWindow::newDocument() {
-    auto* doc = new EditorWindow(*this, EditorWindow::kUntitled);
+    EditorWindow* doc = createDocument(QString::fromLatin1(EditorWindow::kUntitled));
     addChild(doc);
     return doc;
 }
 
 EditorWindow* MainWindow::openDocument(const QString& path) {
-    auto* doc = new EditorWindow(*this, path);
+    EditorWindow* doc = createDocument(path);
     // The error has been shown; an empty window beside it would only be in the way.
     if (doc->loadFailed()) {
         delete doc;

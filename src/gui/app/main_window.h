@@ -1,8 +1,10 @@
 #pragma once
 // The program's main window: the MDI frame with the menu bar and the keys. It
 // owns what all documents share (the clipboard model, the engine arrays, the
-// tool palette and the fader panel) and routes every command: to the active
-// MDI child first, to itself when the child does not take it.
+// tool palette and the fader panel), routes every command (to the active MDI
+// child first, to itself when the child does not take it) and is the one
+// place where the documents' signals are connected to the rest of the
+// program.
 #include "core/editor/clipboard.h"
 #include "gui/app/help_window.h"
 
@@ -24,6 +26,7 @@ namespace kymata {
 
 class EngineArrays;
 class ChildWindow;
+class Document;
 class EditorWindow;
 
 class MainWindow : public QMainWindow {
@@ -120,6 +123,13 @@ public:
     // The help window if one was opened (it closes with the frame).
     HelpWindow* helpWindow() const { return help_; }
 
+signals:
+    // A document wants the DSP to get its model, its default curve, its
+    // converter settings (the DSP layer connects to these).
+    void modelToDsp(const kymata::Document& document);
+    void curveTableToDsp(const kymata::Document& document);
+    void converterSettingsToDsp(const kymata::Document& document);
+
 protected:
     // The commands the frame itself handles; false for the rest.
     virtual bool handleFrameCommand(int number);
@@ -137,6 +147,15 @@ private:
     void showHelpTopic(int command);
     void showAbout();
     void childWasActivated(QMdiSubWindow* window);
+    // The tool palette and the fader panel, wired to the commands and to the
+    // active child.
+    void createFloatingPanels();
+    // A new editor window for fileName, its signals connected, opened (a
+    // file that fails to load leaves it "Untitled").
+    EditorWindow* createDocument(const QString& fileName);
+    void connectDocument(EditorWindow* doc);
+    // An editor window became active: panels up, menus, palette mode.
+    void documentActivated();
     void restoreActiveChildStates();
     static QRect homeRect(QWidget* panel, QPoint home);
 

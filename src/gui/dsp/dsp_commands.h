@@ -1,31 +1,33 @@
 #pragma once
-// The desktop's DSP commands: DSP Reset (801) for the frame, Render on DSP
-// (802) and AD/DA (803) for the editor window, the sending hooks every editor
-// window calls, and the faders' live values.
+// The desktop's DSP operations: DSP Reset (801), what the editor windows send
+// to the board (model, default curve, converter settings), the AD/DA dialog
+// and the faders' live values. The shell wires them in (gui/app/dsp_setup).
 #include <QString>
+
+class QWidget;
 
 namespace kymata {
 
-class MainWindow;
-class EditorWindow;
+class Document;
+struct ConverterSettings;
 
-// Installs DSP Reset as the frame's reset handler, commands 802 and 803 for
-// every editor window and the editor's download and converter hooks.
-void InstallDspCommands(MainWindow& frame);
-
-// DSP Reset: loads KYMATA.LOD from the frame's program directory (or, when it
-// has none, from the installed data directory) into the board and sets the
-// DSP-present flag from the result; quiet shows no message.
-void DspReset(MainWindow& frame, bool quiet);
+// DSP Reset: loads KYMATA.LOD from programDirectory (or, when it has none,
+// from the installed data directory) into the board and sets the DSP-present
+// flag from the result; quiet shows no message, owner owns the others.
+void DspReset(const QString& programDirectory, QWidget* owner, bool quiet);
 // The program file the reset loads: KYMATA.LOD in directory (a name that
 // differs only in case is taken when the exact one is missing); empty when
 // there is none.
 QString FindDspProgramFile(const QString& directory);
 
-// The sending hooks (nothing is sent while the DSP-present flag is clear).
-void DownloadModelOf(EditorWindow& window);
-void DownloadCurveTableOf(EditorWindow& window);
-void ApplyConverterSettingsOf(EditorWindow& window);
+// What a document sends (nothing while the DSP-present flag is clear).
+void DownloadModelOf(const Document& document);
+void DownloadCurveTableOf(const Document& document);
+void ApplyConverterSettingsOf(const Document& document);
+
+// The AD/DA dialog (DIA_WANDLER) on settings; every change goes to the board
+// at once. True on OK.
+bool RunDspConverterDialog(QWidget* parent, ConverterSettings& settings);
 
 // A fader moved: host command parameter (29 or 30) and the value v in
 // -1..1 as a fraction, when the board is present. A time-out beeps.

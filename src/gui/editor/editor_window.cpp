@@ -4,7 +4,6 @@
 #include "core/model/kym_file.h"
 #include "gui/app/app_state.h"
 #include "gui/app/command_ids.h"
-#include "gui/app/main_window.h"
 #include "gui/app/message_box.h"
 #include "gui/audio/file_dialog.h"
 #include "gui/editor/model_painter.h"
@@ -18,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
-#include <QHash>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -38,8 +36,8 @@ namespace {
 
 using namespace cmd;
 
-// The commands an editor window answers; those whose code is not installed
-// yet are taken and do nothing, so that they never reach the frame.
+// The commands an editor window answers: they never reach the frame, even
+// when the window does nothing with them.
 constexpr int kEditorCommands[] = {
     kSave,        kSaveAs,       kPrint,        kPrinterSetup,  kUndo,     kRedo,
     kCut,         kCopy,         kPaste,        kClear,         kClearKey, kSelectAll,
@@ -49,31 +47,16 @@ constexpr int kEditorCommands[] = {
     kShowF0,
 };
 
-QHash<int, EditorWindow::CommandHandler>& CommandHandlers() {
-    static QHash<int, EditorWindow::CommandHandler> handlers;
-    return handlers;
-}
-
 std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
 } // namespace
 
-EditorWindow::Hooks& EditorWindow::hooks() {
-    static Hooks h;
-    return h;
-}
-
-void EditorWindow::setCommandHandler(int number, CommandHandler handler) {
-    if (handler)
-        CommandHandlers().insert(number, std::move(handler));
-    else
-        CommandHandlers().remove(number);
-}
-
-EditorWindow::EditorWindow(MainWindow& frame, const QString& fileName)
-    : QAbstractScrollArea(nullptr), frame_(frame), fileName_(fileName) {
+EditorWindow::EditorWindow(const QString& fileName, Clipboard& clipboard,
+                           EngineArrays* engineArrays, ToolPalette* palette)
+    : QAbstractScrollArea(nullptr), fileName_(fileName), clipboard_(clipboard),
+      engineArrays_(engineArrays), palette_(palette) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -92,30 +75,27 @@ EditorWindow::EditorWindow(MainWindow& frame, const QString& fileName)
     resize(480, 320);
 
     tools_ = std::make_unique<ToolDispatcher>();
+    refreshTitle();
+}
 
-    if (isUntitled()) {
-        if (hooks().downloadCurveTable) hooks().downloadCurveTable(*this);
-    } else {
+void EditorWindow::open() {
+    if (isUntitled())
+        emit curveTableToDsp(document_);
+    else
         load();
-    }
     refreshTitle();
 
     ++App().openEditorCount;
-    frame_.updateDocumentGroup();
+    counted_ = true;
+    emit openEditorsChanged();
 }
 
 EditorWindow::~EditorWindow() {
     closeViews();
-    --App().openEditorCount;
-    frame_.updateDocumentGroup();
-}
-
-Clipboard& EditorWindow::clipboard() {
-    return frame_.clipboard();
-}
-
-EngineArrays* EditorWindow::engineArrays() const {
-    return frame_.engineArrays();
+    if (counted_) {
+        --App().openEditorCount;
+        emit openEditorsChanged();
+    }
 }
 
 void EditorWindow::load() {
@@ -145,9 +125,9 @@ void EditorWindow::load() {
     }
     viewport()->update();
     applyMenuStates();
-    if (hooks().applyConverterSettings) hooks().applyConverterSettings(*this);
-    if (hooks().downloadModel) hooks().downloadModel(*this);
-    if (hooks().downloadCurveTable) hooks().downloadCurveTable(*this);
+    emit converterSettingsToDsp(document_);
+    emit modelToDsp(document_);
+    emit curveTableToDsp(document_);
     // Loading leaves the document unmodified, with nothing to undo, in need
     // of rendering, whether it succeeded or not.
     document_.setModified(false);
@@ -186,8 +166,6 @@ bool EditorWindow::handleCommand(int number) {
     default:
         break;
     }
-    auto it = CommandHandlers().constFind(number);
-    if (it != CommandHandlers().constEnd()) return (*it)(*this);
     if (handleEditCommand(number)) return true;
     if (handleRenderCommand(number)) return true;
     return std::find(std::begin(kEditorCommands), std::end(kEditorCommands), number) !=
@@ -205,7 +183,7 @@ bool EditorWindow::saveAs() {
     // The views show the document under its old name; they go first.
     closeViews();
     if (!writeTo(path)) return false;
-    frame_.rememberRecentFile(path);
+    emit savedAs(path);
     return true;
 }
 
@@ -275,32 +253,32 @@ void EditorWindow::setNeedsRender(bool needsRender) {
     // Every change passes here (the faders too): the title follows the flag,
     // except while a render shows its progress there.
     if (!App().busyRendering) refreshTitle();
-    if (hooks().needsRenderChanged) hooks().needsRenderChanged(*this, needsRender);
+    emit needsRenderChanged(needsRender);
 }
 
 void EditorWindow::applyMenuStates() {
     if (!App().busyRendering) refreshTitle();
-    // Only the active document speaks for the menu.
-    if (frame_.activeChildWidget() != this && frame_.activeChildWidget() != nullptr) return;
-    frame_.setCommandChecked(kSnapToGrid, settings().snapToGrid != 0);
-    frame_.setCommandChecked(kShowF0, settings().showF0 != 0);
-    frame_.setCommandEnabled(kRenderDsp, DspPresent());
-    frame_.setCommandEnabled(kAdDa, DspPresent());
-    frame_.setCommandEnabled(kUndo, undoAvailable());
-    frame_.setCommandEnabled(kRedo, redoAvailable());
+    emit commandChecked(kSnapToGrid, settings().snapToGrid != 0);
+    emit commandChecked(kShowF0, settings().showF0 != 0);
+    emit commandEnabled(kRenderDsp, DspPresent());
+    emit commandEnabled(kAdDa, DspPresent());
+    emit commandEnabled(kUndo, undoAvailable());
+    emit commandEnabled(kRedo, redoAvailable());
 }
 
 void EditorWindow::childActivated() {
-    if (QWidget* faders = frame_.faderPanel()) faders->raise();
-    if (QWidget* palette = frame_.toolPalette()) palette->raise();
-    frame_.set3dGroupEnabled(false);
-    frame_.setDocumentGroupEnabled(true);
+    emit activated();
     applyMenuStates();
-    if (hooks().applyConverterSettings) hooks().applyConverterSettings(*this);
-    if (hooks().activated) hooks().activated(*this);
+    emit converterSettingsToDsp(document_);
     showDspButton();
     // KYMTEMP.WAV may hold another document's sound now.
     setNeedsRender(true);
+}
+
+void EditorWindow::faderMoved(int fader, double value) {
+    if (!document_.ApplyFader(fader, value)) return;
+    setNeedsRender(true);
+    viewport()->update();
 }
 
 void EditorWindow::toggleSnapToGrid() {
@@ -316,7 +294,8 @@ void EditorWindow::toggleShowF0() {
 }
 
 void EditorWindow::showInfo() {
-    InfoDialog dialog(model().masses.count(), model().links.count(), &frame_);
+    // Owned by the main window, as every dialog of the frame.
+    InfoDialog dialog(model().masses.count(), model().links.count(), window());
     dialog.exec();
 }
 
@@ -366,10 +345,15 @@ void EditorWindow::registerView(QWidget* view) {
 }
 
 void EditorWindow::closeViews() {
-    // 3D views made for this window (their document is this window). While
-    // this window's own subwindow is being destroyed it is listed still, but
-    // is no QMdiSubWindow any more: it must not be touched as one.
-    for (QMdiSubWindow* window : frame_.mdiArea()->subWindowList()) {
+    // 3D views of this document in its MDI area (their document is this
+    // window). While this window's own subwindow is being destroyed it is
+    // listed still, but is no QMdiSubWindow any more: it must not be touched
+    // as one.
+    QMdiArea* area = nullptr;
+    for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QMdiArea*>(w);
+    const QList<QMdiSubWindow*> windows = area ? area->subWindowList() : QList<QMdiSubWindow*>();
+    for (QMdiSubWindow* window : windows) {
         QObject* object = window;
         if (!qobject_cast<QMdiSubWindow*>(object)) continue;
         auto* view = qobject_cast<View3dWindow*>(window->widget());
@@ -407,19 +391,18 @@ QScrollBar* EditorWindow::scrollBar(Qt::Orientation orientation) const {
 }
 
 int EditorWindow::selectedTool() const {
-    auto* palette = qobject_cast<ToolPalette*>(frame_.toolPalette());
-    if (!palette) return kToolSelect;
-    const int tool = palette->selectedTool();
+    if (!palette_) return kToolSelect;
+    const int tool = palette_->selectedTool();
     return tool == 0 ? kToolSelect : tool;
 }
 
 void EditorWindow::selectTool(int tool) {
-    if (auto* palette = qobject_cast<ToolPalette*>(frame_.toolPalette())) palette->selectTool(tool);
+    if (palette_) palette_->selectTool(tool);
 }
 
 void EditorWindow::renderOnClick() {
     if (settings().renderOptions.renderOnClick == 0) return;
-    if (hooks().downloadModel) hooks().downloadModel(*this);
+    emit modelToDsp(document_);
 }
 
 void EditorWindow::paintEvent(QPaintEvent*) {

@@ -1,8 +1,9 @@
 #pragma once
 // The editor window: one document (a model and its settings block) in an MDI
 // subwindow, with the canvas that shows it. The window translates commands and
-// events into document operations and paints; the frame routes commands here
-// first.
+// events into document operations and paints; the main window routes commands
+// here first and connects the signals below, through which the window tells
+// the rest of the program what it needs (menu states, the DSP, a 3D view).
 #include "core/editor/document.h"
 #include "core/model/model.h"
 #include "core/model/settings_block.h"
@@ -14,7 +15,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 class QPrinter;
@@ -23,8 +23,8 @@ namespace kymata {
 
 class EngineArrays;
 class Clipboard;
-class MainWindow;
 class ToolDispatcher;
+class ToolPalette;
 
 class EditorWindow : public QAbstractScrollArea, public ChildWindow, public ToolContext {
     Q_OBJECT
@@ -35,21 +35,29 @@ public:
     static constexpr int kScrollUnit = 10;
     static constexpr int kScrollRange = 100;
 
-    // fileName "Untitled" makes an empty document, any other name loads that
-    // file (a file that does not load leaves the window empty and "Untitled").
-    // The frame outlives the window; its shared objects are used by reference.
-    EditorWindow(MainWindow& frame, const QString& fileName);
+    // A window for fileName; nothing is loaded or sent before open(). The
+    // clipboard, the engine arrays (null when they could not be had) and the
+    // palette (null: tool 1, no buttons shown) are shared with the other
+    // documents and outlive the window.
+    EditorWindow(const QString& fileName, Clipboard& clipboard, EngineArrays* engineArrays,
+                 ToolPalette* palette);
     // Closes the document's 3D views first; they refer to its model.
     ~EditorWindow() override;
+    // Once the signals are connected: "Untitled" starts an empty document
+    // (its default curve goes to the DSP), any other name loads that file (a
+    // file that does not load leaves the window empty and "Untitled"). The
+    // window then counts among the open editors.
+    void open();
 
     // --- ChildWindow ----------------------------------------------------------
     bool handleCommand(int number) override;
     bool canClose() override;
     void childActivated() override;
     void approveClose() override { closeApproved_ = true; }
+    // "UpDateAcc": fader 1 or 2 moved to value; the fader mass follows.
+    void faderMoved(int fader, double value) override;
 
     // --- the document ---------------------------------------------------------
-    MainWindow& frame() const { return frame_; }
     const QString& fileName() const { return fileName_; }
     bool isUntitled() const { return fileName_ == QLatin1String(kUntitled); }
     // True when the file named at construction could not be loaded (the
@@ -65,8 +73,8 @@ public:
     const Model& model() const { return document_.model(); }
     SettingsBlock& settings() { return document_.settings(); }
     const SettingsBlock& settings() const { return document_.settings(); }
-    Clipboard& clipboard();
-    EngineArrays* engineArrays() const;
+    Clipboard& clipboard() { return clipboard_; }
+    EngineArrays* engineArrays() const { return engineArrays_; }
     bool isModified() const { return document_.modified(); }
     bool needsRender() const { return document_.needsRender(); }
     bool undoAvailable() const { return document_.undoAvailable(); }
@@ -78,10 +86,11 @@ public:
     // change on their own are followed by documentChanged(...) too.
     void takeUndoSnapshot() override;
     void documentChanged(bool soundChanged = true) override;
-    // Also switches the palette's Render-to-RAM picture through the hooks.
+    // Also tells the palette's Render-to-RAM button (needsRenderChanged).
     void setNeedsRender(bool needsRender);
 
-    // Snap and f0 checks, DSP items, Undo and Redo on the frame's menu.
+    // Snap and f0 checks, DSP items, Undo and Redo for the menu
+    // (commandEnabled, commandChecked).
     void applyMenuStates();
 
     // --- commands of this window ----------------------------------------------
@@ -121,6 +130,9 @@ public:
     void renderToDisk();       // 805
     void renderToRamCommand(); // 806
     void render3dView();       // 810
+    // Shows palette button k pressed or released, painted at once (the
+    // render commands hold theirs down while they run).
+    void showButton(int k, bool pressed);
     // The routine behind 806 and 805: renders afresh when the sound needs it,
     // else plays KYMTEMP.WAV again. 0, or the run's error code (nothing is
     // played then); 0 without doing anything while another render runs.
@@ -139,20 +151,6 @@ public:
     // Draws the document into painter (canvas, printer).
     void paintDocument(QPainter& painter);
 
-    // --- hooks for the parts that come later ----------------------------------
-    // A handler for a document command number; true when it took the command.
-    using CommandHandler = std::function<bool(EditorWindow&)>;
-    static void setCommandHandler(int number, CommandHandler handler);
-    // Hooks every editor window calls; empty ones do nothing.
-    struct Hooks {
-        std::function<void(EditorWindow&)> downloadModel;            // send the model to the DSP
-        std::function<void(EditorWindow&)> downloadCurveTable;       // send the default curve
-        std::function<void(EditorWindow&)> applyConverterSettings;   // send the AD/DA settings
-        std::function<void(EditorWindow&)> activated;                // palette to editor mode
-        std::function<void(EditorWindow&, bool)> needsRenderChanged; // palette RAM button
-    };
-    static Hooks& hooks();
-
     // --- ToolContext: what the editing tools use ------------------------------
     QSize positionLimits() const override;
     QScrollBar* scrollBar(Qt::Orientation orientation) const override;
@@ -161,6 +159,29 @@ public:
     QWidget* dialogOwner() override { return this; }
     QWidget* canvas() const override { return viewport(); }
     void renderOnClick() override;
+
+signals:
+    // The window became the active one: the panels come to the top, the
+    // menus show the document group, the palette its editor mode.
+    void activated();
+    // A menu command's state as this document has it; the main window shows
+    // it while the document is active (or no window is).
+    void commandEnabled(int command, bool enabled);
+    void commandChecked(int command, bool checked);
+    // The sound is (or is no longer) out of date: the palette's RAM button.
+    void needsRenderChanged(bool needsRender);
+    // The DSP should get the model, the default curve, the converter settings.
+    void modelToDsp(const kymata::Document& document);
+    void curveTableToDsp(const kymata::Document& document);
+    void converterSettingsToDsp(const kymata::Document& document);
+    // The board is to be silenced: reset quietly, its program loaded again.
+    void dspResetRequested();
+    // Render 3D-View (810): a 3D view of this document is wanted.
+    void view3dRequested(kymata::EditorWindow* window);
+    // The document was written under path (Save As): a recent file.
+    void savedAs(const QString& path);
+    // The window counts among the open editors from open() until it goes.
+    void openEditorsChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -182,8 +203,11 @@ private:
     void updateScrollSteps();
     QPoint canvasPos(QMouseEvent* event) const;
 
-    MainWindow& frame_;
     QString fileName_;
+    Clipboard& clipboard_;
+    EngineArrays* engineArrays_;
+    QPointer<ToolPalette> palette_;
+    bool counted_ = false;
     bool closeApproved_ = false;
     bool loadFailed_ = false;
     bool silentSound_ = false; // the last render to RAM was silent

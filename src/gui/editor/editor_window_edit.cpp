@@ -1,7 +1,6 @@
 // The editor window's selection, clipboard, undo and generator commands. Each
 // calls one document operation, then repaints and shows the new flags.
 #include "gui/app/command_ids.h"
-#include "gui/app/main_window.h"
 #include "gui/app/message_box.h"
 #include "gui/audio/input_dialog.h"
 #include "gui/editor/editor_window.h"

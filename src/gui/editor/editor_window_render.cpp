@@ -12,7 +12,6 @@
 #include "gui/app/app_state.h"
 #include "gui/app/command_ids.h"
 #include "gui/app/message_box.h"
-#include "gui/app/main_window.h"
 #include "gui/audio/file_dialog.h"
 #include "gui/audio/show_play_error.h"
 #include "gui/dialogs/curve_dialog.h"
@@ -20,7 +19,6 @@
 #include "gui/editor/render_services.h"
 #include "gui/editor/render_watch.h"
 #include "gui/editor/tool_palette.h"
-#include "gui/view3d/view3d_commands.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,10 +46,12 @@ QString RenderCaption() {
     return QString::fromLatin1(kRenderCaption);
 }
 
+} // namespace
+
 // Shows palette button k pressed or released, at once: the work that
 // follows keeps the event loop from painting it.
-void ShowButton(EditorWindow& doc, int k, bool pressed) {
-    auto* palette = qobject_cast<ToolPalette*>(doc.frame().toolPalette());
+void EditorWindow::showButton(int k, bool pressed) {
+    ToolPalette* palette = palette_;
     if (!palette) return;
     if (pressed)
         palette->press(k);
@@ -60,12 +60,14 @@ void ShowButton(EditorWindow& doc, int k, bool pressed) {
     if (palette->isVisible()) palette->repaint();
 }
 
+namespace {
+
 // Holds a palette button down for the life of the object.
 class PressedButton {
 public:
-    PressedButton(EditorWindow& doc, int k) : doc_(&doc), k_(k) { ShowButton(doc, k, true); }
+    PressedButton(EditorWindow& doc, int k) : doc_(&doc), k_(k) { doc.showButton(k, true); }
     ~PressedButton() {
-        if (doc_) ShowButton(*doc_, k_, false);
+        if (doc_) doc_->showButton(k_, false);
     }
     PressedButton(const PressedButton&) = delete;
     PressedButton& operator=(const PressedButton&) = delete;
@@ -127,8 +129,8 @@ void EditorWindow::editDefaultGraph() {
     settings().defaultCurve = curve;
     // New links take the default graph; the links there are keep their own.
     documentChanged(false);
-    if (hooks().downloadCurveTable) hooks().downloadCurveTable(*this);
-    if (hooks().downloadModel) hooks().downloadModel(*this);
+    emit curveTableToDsp(document_);
+    emit modelToDsp(document_);
 }
 
 namespace {
@@ -153,29 +155,29 @@ void EditorWindow::renderOnDsp() {
     }
     {
         PressedButton button(*this, kDspButton);
-        if (hooks().downloadModel) hooks().downloadModel(*this);
+        emit modelToDsp(document_);
     }
     // What the download sends: a model of two masses and a link at least.
     if (model().masses.count() < 2 || model().links.empty()) return;
     QPointer<EditorWindow> previous = DspRunner();
     DspRunner() = this;
     if (previous) previous->refreshTitle();
-    ShowButton(*this, kDspButton, true);
+    showButton(kDspButton, true);
     refreshTitle();
 }
 
 void EditorWindow::showDspButton() {
-    ShowButton(*this, kDspButton, runsOnDsp());
+    showButton(kDspButton, runsOnDsp());
 }
 
 void EditorWindow::stopDsp() {
     if (!runsOnDsp()) return;
     DspRunner() = nullptr;
-    ShowButton(*this, kDspButton, false);
+    showButton(kDspButton, false);
     refreshTitle();
-    frame().dspReset(true);
-    if (hooks().applyConverterSettings) hooks().applyConverterSettings(*this);
-    if (hooks().downloadCurveTable) hooks().downloadCurveTable(*this);
+    emit dspResetRequested();
+    emit converterSettingsToDsp(document_);
+    emit curveTableToDsp(document_);
 }
 
 void EditorWindow::editConverter() {
@@ -187,8 +189,8 @@ void EditorWindow::editConverter() {
     takeUndoSnapshot();
     // The dialog works on the document's settings themselves and sends every
     // change at once, so a closed dialog leaves the document changed either way.
-    if (RunConverterDialog(this, settings().converterSettings) && hooks().applyConverterSettings)
-        hooks().applyConverterSettings(*this);
+    if (RunConverterDialog(this, settings().converterSettings))
+        emit converterSettingsToDsp(document_);
     documentChanged(false);
 }
 
@@ -305,7 +307,7 @@ void EditorWindow::renderToDisk() {
 void EditorWindow::render3dView() {
     PressedButton button(*this, k3dButton);
     // A view that cannot get its engine tables is not opened, silently.
-    OpenView3d(*this);
+    emit view3dRequested(this);
 }
 
 } // namespace kymata

@@ -1,8 +1,6 @@
 #include "gui/editor/fader_panel.h"
 
-#include "gui/editor/editor_window.h"
 #include "gui/editor/fader.h"
-#include "gui/view3d/view3d_window.h"
 
 namespace kymata {
 
@@ -24,21 +22,6 @@ Fader* FaderPanel::fader(int number) const {
 double FaderPanel::faderValue(int number) const {
     const Fader* f = fader(number);
     return f ? f->value() : 0.0;
-}
-
-void FaderPanel::ApplyToDocument(EditorWindow& document, int number, double value) {
-    if (!document.document().ApplyFader(number, value)) return;
-    document.setNeedsRender(true);
-    document.viewport()->update();
-}
-
-void FaderPanel::SendToChild(QWidget* child, int number, double value) {
-    if (!child) return;
-    if (auto* document = qobject_cast<EditorWindow*>(child)) {
-        ApplyToDocument(*document, number, value);
-        return;
-    }
-    if (auto* view = qobject_cast<View3dWindow*>(child)) view->faderMessage(number);
 }
 
 } // namespace kymata

@@ -7,7 +7,6 @@
 namespace kymata {
 
 class Fader;
-class EditorWindow;
 
 class FaderPanel : public FloatingPanel {
     Q_OBJECT
@@ -26,18 +25,9 @@ public:
     // The current value of fader 1 or 2 (0 for another number).
     double faderValue(int number) const;
 
-    // What a document does with a fader's value: nothing without masses;
-    // otherwise it is marked modified and needing a render, and the fader mass
-    // (faderLeft for 1, faderRight for 2) takes z0 = 1000 * value millimetres
-    // unless it is fixed or an input mass. No undo snapshot; repaints.
-    static void ApplyToDocument(EditorWindow& document, int number, double value);
-    // Hands a fader's value to the active MDI child: an editor window takes it
-    // as above, a 3D view reads the fader's value itself. Nothing happens
-    // without an active child.
-    static void SendToChild(QWidget* child, int number, double value);
-
 signals:
-    // "UpDateAcc": fader number (1 or 2) moved to value.
+    // "UpDateAcc": fader number (1 or 2) moved to value. The main window
+    // hands it to the active child (ChildWindow::faderMoved).
     void faderMoved(int number, double value);
 
 private:

@@ -4,16 +4,16 @@
 // dimensions. The user turns and zooms it with the mouse and the palette's 3D
 // tools, switches four display toggles and restarts it; the faders move the
 // fader masses while it runs.
+#include "core/view3d/view_math.h"
 #include "gui/app/child_window.h"
 #include "gui/view3d/frame_painter.h"
-#include "core/view3d/view_math.h"
 
 #include <QAbstractScrollArea>
 #include <QPointer>
 #include <QString>
 
-#include <string>
 #include <QTimer>
+#include <string>
 
 #include <functional>
 #include <memory>
@@ -61,7 +61,8 @@ public:
     // the owner for CloseViewsOf. Returns null, and shows nothing, when the
     // engine tables cannot be allocated. The timer starts with start().
     static View3dWindow* Create(const void* document, const QString& documentName, Model& model,
-                            SettingsBlock& settings, ViewPanels panels, QWidget* parent = nullptr);
+                                SettingsBlock& settings, ViewPanels panels,
+                                QWidget* parent = nullptr);
     ~View3dWindow() override;
 
     // Starts the timer at 1000 / F ms (F the document's 3D-View rate) and shows
@@ -75,6 +76,8 @@ public:
     // The view became the active MDI child.
     void childActivated() override;
     void approveClose() override {}
+    // Reads the fader's value itself (faderMessage).
+    void faderMoved(int fader, double) override { faderMessage(fader); }
     // "UpDateAcc": fader 1 or 2 moved. Puts the fader mass at the fader's
     // value at rest, unless it is fixed, an input mass or no mass at all.
     void faderMessage(int fader);
@@ -123,8 +126,8 @@ private:
     // A new run on the document's current render options.
     std::unique_ptr<Simulation> newRun();
     View3dWindow(const void* document, const QString& documentName, Model& model,
-             SettingsBlock& settings, ViewPanels panels, std::unique_ptr<EngineArrays> arrays,
-             QWidget* parent);
+                 SettingsBlock& settings, ViewPanels panels, std::unique_ptr<EngineArrays> arrays,
+                 QWidget* parent);
     void updateCheckMarks();
     void loadArrays();
     FrameReadout readout() const;

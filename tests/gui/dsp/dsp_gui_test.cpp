@@ -1,15 +1,16 @@
 #include "core/dsp/emulated_board.h"
+#include "core/model/model_file.h"
 #include "gui/app/app_state.h"
-#include "gui/app/message_box.h"
+#include "gui/app/dsp_setup.h"
 #include "gui/app/main_window.h"
+#include "gui/app/message_box.h"
 #include "gui/dsp/converter_dialog.h"
 #include "gui/dsp/dsp_commands.h"
 #include "gui/dsp/dsp_system.h"
-#include "gui/editor/fader_panel.h"
-#include "gui/editor/fader.h"
 #include "gui/editor/tool_palette.h"
 #include "gui/editor/editor_window.h"
-#include "core/model/model_file.h"
+#include "gui/editor/fader.h"
+#include "gui/editor/fader_panel.h"
 
 #include <QApplication>
 #include <QCheckBox>

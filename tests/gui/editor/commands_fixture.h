@@ -2,15 +2,15 @@
 // An editor window in a frame, in a fresh temporary working directory (the
 // render writes KYMTEMP.* there), with message boxes, file dialogs and the
 // player answered by the test.
-#include "gui/app/app_state.h"
-#include "gui/app/message_box.h"
-#include "gui/app/main_window.h"
-#include "gui/audio/file_dialog.h"
-#include "gui/editor/editor_window.h"
-#include "gui/editor/render_services.h"
 #include "core/model/curve.h"
 #include "core/model/link.h"
 #include "core/model/mass.h"
+#include "gui/app/app_state.h"
+#include "gui/app/main_window.h"
+#include "gui/app/message_box.h"
+#include "gui/audio/file_dialog.h"
+#include "gui/editor/editor_window.h"
+#include "gui/editor/render_services.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,15 +71,12 @@ protected:
         App().busyRendering = false;
         frame = std::make_unique<MainWindow>();
         frame->show();
-        // The frame's own hooks (palette) are in place now; tests add theirs.
-        savedHooks_ = EditorWindow::hooks();
         doc = frame->newDocument();
         ASSERT_NE(doc, nullptr);
     }
 
     void TearDown() override {
         frame.reset();
-        EditorWindow::hooks() = savedHooks_;
         SetRenderPlayer({});
         SetConverterDialogRunner({});
         SetMessageBoxHandler({});
@@ -129,7 +126,6 @@ protected:
 private:
     QTemporaryDir dir_;
     QString oldDir_;
-    EditorWindow::Hooks savedHooks_;
 };
 
 } // namespace kymata::test

@@ -248,8 +248,8 @@ TEST_F(CommandTest, FaderMovesTheFaderMassUnlessItIsAnInputMass) {
 
 TEST_F(CommandTest, RenderOnEveryClickSendsTheModelAfterEachGesture) {
     int downloads = 0;
-    auto previous = EditorWindow::hooks().downloadModel;
-    EditorWindow::hooks().downloadModel = [&downloads](EditorWindow&) { ++downloads; };
+    QObject::connect(frame.get(), &MainWindow::modelToDsp, frame.get(),
+                     [&downloads](const Document&) { ++downloads; });
     addMass(100, 100);
     click({300, 300});
     QTest::keyClick(window, Qt::Key_Down);
@@ -261,7 +261,6 @@ TEST_F(CommandTest, RenderOnEveryClickSendsTheModelAfterEachGesture) {
     EXPECT_EQ(downloads, 2) << "any key release";
     QTest::mouseDClick(canvas(), Qt::LeftButton, {}, {300, 300});
     EXPECT_EQ(downloads, 3);
-    EditorWindow::hooks().downloadModel = previous;
 }
 
 } // namespace

@@ -32,9 +32,12 @@ class DialogCommandsTest : public CommandsTest {
 protected:
     // Records the DSP calls the window makes, in order.
     void RecordDspCalls() {
-        EditorWindow::hooks().downloadModel = [this](EditorWindow&) { dsp.push_back("model"); };
-        EditorWindow::hooks().downloadCurveTable = [this](EditorWindow&) { dsp.push_back("curve"); };
-        EditorWindow::hooks().applyConverterSettings = [this](EditorWindow&) { dsp.push_back("converter"); };
+        QObject::connect(frame.get(), &MainWindow::modelToDsp, frame.get(),
+                         [this](const Document&) { dsp.push_back("model"); });
+        QObject::connect(frame.get(), &MainWindow::curveTableToDsp, frame.get(),
+                         [this](const Document&) { dsp.push_back("curve"); });
+        QObject::connect(frame.get(), &MainWindow::converterSettingsToDsp, frame.get(),
+                         [this](const Document&) { dsp.push_back("converter"); });
     }
     ToolPalette* palette() const { return qobject_cast<ToolPalette*>(frame->toolPalette()); }
 
@@ -185,10 +188,10 @@ TEST_F(DialogCommandsTest, AdDaEditsTheDocumentsSettingsAndSendsThemOnOk) {
 TEST_F(DialogCommandsTest, RenderOnDspNeedsTheDspAndAMassAndHoldsButton12) {
     bool pressedWhileSending = false;
     int sent = 0;
-    EditorWindow::hooks().downloadModel = [&](EditorWindow&) {
+    QObject::connect(frame.get(), &MainWindow::modelToDsp, frame.get(), [&](const Document&) {
         ++sent;
         pressedWhileSending = palette() && palette()->isPressed(12);
-    };
+    });
     frame->dispatchCommand(kRenderDsp); // no DSP, no mass
     App().dspPresent = true;
     frame->dispatchCommand(kRenderDsp); // no mass

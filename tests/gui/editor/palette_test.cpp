@@ -1,11 +1,11 @@
 #include "gui/app/app_state.h"
 #include "gui/app/main_window.h"
-#include "gui/editor/fader_panel.h"
-#include "gui/editor/fader.h"
+#include "gui/app/view3d_commands.h"
 #include "gui/editor/editor_window.h"
+#include "gui/editor/fader.h"
+#include "gui/editor/fader_panel.h"
 #include "gui/editor/tool_palette.h"
 #include "gui/view3d/view3d_window.h"
-#include "gui/view3d/view3d_commands.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -176,8 +176,7 @@ TEST(Fader, ValueCurveIsFineNearTheMiddleAndRoundedToHundredths) {
 
 TEST(Fader, MovingShowsAndSendsTheValue) {
     std::vector<std::pair<int, double>> sent;
-    Fader::SetDspSender(
-        [&](int parameter, double value) { sent.emplace_back(parameter, value); });
+    Fader::SetDspSender([&](int parameter, double value) { sent.emplace_back(parameter, value); });
     Fader fader(nullptr, 2, 30);
     QSignalSpy changed(&fader, &Fader::changed);
     EXPECT_EQ(fader.valueLabel()->text(), "0.00");
@@ -255,17 +254,17 @@ TEST_F(FrameFixture, PaletteButtonsReachTheFrameAndDocumentsSetTheEditorMode) {
     EXPECT_TRUE(palette()->showsNeedsRender());
 
     // A command button acts like the menu item: the active document gets it.
-    std::vector<EditorWindow*> reached;
-    EditorWindow::setCommandHandler(805, [&](EditorWindow& window) {
-        reached.push_back(&window);
-        return true;
-    });
-    QApplication::processEvents();
-    palette()->clickAt(ToolPalette::ButtonTop(1, 13)); // Render to Disk
+    std::vector<const Document*> reached;
+    QObject::connect(document, &EditorWindow::modelToDsp, &frame,
+                     [&](const Document& sent) { reached.push_back(&sent); });
+    document->model().masses.insert(NewMass(10, 10, false));
+    QApplication::processEvents(); // the quiet DSP reset after the first show
+    App().dspPresent = true;
+    palette()->clickAt(ToolPalette::ButtonTop(1, 12)); // Render on DSP
     EXPECT_TRUE(reached.empty());
     QApplication::processEvents();
-    EditorWindow::setCommandHandler(805, nullptr);
-    EXPECT_EQ(reached, std::vector<EditorWindow*>{document});
+    App().dspPresent = false;
+    EXPECT_EQ(reached, std::vector<const Document*>{&document->document()});
 }
 
 TEST_F(FrameFixture, FaderMovesTheFaderMassOfTheActiveDocument) {
@@ -322,7 +321,7 @@ TEST_F(FrameFixture, A3dViewUsesThePaletteInItsMode) {
     // on a loaded machine.
     document->settings().renderOptions.viewRate = 0.1;
     palette()->selectTool(5);
-    View3dWindow* view = OpenView3d(*document);
+    View3dWindow* view = OpenView3d(*document, frame);
     ASSERT_NE(view, nullptr);
     QApplication::processEvents();
     view->childActivated();

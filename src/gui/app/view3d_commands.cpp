@@ -1,11 +1,11 @@
-#include "gui/view3d/view3d_commands.h"
+#include "gui/app/view3d_commands.h"
 
 #include "gui/app/command_ids.h"
-#include "gui/app/message_box.h"
 #include "gui/app/main_window.h"
-#include "gui/editor/fader_panel.h"
+#include "gui/app/message_box.h"
 #include "gui/editor/bitmaps.h"
 #include "gui/editor/editor_window.h"
+#include "gui/editor/fader_panel.h"
 #include "gui/editor/tool_palette.h"
 #include "gui/view3d/view3d_window.h"
 
@@ -60,8 +60,7 @@ ViewPanels FramePanels(MainWindow& frame) {
 
 } // namespace
 
-View3dWindow* OpenView3d(EditorWindow& doc) {
-    MainWindow& frame = doc.frame();
+View3dWindow* OpenView3d(EditorWindow& doc, MainWindow& frame) {
     // Button 15 shows pressed while the view is made.
     QPointer<ToolPalette> palette = PaletteOf(&frame);
     if (palette) {
@@ -84,14 +83,6 @@ View3dWindow* OpenView3d(EditorWindow& doc) {
     view->start();
     if (palette) palette->release(kRenderViewButton);
     return view;
-}
-
-void InstallView3dCommands() {
-    // The editor holds its palette button down around OpenView3d.
-    EditorWindow::setCommandHandler(cmd::kRender3dView, [](EditorWindow& doc) {
-        doc.render3dView();
-        return true;
-    });
 }
 
 } // namespace kymata
