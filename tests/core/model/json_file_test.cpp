@@ -100,6 +100,33 @@ const BadJson kBadJson[] = {
     {"OtherFormat", R"({"format": "Other"})", "not a Kymata model"},
     {"NewerVersion", R"({"format": "Kymata model", "version": 2})", "version"},
     {"Nested", std::string(100, '[') + std::string(100, ']'), "too deeply nested"},
+    // Refusals of the parser's own name the place: the repeated member's
+    // opening quote, the bracket one level too deep, the first bad character.
+    {"DuplicateKeyPlace", "{\"format\": \"Kymata model\",\n  \"ma\\\"s\": 1,\n  \"ma\\\"s\": 2}",
+     "line 3, column 3: the member \"ma\"s\" is given twice"},
+    {"NestedPlace", "{\"format\": \"Kymata model\",\n \"x\": " + std::string(40, '[') + "}",
+     "line 2, column 38: too deeply nested"},
+    {"SyntaxPlace", "{\"format\": \"Kymata model\",\n\n   \"masses\": tru}", "line 3, column 17:"},
+    // Syntax comes before content: a repeat inside a member nobody reads.
+    {"DuplicateInsideUnknown",
+     R"({"format": "Kymata model", "extra": {"a": 1, "b": [{"c": 1, "c": 2}]}})", "given twice"},
+    {"DuplicateAmongMany",
+     [] {
+         std::string s = R"({"format": "Kymata model", "extra": {)";
+         for (int i = 0; i < 40; ++i)
+             s += "\"k" + std::to_string(i) + "\": 0, ";
+         return s + R"("k7": 1}})";
+     }(),
+     "the member \"k7\" is given twice"},
+    {"Underflow", R"({"format": "Kymata model", "masses": {"items": [{"v0": 1e-400}]}})",
+     "\"masses\" item 0: \"v0\" must be a number"},
+    {"PointNotAPair",
+     R"({"format": "Kymata model", "links": {"items": [{"curve": {"points": [[0, 0], [1], [2, 2], [3, 3], [4, 4], [5, 5], [6, 6]]}}]}})",
+     "\"links\" item 0, \"curve\": point 1 must be [x, y]"},
+    {"ItemNotAnObject", R"({"format": "Kymata model", "texts": {"items": [{}, 5]}})",
+     "\"texts\" item 1: must be an object"},
+    {"SettingsNotAnObject", R"({"format": "Kymata model", "settings": {"renderOptions": []}})",
+     "\"settings\", \"renderOptions\": must be an object"},
     {"UnknownField", R"({"format": "Kymata model", "masses": {"items": [{"z": 1}]}})",
      "unknown field \"z\""},
     {"UnknownTopLevel", R"({"format": "Kymata model", "mass": {}})", "unknown field \"mass\""},
