@@ -9,8 +9,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <limits>
-#include <set>
 
 namespace kymata {
 
