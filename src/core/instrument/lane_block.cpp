@@ -22,80 +22,84 @@ namespace {
 typedef double V4 __attribute__((vector_size(32)));
 typedef long long V4i __attribute__((vector_size(32)));
 
-inline V4 Load(const double* p) {
+[[gnu::always_inline]] inline V4 Load(const double* p) {
     V4 v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-inline void Store(double* p, V4 v) {
+[[gnu::always_inline]] inline void Store(double* p, V4 v) {
     std::memcpy(p, &v, sizeof v);
 }
 
 using Law = VoiceNetwork::Law;
 
-// One step of the four lanes, as ScalarVoice::Step lane by lane.
-inline void StepLanes(const VoiceNetwork& net, const double* fsV, LaneBlock::MassLanes* st,
-                      LaneBlock::Lanes* force, const LaneBlock::Lanes* inv,
-                      const LaneBlock::LinkLanes* coef) {
-    const int masses = net.massCount();
-    const VoiceNetwork::LinkRow* rows = net.links().data();
-    const CurveTable* curves = net.curves().data();
-    const V4 zero = {0.0, 0.0, 0.0, 0.0};
-    for (int i = 0; i < masses; ++i)
-        Store(force[i].v, zero);
-    for (const VoiceNetwork::Run& run : net.runs()) {
-        for (int j = run.first; j < run.end; ++j) {
-            const int a = rows[j].a, b = rows[j].b;
-            const V4 za = Load(st[a].z), zb = Load(st[b].z);
-            const V4 dz = za - zb;
-            const V4 dzp = Load(st[a].zPrev) - Load(st[b].zPrev);
-            V4 f;
-            switch (run.law) {
-            case Law::kSpring:
-            case Law::kEnergy:
-            case Law::kHammer:
-                f = Load(coef[j].negK) * dz + Load(coef[j].zRate) * dzp;
-                break;
-            case Law::kBow: {
-                const V4 d = dz - dzp;
-                const V4 v = Load(fsV) * d;
-                const CurveTable& t = curves[rows[j].curve];
-                const V4 bow = {EvalBow(t, v[0]), EvalBow(t, v[1]), EvalBow(t, v[2]),
-                                EvalBow(t, v[3])};
-                f = -d * bow;
-                break;
-            }
-            case Law::kGum: {
-                const CurveTable& t = curves[rows[j].curve];
-                const V4 c = {EvalGum(t, dz[0]), EvalGum(t, dz[1]), EvalGum(t, dz[2]),
-                              EvalGum(t, dz[3])};
-                const V4 zRate = Load(coef[j].zRate);
-                f = -(c + zRate) * dz + zRate * dzp;
-                break;
-            }
-            }
-            const V4 fa = Load(force[a].v);
-            if (run.law == Law::kEnergy) {
-                Store(force[a].v, fa - f);
-                Store(force[b].v, Load(force[b].v) + f);
-            } else if (run.law == Law::kHammer) {
-                // Apart: the sums stay exactly as they were.
+// The contribution of a link that exerts no force: adding -0.0 leaves every
+// sum exactly as it was (the sign of a zero sum too), as skipping it would.
+constexpr double kNoForce = -0.0;
+
+// The forces of the links first .. end - 1, all of force law L, on their two
+// ends: each link writes the force on each end to its own pair of slots.
+template <Law L>
+[[gnu::always_inline]] inline void
+LinkForces(int first, int end, const VoiceNetwork::LinkRow* rows, const CurveTable* curves,
+           const double* fsV, const LaneBlock::MassLanes* st, LaneBlock::Lanes* slot,
+           const LaneBlock::LinkLanes* coef) {
+    for (int j = first; j < end; ++j) {
+        const int a = rows[j].a, b = rows[j].b;
+        const V4 za = Load(st[a].z), zb = Load(st[b].z);
+        const V4 dz = za - zb;
+        const V4 dzp = Load(st[a].zPrev) - Load(st[b].zPrev);
+        V4 onA, onB;
+        if constexpr (L == Law::kBow) {
+            const V4 d = dz - dzp;
+            const V4 v = Load(fsV) * d;
+            const CurveTable& t = curves[rows[j].curve];
+            const V4 bow = {EvalBow(t, v[0]), EvalBow(t, v[1]), EvalBow(t, v[2]), EvalBow(t, v[3])};
+            onA = -d * bow;
+            onB = -onA;
+        } else if constexpr (L == Law::kGum) {
+            const CurveTable& t = curves[rows[j].curve];
+            const V4 c = {EvalGum(t, dz[0]), EvalGum(t, dz[1]), EvalGum(t, dz[2]),
+                          EvalGum(t, dz[3])};
+            const V4 zRate = Load(coef[j].zRate);
+            onA = -(c + zRate) * dz + zRate * dzp;
+            onB = -onA;
+        } else {
+            const V4 f = Load(coef[j].negK) * dz + Load(coef[j].zRate) * dzp;
+            onA = L == Law::kEnergy ? -f : f;
+            onB = L == Law::kEnergy ? f : -f;
+            if constexpr (L == Law::kHammer) {
                 const V4i apart = za > zb;
-                Store(force[a].v, apart ? fa : fa + f);
-                const V4 fb = Load(force[b].v);
-                Store(force[b].v, apart ? fb : fb - f);
-            } else {
-                Store(force[a].v, fa + f);
-                Store(force[b].v, Load(force[b].v) - f);
+                const V4 none = {kNoForce, kNoForce, kNoForce, kNoForce};
+                onA = apart ? none : onA;
+                onB = apart ? none : onB;
             }
         }
+        Store(slot[2 * j].v, onA);
+        Store(slot[2 * j + 1].v, onB);
     }
+}
+
+// zNew = 2 z - zPrev + invMassDt2 * force for the masses order[first .. end - 1],
+// each with degree link ends (ends, degree a mass) whose slots it sums in
+// link order; above 1.0e7 set to 1.0e7, below -1.0e7 or not a number to -1.0e7.
+// Degree is a template argument for the common small degrees so the sums unroll.
+template <int Degree>
+[[gnu::always_inline]] inline void
+IntegrateMasses(int degree, int first, int end, const std::int32_t* order, const std::int32_t* ends,
+                const LaneBlock::Lanes* slot, const LaneBlock::Lanes* inv,
+                LaneBlock::MassLanes* st) {
+    const int n = Degree >= 0 ? Degree : degree;
     const V4 two = {2.0, 2.0, 2.0, 2.0};
     const V4 limit = {1.0e7, 1.0e7, 1.0e7, 1.0e7};
-    for (int i = 0; i < masses; ++i) {
+    for (int p = first; p < end; ++p, ends += n) {
+        const int i = order[p];
+        V4 force = {0.0, 0.0, 0.0, 0.0};
+        for (int k = 0; k < n; ++k)
+            force += Load(slot[ends[k]].v);
         const V4 z = Load(st[i].z);
-        V4 zNew = two * z - Load(st[i].zPrev) + Load(inv[i].v) * Load(force[i].v);
+        V4 zNew = two * z - Load(st[i].zPrev) + Load(inv[i].v) * force;
         zNew = zNew > limit ? limit : zNew;
         zNew = zNew >= -limit ? zNew : -limit; // not-a-number too
         Store(st[i].zPrev, z);
@@ -103,8 +107,63 @@ inline void StepLanes(const VoiceNetwork& net, const double* fsV, LaneBlock::Mas
     }
 }
 
+// One step of the four lanes, as ScalarVoice::Step lane by lane: every mass
+// sums the slots of its link ends in link order, which is exactly the
+// scattered sum of the plain step, without its chain of stores and reloads.
+[[gnu::always_inline]] inline void StepLanes(const VoiceNetwork& net, const double* fsV,
+                                             LaneBlock::MassLanes* st, LaneBlock::Lanes* slot,
+                                             const LaneBlock::Lanes* inv,
+                                             const LaneBlock::LinkLanes* coef) {
+    const VoiceNetwork::LinkRow* rows = net.links().data();
+    const CurveTable* curves = net.curves().data();
+    for (const VoiceNetwork::Run& run : net.runs()) {
+        switch (run.law) {
+        case Law::kSpring:
+            LinkForces<Law::kSpring>(run.first, run.end, rows, curves, fsV, st, slot, coef);
+            break;
+        case Law::kEnergy:
+            LinkForces<Law::kEnergy>(run.first, run.end, rows, curves, fsV, st, slot, coef);
+            break;
+        case Law::kHammer:
+            LinkForces<Law::kHammer>(run.first, run.end, rows, curves, fsV, st, slot, coef);
+            break;
+        case Law::kBow:
+            LinkForces<Law::kBow>(run.first, run.end, rows, curves, fsV, st, slot, coef);
+            break;
+        case Law::kGum:
+            LinkForces<Law::kGum>(run.first, run.end, rows, curves, fsV, st, slot, coef);
+            break;
+        }
+    }
+    const std::int32_t* order = net.byDegree().data();
+    const std::int32_t* ends = net.endsByDegree().data();
+    for (const VoiceNetwork::DegreeRun& run : net.degreeRuns()) {
+        switch (run.degree) {
+        case 0:
+            IntegrateMasses<0>(0, run.first, run.end, order, ends, slot, inv, st);
+            break;
+        case 1:
+            IntegrateMasses<1>(1, run.first, run.end, order, ends, slot, inv, st);
+            break;
+        case 2:
+            IntegrateMasses<2>(2, run.first, run.end, order, ends, slot, inv, st);
+            break;
+        case 3:
+            IntegrateMasses<3>(3, run.first, run.end, order, ends, slot, inv, st);
+            break;
+        case 4:
+            IntegrateMasses<4>(4, run.first, run.end, order, ends, slot, inv, st);
+            break;
+        default:
+            IntegrateMasses<-1>(run.degree, run.first, run.end, order, ends, slot, inv, st);
+            break;
+        }
+        ends += static_cast<std::ptrdiff_t>(run.degree) * (run.end - run.first);
+    }
+}
+
 KYMATA_LANE_CLONES void RunLanes(const VoiceNetwork& net, const double* fsV,
-                                 LaneBlock::MassLanes* st, LaneBlock::Lanes* force,
+                                 LaneBlock::MassLanes* st, LaneBlock::Lanes* slots,
                                  const LaneBlock::Lanes* inv, const LaneBlock::LinkLanes* coef,
                                  int frames, VoiceInput* inputs, double* outLeft,
                                  double* outRight) {
@@ -120,7 +179,7 @@ KYMATA_LANE_CLONES void RunLanes(const VoiceNetwork& net, const double* fsV,
             inL.z[lane] = l;
             inR.z[lane] = r;
         }
-        StepLanes(net, fsV, st, force, inv, coef);
+        StepLanes(net, fsV, st, slots, inv, coef);
         std::memcpy(outLeft + LaneBlock::kLanes * n, outL.z, sizeof outL.z);
         std::memcpy(outRight + LaneBlock::kLanes * n, outR.z, sizeof outR.z);
     }
@@ -130,7 +189,7 @@ KYMATA_LANE_CLONES void RunLanes(const VoiceNetwork& net, const double* fsV,
 
 LaneBlock::LaneBlock()
     : state_(EngineArrays::kMassCapacity), inv_(EngineArrays::kMassCapacity),
-      force_(EngineArrays::kMassCapacity), links_(EngineArrays::kLinkCapacity) {}
+      slots_(2 * EngineArrays::kLinkCapacity), links_(EngineArrays::kLinkCapacity) {}
 
 void LaneBlock::SetNetwork(const VoiceNetwork* network) {
     net_ = network;
@@ -172,7 +231,7 @@ void LaneBlock::SetLanePosition(int lane, int i, double z) {
 }
 
 void LaneBlock::Run(int frames, VoiceInput* inputs, double* outLeft, double* outRight) {
-    RunLanes(*net_, fsV_.v, state_.data(), force_.data(), inv_.data(), links_.data(), frames,
+    RunLanes(*net_, fsV_.v, state_.data(), slots_.data(), inv_.data(), links_.data(), frames,
              inputs, outLeft, outRight);
 }
 

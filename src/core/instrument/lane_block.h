@@ -50,7 +50,8 @@ private:
     const VoiceNetwork* net_ = nullptr;
     Lanes fsV_{};
     std::vector<MassLanes> state_;
-    std::vector<Lanes> inv_, force_;
+    std::vector<Lanes> inv_;
+    std::vector<Lanes> slots_; // the force on each link end in the current step
     std::vector<LinkLanes> links_;
 };
 

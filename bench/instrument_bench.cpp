@@ -1,0 +1,164 @@
+// Voices x samples per second of the instrument at 48 kHz: voices stepped four
+// at a time in lanes, the same voices stepped one by one, and the whole
+// instrument (lanes, envelopes, mix) as a host calls it.
+#include "core/instrument/instrument.h"
+#include "core/instrument/lane_block.h"
+#include "core/instrument/scalar_voice.h"
+#include "core/model/model_file.h"
+
+#include "core/instrument/test_instruments.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kymata;
+
+constexpr double kFs = 48000;
+constexpr int kBlock = 256;
+
+void StringOf100(Model& model, SettingsBlock& settings) {
+    kymata::testing::PluckedString(100, model, settings);
+}
+
+void Gallery(const char* name, Model& model, SettingsBlock& settings) {
+    std::string error;
+    LoadModelFile(std::string(KYMATA_SOURCE_DIR) + "/examples/" + name, model, settings, &error);
+}
+void PluckedStringKym(Model& model, SettingsBlock& settings) {
+    Gallery("plucked-string.kym", model, settings);
+}
+void PlateKym(Model& model, SettingsBlock& settings) {
+    Gallery("plate.kym", model, settings);
+}
+
+using Maker = void (*)(Model&, SettingsBlock&);
+
+// The model prepared at 48 kHz, its model and settings kept for the engine.
+struct Prepared {
+    Model model;
+    SettingsBlock settings;
+    std::unique_ptr<InstrumentModel> m;
+    explicit Prepared(Maker make) {
+        make(model, settings);
+        std::string error;
+        m = InstrumentModel::Prepare(model, settings, "", kFs, {}, error);
+    }
+};
+
+// Notes spread below the root, all playable.
+double RateOfVoice(const InstrumentModel& m, int v) {
+    return m.VoiceRate(m.rootNote() - (v % 12), 440.0);
+}
+
+void Report(benchmark::State& state, int voices) {
+    const double voiceSamples = static_cast<double>(state.iterations()) * kBlock * voices;
+    state.counters["voice_samples_per_s"] =
+        benchmark::Counter(voiceSamples, benchmark::Counter::kIsRate);
+    state.counters["x_real_time"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kBlock / kFs, benchmark::Counter::kIsRate);
+}
+
+template <Maker Make> void Lanes(benchmark::State& state) {
+    Prepared p(Make);
+    if (!p.m) return state.SkipWithError("model refused");
+    auto& m = p.m;
+    const int voices = static_cast<int>(state.range(0));
+    std::vector<std::unique_ptr<LaneBlock>> blocks;
+    std::vector<VoiceInput> inputs((voices + 3) / 4 * 4);
+    for (int v = 0; v < voices; ++v) {
+        if (v % 4 == 0) {
+            blocks.push_back(std::make_unique<LaneBlock>());
+            blocks.back()->SetNetwork(&m->network());
+        }
+        blocks.back()->StartLane(v % 4, RateOfVoice(*m, v), 1.0);
+    }
+    std::vector<double> l(4 * kBlock), r(4 * kBlock);
+    for (auto _ : state) {
+        for (std::size_t b = 0; b < blocks.size(); ++b)
+            blocks[b]->Run(kBlock, &inputs[4 * b], l.data(), r.data());
+        benchmark::DoNotOptimize(l.data());
+    }
+    Report(state, voices);
+}
+
+template <Maker Make> void OneByOne(benchmark::State& state) {
+    Prepared p(Make);
+    if (!p.m) return state.SkipWithError("model refused");
+    auto& m = p.m;
+    const int voices = static_cast<int>(state.range(0));
+    std::vector<std::unique_ptr<ScalarVoice>> all;
+    std::vector<VoiceInput> inputs(static_cast<std::size_t>(voices));
+    for (int v = 0; v < voices; ++v) {
+        all.push_back(std::make_unique<ScalarVoice>());
+        all.back()->Start(m->network(), RateOfVoice(*m, v), 1.0);
+    }
+    std::vector<double> l(kBlock), r(kBlock);
+    for (auto _ : state) {
+        for (int v = 0; v < voices; ++v)
+            all[static_cast<std::size_t>(v)]->Run(kBlock, inputs[static_cast<std::size_t>(v)],
+                                                  l.data(), r.data());
+        benchmark::DoNotOptimize(l.data());
+    }
+    Report(state, voices);
+}
+
+// The engine's own tables, one set a voice (all at the engine's rate).
+template <Maker Make> void EngineOneByOne(benchmark::State& state) {
+    Model model;
+    SettingsBlock settings;
+    Make(model, settings);
+    const int voices = static_cast<int>(state.range(0));
+    std::vector<std::unique_ptr<EngineArrays>> all;
+    for (int v = 0; v < voices; ++v) {
+        all.push_back(EngineArrays::Allocate());
+        all.back()->LoadModel(static_cast<int>(kFs), model, settings);
+    }
+    double l = 0, r = 0;
+    for (auto _ : state) {
+        for (auto& a : all)
+            for (int n = 0; n < kBlock; ++n)
+                a->Advance(0.0, 0.0, l, r);
+        benchmark::DoNotOptimize(l);
+    }
+    Report(state, voices);
+}
+
+template <Maker Make> void WholeInstrument(benchmark::State& state) {
+    Prepared p(Make);
+    if (!p.m) return state.SkipWithError("model refused");
+    auto& m = p.m;
+    const int voices = static_cast<int>(state.range(0));
+    InstrumentOptions options;
+    options.voices = voices;
+    Instrument in(kFs, options);
+    in.setModel(m.get());
+    // Distinct notes over the playable range while there are enough of them.
+    const int notes = m->highestPlayableNote() + 1;
+    for (int v = 0; v < voices; ++v)
+        in.noteOn(v * notes / voices, 100);
+    std::vector<float> l(kBlock), r(kBlock);
+    for (auto _ : state) {
+        in.process(l.data(), r.data(), kBlock);
+        benchmark::DoNotOptimize(l.data());
+    }
+    Report(state, in.activeVoices());
+}
+
+#define KYMATA_VOICES ->RangeMultiplier(2)->Range(1, 64)->Unit(benchmark::kMicrosecond)
+BENCHMARK(Lanes<StringOf100>) KYMATA_VOICES;
+BENCHMARK(OneByOne<StringOf100>) KYMATA_VOICES;
+BENCHMARK(EngineOneByOne<StringOf100>) KYMATA_VOICES;
+BENCHMARK(WholeInstrument<StringOf100>) KYMATA_VOICES;
+BENCHMARK(Lanes<PluckedStringKym>) KYMATA_VOICES;
+BENCHMARK(OneByOne<PluckedStringKym>) KYMATA_VOICES;
+BENCHMARK(Lanes<PlateKym>) KYMATA_VOICES;
+BENCHMARK(OneByOne<PlateKym>) KYMATA_VOICES;
+BENCHMARK(EngineOneByOne<PlateKym>) KYMATA_VOICES;
+BENCHMARK(WholeInstrument<PlateKym>) KYMATA_VOICES;
+
+} // namespace
