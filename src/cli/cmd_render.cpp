@@ -7,6 +7,7 @@
 #include "cli/model_argument.h"
 #include "core/analysis/notes.h"
 #include "core/engine/engine_arrays.h"
+#include "core/engine/load_refusal.h"
 #include "core/engine/render_progress.h"
 #include "core/audio/wav_header.h"
 #include "core/engine/simulation.h"
@@ -112,21 +113,6 @@ bool ParseInt(const std::string& text, int& value) {
     return ec == std::errc() && p == end && !text.empty();
 }
 
-const char* LoadRefusal(LoadResult result) {
-    switch (result) {
-    case LoadResult::kTooManyMasses:
-        return "the model has more masses than the engine holds";
-    case LoadResult::kTooManyLinks:
-        return "the model has more links than the engine holds";
-    case LoadResult::kBadMassIndex:
-        return "a link or a marker names a mass the model does not have";
-    case LoadResult::kBadSampleRate:
-        return "the sample rate is 0 Hz";
-    default:
-        return "the model cannot be loaded";
-    }
-}
-
 // The same file under two names (or links), both of which must exist.
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
@@ -199,7 +185,7 @@ int RunRender(const RenderArgs& args) {
     }
     const LoadResult loaded = arrays->LoadModel(options.sampleRate, model, settings);
     if (loaded != LoadResult::kOk) {
-        std::cerr << "kymata-cli: " << args.model << ": " << LoadRefusal(loaded) << "\n";
+        std::cerr << "kymata-cli: " << args.model << ": " << LoadRefusalText(loaded) << "\n";
         return kExitRefused;
     }
 

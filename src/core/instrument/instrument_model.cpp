@@ -1,6 +1,7 @@
 #include "core/instrument/instrument_model.h"
 
 #include "core/audio/wav_header.h"
+#include "core/engine/load_refusal.h"
 #include "core/engine/simulation.h"
 #include "core/instrument/scalar_voice.h"
 #include "core/model/model_file.h"
@@ -21,19 +22,6 @@ constexpr double kLevellingSeconds = 1.0;
 // -6 dBFS.
 const double kLevelTarget = std::pow(10.0, -6.0 / 20.0);
 
-const char* LoadMessage(LoadResult r) {
-    switch (r) {
-    case LoadResult::kTooManyMasses:
-        return "The model has more masses than the engine holds.";
-    case LoadResult::kTooManyLinks:
-        return "The model has more links than the engine holds.";
-    case LoadResult::kBadMassIndex:
-        return "A link or a marker names no mass of the model.";
-    default:
-        return "The model cannot be loaded.";
-    }
-}
-
 } // namespace
 
 std::unique_ptr<InstrumentModel>
@@ -41,18 +29,18 @@ InstrumentModel::Prepare(const Model& model, const SettingsBlock& settings,
                          const std::string& modelPath, double sampleRate,
                          const InstrumentOptions& options, std::string& error) {
     if (!(sampleRate >= 1.0)) {
-        error = "The sample rate must be at least 1 Hz.";
+        error = "the sample rate is below 1 Hz";
         return nullptr;
     }
     std::unique_ptr<InstrumentModel> m(new InstrumentModel());
     m->fs_ = sampleRate;
     const LoadResult loaded = m->network_.Build(model, settings);
     if (loaded != LoadResult::kOk) {
-        error = LoadMessage(loaded);
+        error = LoadRefusalText(loaded);
         return nullptr;
     }
     if (m->network_.massCount() == 0) {
-        error = "The model has no masses.";
+        error = "the model has no masses to play";
         return nullptr;
     }
     if (!m->LoadInput(settings, modelPath, error)) return nullptr;
@@ -72,7 +60,7 @@ InstrumentModel::Prepare(const Model& model, const SettingsBlock& settings,
             break;
         }
     if (m->highest_ < 0) {
-        error = "The model is unstable at every note.";
+        error = "the model is unstable at every note";
         return nullptr;
     }
     m->Level(options);

@@ -19,9 +19,9 @@ namespace kymata {
 class InstrumentModel {
 public:
     // The model made playable at sampleRate, or nullptr with the reason for a
-    // person in error: the engine's refusal, no masses, an input file that cannot
-    // be found or read ("Input File not found!", "Input File not valid!"), or no
-    // note at which the network stays stable. modelPath (may be empty) is where
+    // person in error (to follow "file: "): the engine's refusal, no masses, an
+    // input file that cannot be found or read ("Input File not found!", "Input
+    // File not valid!"), or no note at which the network stays stable. modelPath (may be empty) is where
     // the model was loaded from: its input file is also looked for beside it.
     static std::unique_ptr<InstrumentModel>
     Prepare(const Model& model, const SettingsBlock& settings, const std::string& modelPath,
