@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -113,6 +114,178 @@ TEST_F(InstrumentTest, OutputDoesNotDependOnTheBlockSize) {
         EXPECT_EQ(reference.left, other.left) << block;
         EXPECT_EQ(reference.right, other.right) << block;
     }
+}
+
+double Rms(const std::vector<float>& x, int from, int to) {
+    double sum = 0;
+    for (int i = from; i < to; ++i)
+        sum += double(x[static_cast<std::size_t>(i)]) * x[static_cast<std::size_t>(i)];
+    return std::sqrt(sum / (to - from));
+}
+
+// What sounds 0.5 s after a note-off (release 0.3 s: -90 dB and the end at
+// 0.45 s), by what happened in between.
+TEST_F(InstrumentTest, SustainAndTheAllOffMessages) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::uint8_t>> between; // after the note-off
+        bool sounding;
+    } const cases[] = {
+        {"released", {}, false},
+        {"pedal down before", {{0xB0, 64, 127}}, true},
+        {"pedal down, all notes off", {{0xB0, 64, 127}, {0xB0, 123, 0}}, true},
+        {"pedal down, then up", {{0xB0, 64, 127}, {0xB0, 64, 0}}, false},
+        {"pedal down, all sound off", {{0xB0, 64, 127}, {0xB0, 120, 0}}, false},
+        {"pedal down, reset controllers", {{0xB0, 64, 127}, {0xB0, 121, 0}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Instrument in(kFs, {});
+        in.setModel(prepared_.get());
+        const std::uint8_t on[] = {0x90, static_cast<std::uint8_t>(prepared_->rootNote()), 100};
+        const std::uint8_t off[] = {0x80, static_cast<std::uint8_t>(prepared_->rootNote()), 0};
+        Stereo out;
+        in.handleMidi(on, 3);
+        Render(in, 4800, out);
+        // The pedal goes down before the note-off; the rest comes after it.
+        if (!c.between.empty()) in.handleMidi(c.between[0].data(), 3);
+        in.handleMidi(off, 3);
+        for (std::size_t k = 1; k < c.between.size(); ++k)
+            in.handleMidi(c.between[k].data(), 3);
+        Render(in, 24000, out);
+        const double before = Rms(out.left, 2400, 4800);
+        const double late = Rms(out.left, 4800 + 24000 - 2400, 4800 + 24000);
+        EXPECT_EQ(late > 0.05 * before, c.sounding) << before << " " << late;
+        EXPECT_EQ(in.activeVoices() > 0, c.sounding);
+    }
+}
+
+TEST_F(InstrumentTest, PitchBendMovesSoundingNotesByItsRange) {
+    for (int bend : {8191, -8192}) {
+        SCOPED_TRACE(bend);
+        InstrumentOptions options;
+        options.pitchBendRange = 2.0;
+        Instrument in(kFs, options);
+        in.setModel(prepared_.get());
+        const int note = prepared_->rootNote();
+        in.noteOn(note, 100);
+        Stereo out;
+        Render(in, 2400, out);
+        in.setPitchBend(bend);
+        Render(in, 24000, out);
+        const double expected = NoteFrequency(note) * std::exp2(bend / 8192.0 * 2.0 / 12.0);
+        const double heard = testing::PeakFrequency(Slice(out.left, 4800, 19200), kFs, expected);
+        EXPECT_NEAR(testing::CentsBetween(heard, expected), 0.0, 0.5);
+    }
+}
+
+// With one voice a second note takes the first one's place: the first fades
+// out over 5 ms, and from then on the output is the second note alone.
+TEST_F(InstrumentTest, StolenVoiceFadesOutIn5Ms) {
+    const int root = prepared_->rootNote();
+    InstrumentOptions options;
+    options.voices = 1;
+    Instrument in(kFs, options);
+    in.setModel(prepared_.get());
+    in.noteOn(root, 100);
+    Stereo both;
+    Render(in, 1000, both);
+    in.noteOn(root + 5, 100);
+    Render(in, 3000, both);
+    EXPECT_EQ(in.activeVoices(), 1);
+
+    Instrument alone(kFs, options);
+    alone.setModel(prepared_.get());
+    alone.noteOn(root + 5, 100);
+    Stereo second;
+    Render(alone, 3000, second);
+    const int fade = static_cast<int>(Instrument::kFadeSeconds * kFs);
+    // During the fade the first note's share shrinks to nothing without a jump.
+    double largestStep = 0;
+    for (int i = 1000; i < 1000 + fade; ++i) {
+        const double share = both.left[static_cast<std::size_t>(i)] -
+                             second.left[static_cast<std::size_t>(i - 1000)];
+        const double previous = both.left[static_cast<std::size_t>(i - 1)] -
+                                (i > 1000 ? second.left[static_cast<std::size_t>(i - 1001)] : 0.0f);
+        largestStep = std::max(largestStep, std::abs(share - previous));
+    }
+    EXPECT_LT(largestStep, 0.05);
+    for (int i = 1000 + fade; i < 4000; ++i)
+        ASSERT_EQ(both.left[static_cast<std::size_t>(i)],
+                  second.left[static_cast<std::size_t>(i - 1000)])
+            << i;
+}
+
+// Controllers 1 and 11 put the fader masses at the fader's value, at rest.
+TEST(InstrumentFaders, ControllersMoveTheFaderMasses) {
+    Model model;
+    SettingsBlock settings;
+    testing::PluckedString(12, model, settings, 0.0);
+    // Hear the fader masses themselves; the string starts at rest.
+    for (int i = 0; i < model.masses.count(); ++i)
+        model.masses[i].z0 = 0.0;
+    settings.SetMarkerIndices({0, 1, 6, 9, 6, 9});
+    auto prepared = testing::PrepareOrFail(model, settings, kFs);
+    ASSERT_TRUE(prepared);
+    InstrumentOptions options;
+    options.gainDb = -20.0; // well below the soft clip's knee
+    Instrument in(kFs, options);
+    in.setModel(prepared.get());
+    in.handleMidi(std::array<std::uint8_t, 3>{0xB0, 1, 127}.data(), 3); // before the note
+    in.noteOn(prepared->rootNote(), 127);
+    Stereo out;
+    Render(in, 1, out);
+    in.handleMidi(std::array<std::uint8_t, 3>{0xB1, 11, 32}.data(), 3); // any channel
+    Render(in, 1, out);
+    // One step from rest at v moves a mass by a tiny fraction of v only.
+    const double level = prepared->level() * 0.1;
+    EXPECT_NEAR(out.left[0], level * 1.0, 0.02 * level);
+    EXPECT_NEAR(out.right[1], level * FaderValueAt(FaderPositionOfController(32)), 0.02 * level);
+    EXPECT_NEAR(out.left[1], out.left[0], 0.02 * level);
+}
+
+TEST_F(InstrumentTest, LoudChordsAreRoundedOffNotWrapped) {
+    InstrumentOptions options;
+    options.gainDb = 30.0;
+    Instrument in(kFs, options);
+    in.setModel(prepared_.get());
+    for (int n : {0, 4, 7, 12})
+        in.noteOn(prepared_->rootNote() + n, 127);
+    Stereo out;
+    Render(in, 4800, out);
+    float peak = 0;
+    for (float x : out.left)
+        peak = std::max(peak, std::abs(x));
+    EXPECT_LE(peak, 1.0f);
+    EXPECT_GT(peak, 0.95f);
+    EXPECT_TRUE(
+        std::all_of(out.left.begin(), out.left.end(), [](float x) { return std::isfinite(x); }));
+}
+
+// A new model plays the next notes; the old one is handed back once its last
+// voice has ended.
+TEST_F(InstrumentTest, ModelChangeWaitsForTheOldVoices) {
+    Model other;
+    SettingsBlock otherSettings;
+    testing::PluckedString(8, other, otherSettings);
+    auto second = testing::PrepareOrFail(other, otherSettings, kFs);
+    ASSERT_TRUE(second);
+    Instrument in(kFs, {});
+    in.setModel(prepared_.get());
+    in.noteOn(prepared_->rootNote(), 100);
+    Stereo out;
+    Render(in, 480, out);
+    in.setModel(second.get());
+    in.noteOn(second->rootNote(), 100);
+    Render(in, 480, out);
+    EXPECT_EQ(in.takeRetiredModel(), nullptr);
+    EXPECT_EQ(in.activeVoices(), 2);
+    in.noteOff(prepared_->rootNote());
+    Render(in, 48000, out);
+    EXPECT_EQ(in.takeRetiredModel(), prepared_.get());
+    EXPECT_EQ(in.takeRetiredModel(), nullptr);
+    EXPECT_EQ(in.activeVoices(), 1);
+    EXPECT_EQ(in.model(), second.get());
 }
 
 TEST(FaderScale, ValuesAndControllers) {
