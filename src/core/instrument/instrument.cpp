@@ -43,6 +43,11 @@ Instrument::Instrument(double sampleRate, const InstrumentOptions& options)
     laneRight_.resize(kChunk * LaneBlock::kLanes);
     mixLeft_.resize(kChunk);
     mixRight_.resize(kChunk);
+    options_.tuningA4 = 440.0;
+    options_.pitchBendRange = 2.0;
+    options_.releaseSeconds = 0.3;
+    setTuning(options.tuningA4);
+    setPitchBendRange(options.pitchBendRange);
     setGainDb(options.gainDb);
     setRelease(options.releaseSeconds);
 }
@@ -251,9 +256,14 @@ void Instrument::allSoundOff() {
 }
 
 void Instrument::Retune(int index) {
-    const Voice& v = voices_[static_cast<std::size_t>(index)];
+    Voice& v = voices_[static_cast<std::size_t>(index)];
     if (!Sounding(v)) return;
-    BlockOf(index).SetLaneRate(index % LaneBlock::kLanes, RateFor(*v.model, v.note));
+    const double rate = RateFor(*v.model, v.note);
+    // A new tuning can take a note past the stable range: it stops instead.
+    if (rate > 0.0)
+        BlockOf(index).SetLaneRate(index % LaneBlock::kLanes, rate);
+    else
+        StartFade(v);
 }
 
 void Instrument::setPitchBend(int bend) {
@@ -265,31 +275,34 @@ void Instrument::setPitchBend(int bend) {
 }
 
 void Instrument::setTuning(double a4) {
-    if (!(a4 > 0.0)) return;
+    if (!(a4 > 0.0) || !std::isfinite(a4)) return;
     options_.tuningA4 = a4;
     for (int v = 0; v < static_cast<int>(voices_.size()); ++v)
         Retune(v);
 }
 
 void Instrument::setPitchBendRange(double semitones) {
+    if (!std::isfinite(semitones)) return;
     options_.pitchBendRange = std::clamp(semitones, 0.0, 48.0);
     for (int v = 0; v < static_cast<int>(voices_.size()); ++v)
         Retune(v);
 }
 
 void Instrument::setRelease(double seconds) {
+    if (!std::isfinite(seconds)) return;
     // At least the fade, so that a release never clicks.
     options_.releaseSeconds = std::max(seconds, kFadeSeconds);
     envStep_ = std::pow(10.0, -3.0 / (options_.releaseSeconds * fs_));
 }
 
 void Instrument::setGainDb(double dB) {
+    if (!std::isfinite(dB)) return;
     options_.gainDb = dB;
     gain_ = std::pow(10.0, dB / 20.0);
 }
 
 void Instrument::setFader(int side, double v) {
-    if (side < 0 || side > 1) return;
+    if (side < 0 || side > 1 || !std::isfinite(v)) return;
     faderSet_[static_cast<std::size_t>(side)] = true;
     fader_[static_cast<std::size_t>(side)] = v;
     for (int index = 0; index < static_cast<int>(voices_.size()); ++index) {

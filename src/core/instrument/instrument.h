@@ -56,7 +56,8 @@ public:
     // Fades every voice out within 5 ms.
     void allSoundOff();
 
-    // Sounding voices are retuned too.
+    // The setters below ignore numbers that are not finite. Sounding voices are
+    // retuned too (a note the new tuning makes unstable fades out).
     void setTuning(double a4);
     // For notes released from now on.
     void setRelease(double seconds);

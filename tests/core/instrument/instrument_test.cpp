@@ -288,6 +288,30 @@ TEST_F(InstrumentTest, ModelChangeWaitsForTheOldVoices) {
     EXPECT_EQ(in.model(), second.get());
 }
 
+// Numbers a host got wrong leave the instrument playing as before.
+TEST_F(InstrumentTest, SettersIgnoreNumbersThatAreNotFinite) {
+    auto play = [&](bool wrong) {
+        Instrument in(kFs, {});
+        in.setModel(prepared_.get());
+        in.noteOn(prepared_->rootNote(), 100);
+        if (wrong) {
+            const double nan = std::nan(""), inf = HUGE_VAL;
+            in.setTuning(nan);
+            in.setTuning(inf);
+            in.setRelease(nan);
+            in.setGainDb(inf);
+            in.setPitchBendRange(nan);
+            in.setFader(0, nan);
+        }
+        Stereo out;
+        Render(in, 2400, out);
+        in.noteOff(prepared_->rootNote());
+        Render(in, 2400, out);
+        return out.left;
+    };
+    EXPECT_EQ(play(true), play(false));
+}
+
 TEST(FaderScale, ValuesAndControllers) {
     struct Case {
         int position;
