@@ -9,6 +9,21 @@
 
 namespace kymata {
 
+namespace {
+
+struct Playing {
+    const QtWaveDevice* device = nullptr;
+    std::string path;
+    double bytesPerSecond = 0.0;
+};
+
+Playing& Current() {
+    static Playing playing;
+    return playing;
+}
+
+} // namespace
+
 void ProcessEventsWhilePlaying() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QThread::msleep(1);
@@ -18,7 +33,21 @@ int PlayWaveFile(const std::string& path) {
     // A second call from inside the event dispatch is refused before any device is made.
     if (SoundPlaying()) return kPlayBusy;
     QtWaveDevice device;
-    return PlayWaveFile(path, device, ProcessEventsWhilePlaying);
+    WaveHeader header;
+    Playing& current = Current();
+    if (ReadWaveHeader(path, header) == kPlayOk && header.avgBytesPerSec() > 0)
+        current = {&device, path, double(header.avgBytesPerSec())};
+    const int result = PlayWaveFile(path, device, ProcessEventsWhilePlaying);
+    current = {};
+    return result;
+}
+
+bool CurrentPlayback(std::string* path, double* seconds) {
+    const Playing& current = Current();
+    if (!current.device) return false;
+    if (path) *path = current.path;
+    if (seconds) *seconds = double(current.device->dataBytesConsumed()) / current.bytesPerSecond;
+    return true;
 }
 
 } // namespace kymata

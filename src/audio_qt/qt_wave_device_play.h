@@ -13,4 +13,8 @@ void ProcessEventsWhilePlaying();
 // returns the player's result code (0..6). Needs the program's QCoreApplication.
 int PlayWaveFile(const std::string& path);
 
+// While PlayWaveFile plays: the path it was given and the seconds of sound the
+// output has taken so far (a window's playback cursor). False when nothing plays.
+bool CurrentPlayback(std::string* path, double* seconds);
+
 } // namespace kymata

@@ -39,6 +39,7 @@ inline constexpr int kRenderDsp = 802;
 inline constexpr int kRenderRam = 806;
 inline constexpr int kRenderDisk = 805;
 inline constexpr int kRender3dView = 810;
+inline constexpr int kInstrument = 811; // the Instrument window: live play from MIDI
 inline constexpr int kRenderOptions = 804;
 
 inline constexpr int kToolboxShow = 901;

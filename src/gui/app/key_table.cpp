@@ -35,6 +35,7 @@ const KeySpec kKeys[] = {
     {kRenderRam, QKeyCombination(Qt::Key_Return)},
     {kRenderRam, QKeyCombination(Qt::Key_Enter)}, // the keypad's Enter is Return too
     {kRender3dView, kCtrl | Qt::Key_Space},
+    {kInstrument, kCtrl | Qt::Key_K},
     {kRenderOptions, kCtrl | Qt::Key_R},
     {kSnapToGrid, kCtrl | Qt::Key_G},
     {kShowF0, kCtrl | Qt::Key_F},

@@ -61,6 +61,7 @@ constexpr MenuItemSpec kRender[] = {
     {kRenderDisk, "Render to &Disk", false},
     kSeparator,
     {kRender3dView, "Render 3D-&View\tCtrl+Space", false},
+    {kInstrument, "&Instrument...\tCtrl+K", false},
     kSeparator,
     {kRenderOptions, "&Options... \tCtrl+R", false},
 };

@@ -1,0 +1,38 @@
+#pragma once
+// What one MIDI port hands to the audio thread: its messages in a lock-free
+// queue (the port's own thread produces, the audio thread consumes), how many
+// came, and which notes are held now (for the window's keyboard).
+#include "gui/instrument/midi_message.h"
+#include "gui/instrument/spsc_queue.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace kymata {
+
+class MidiPortQueue {
+public:
+    // Producer side (the port's thread): queues one raw message. Messages the
+    // voices cannot use are dropped here; so is one that finds the queue full
+    // (counted). Real-time safe.
+    void receive(const std::uint8_t* bytes, std::size_t size);
+
+    // Consumer side (the audio thread).
+    bool pop(MidiMessage& message) { return queue_.pop(message); }
+
+    // Any thread.
+    std::uint32_t received() const { return received_.load(std::memory_order_relaxed); }
+    std::uint32_t overflowed() const { return overflowed_.load(std::memory_order_relaxed); }
+    bool held(int note) const;
+
+private:
+    void track(const MidiMessage& m);
+
+    SpscQueue<MidiMessage, 1024> queue_;
+    std::atomic<std::uint32_t> received_{0};
+    std::atomic<std::uint32_t> overflowed_{0};
+    std::atomic<std::uint64_t> held_[2] = {0, 0};
+};
+
+} // namespace kymata

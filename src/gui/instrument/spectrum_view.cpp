@@ -1,0 +1,211 @@
+#include "gui/instrument/spectrum_view.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kymata {
+
+namespace {
+
+constexpr double kRangeDb = 100.0;
+constexpr double kLowestHz = 10.0;
+constexpr int kLeftMargin = 44;
+constexpr int kBottomMargin = 18;
+
+const QColor kBackground(250, 250, 250);
+const QColor kGrid(225, 225, 225);
+const QColor kLeft(30, 80, 160);
+const QColor kRight(40, 150, 90);
+const QColor kMode(230, 120, 20);
+
+QString HzText(double hz) {
+    if (hz >= 1000.0) return QStringLiteral("%1 kHz").arg(hz / 1000.0, 0, 'g', 3);
+    return QStringLiteral("%1 Hz").arg(hz, 0, 'g', 3);
+}
+
+} // namespace
+
+SpectrumView::SpectrumView(QWidget* parent) : QWidget(parent) {
+    setMinimumSize(200, 120);
+    setMouseTracking(true);
+}
+
+void SpectrumView::setSampleRate(int sampleRate) {
+    sampleRate_ = sampleRate;
+    update();
+}
+
+void SpectrumView::setSpectra(Spectrum left, Spectrum right) {
+    left_ = std::move(left);
+    right_ = std::move(right);
+    update();
+}
+
+void SpectrumView::clearSpectra() {
+    left_ = {};
+    right_ = {};
+    update();
+}
+
+void SpectrumView::setModes(std::vector<double> modesHz) {
+    modes_ = std::move(modesHz);
+    update();
+}
+
+double SpectrumView::lowHz() const {
+    return std::max(kLowestHz, left_.binHz);
+}
+
+double SpectrumView::highHz() const {
+    return std::max(lowHz() * 2.0, sampleRate_ / 2.0);
+}
+
+QRect SpectrumView::plotRect(const QRect& rect) const {
+    return rect.adjusted(kLeftMargin, 4, -6, -kBottomMargin);
+}
+
+double SpectrumView::xOf(const QRect& rect, double hz) const {
+    const QRect plot = plotRect(rect);
+    const double t = std::log(hz / lowHz()) / std::log(highHz() / lowHz());
+    return plot.left() + t * plot.width();
+}
+
+double SpectrumView::frequencyAt(const QRect& rect, double x) const {
+    const QRect plot = plotRect(rect);
+    const double t = (x - plot.left()) / std::max(1, plot.width());
+    return lowHz() * std::pow(highHz() / lowHz(), t);
+}
+
+std::vector<int> SpectrumView::markerPixels() const {
+    std::vector<int> xs;
+    if (sampleRate_ <= 0) return xs;
+    for (double hz : modes_)
+        if (hz >= lowHz() && hz <= highHz()) xs.push_back(int(std::lround(xOf(rect(), hz))));
+    return xs;
+}
+
+double SpectrumView::topDb() const {
+    float top = -200.0f;
+    for (const Spectrum* s : {&left_, &right_})
+        for (std::size_t b = 1; b < s->db.size(); ++b)
+            top = std::max(top, s->db[b]);
+    return top <= -200.0f ? 0.0 : std::ceil(top / 10.0) * 10.0;
+}
+
+void SpectrumView::drawCurve(QPainter& painter, const QRect& rect, const Spectrum& s,
+                             const QColor& color, double top) const {
+    const QRect plot = plotRect(rect);
+    if (s.db.size() < 2 || s.binHz <= 0.0) return;
+    // One point per pixel column: the loudest bin in it, so that narrow peaks
+    // survive at every width; below a pixel per bin the bins join by lines.
+    QPainterPath path;
+    bool started = false;
+    int column = INT32_MIN;
+    double columnDb = -1e9;
+    double columnX = 0;
+    auto flush = [&] {
+        if (column == INT32_MIN) return;
+        const double y = plot.top() + (top - columnDb) / kRangeDb * plot.height();
+        const QPointF p(columnX, std::clamp<double>(y, plot.top(), plot.bottom()));
+        if (!started) {
+            path.moveTo(p);
+            started = true;
+        } else {
+            path.lineTo(p);
+        }
+    };
+    for (std::size_t b = 1; b < s.db.size(); ++b) {
+        const double hz = b * s.binHz;
+        if (hz < lowHz() || hz > highHz()) continue;
+        const double x = xOf(rect, hz);
+        const int c = int(std::floor(x));
+        if (c != column) {
+            flush();
+            column = c;
+            columnDb = s.db[b];
+            columnX = x;
+        } else {
+            columnDb = std::max<double>(columnDb, s.db[b]);
+        }
+    }
+    flush();
+    painter.setPen(QPen(color, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+}
+
+void SpectrumView::paintSpectrum(QPainter& painter, const QRect& rect) const {
+    painter.fillRect(rect, kBackground);
+    const QRect plot = plotRect(rect);
+    painter.setPen(Qt::darkGray);
+    if (sampleRate_ <= 0) {
+        painter.drawText(rect, Qt::AlignCenter, QStringLiteral("No sound"));
+        return;
+    }
+    const double top = topDb();
+    // Grid: 1, 2 and 5 of each decade; every 20 dB.
+    for (double decade = 10.0; decade <= highHz(); decade *= 10.0) {
+        for (double m : {1.0, 2.0, 5.0}) {
+            const double hz = decade * m;
+            if (hz < lowHz() || hz > highHz()) continue;
+            const int x = int(std::lround(xOf(rect, hz)));
+            painter.setPen(kGrid);
+            painter.drawLine(x, plot.top(), x, plot.bottom());
+            painter.setPen(Qt::darkGray);
+            painter.drawText(QRect(x - 30, plot.bottom() + 2, 60, kBottomMargin - 2),
+                             Qt::AlignHCenter | Qt::AlignTop, HzText(hz));
+        }
+    }
+    for (double db = 0; db <= kRangeDb; db += 20.0) {
+        const int y = plot.top() + int(std::lround(db / kRangeDb * plot.height()));
+        painter.setPen(kGrid);
+        painter.drawLine(plot.left(), y, plot.right(), y);
+        painter.setPen(Qt::darkGray);
+        painter.drawText(QRect(rect.left(), y - 8, kLeftMargin - 4, 16),
+                         Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1 dB").arg(top - db));
+    }
+    painter.setPen(QPen(kMode, 1, Qt::DashLine));
+    for (double hz : modes_) {
+        if (hz < lowHz() || hz > highHz()) continue;
+        const int x = int(std::lround(xOf(rect, hz)));
+        painter.drawLine(x, plot.top(), x, plot.bottom());
+    }
+    if (!hasSpectra()) {
+        painter.setPen(Qt::darkGray);
+        painter.drawText(plot, Qt::AlignCenter, QStringLiteral("Computing the spectrum..."));
+    } else {
+        painter.save();
+        painter.setClipRect(plot);
+        drawCurve(painter, rect, right_, kRight, top);
+        drawCurve(painter, rect, left_, kLeft, top);
+        painter.restore();
+    }
+    if (hoverX_ >= plot.left() && hoverX_ <= plot.right()) {
+        const double hz = frequencyAt(rect, hoverX_);
+        painter.setPen(Qt::black);
+        painter.drawText(plot.adjusted(0, 2, -4, 0), Qt::AlignRight | Qt::AlignTop, HzText(hz));
+    }
+    painter.setPen(Qt::gray);
+    painter.drawRect(plot);
+}
+
+void SpectrumView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintSpectrum(painter, rect());
+}
+
+void SpectrumView::mouseMoveEvent(QMouseEvent* event) {
+    hoverX_ = int(event->position().x());
+    update();
+}
+
+void SpectrumView::leaveEvent(QEvent*) {
+    hoverX_ = -1;
+    update();
+}
+
+} // namespace kymata

@@ -1,0 +1,146 @@
+// The Sound window on files of known content: what it reads, the waveform's
+// zoom and scroll by the wheel, the spectrum and its mode markers, a file it
+// cannot read.
+#include "gui/app/main_window.h"
+#include "gui/instrument/sound_window.h"
+#include "gui/instrument/spectrum_view.h"
+#include "gui/instrument/waveform_view.h"
+#include "sound_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kymata {
+namespace {
+
+constexpr int kRate = 48000;
+
+class SoundWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        frame = std::make_unique<MainWindow>();
+        window = new SoundWindow(*frame, nullptr, QStringLiteral("/some/folder/demo.kym"));
+        window->resize(800, 600);
+        window->show();
+    }
+    void TearDown() override {
+        delete window;
+        frame.reset();
+    }
+
+    // Two seconds: 440 Hz left, 440 Hz and 3150 Hz right.
+    QString WriteTones() {
+        const QString path = dir.filePath(QStringLiteral("tones.wav"));
+        const auto left = test::Tone({{440.0, 0.5}}, kRate, 2 * kRate);
+        const auto right = test::Tone({{440.0, 0.25}, {3150.0, 0.25}}, kRate, 2 * kRate);
+        EXPECT_TRUE(test::WriteStereoWav(path.toStdString(), kRate, left, right));
+        return path;
+    }
+
+    static void Wheel(QWidget* w, QPoint at, QPoint delta, Qt::KeyboardModifiers mods) {
+        QWheelEvent event(at, w->mapToGlobal(at), QPoint(), delta, Qt::NoButton, mods,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &event);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> frame;
+    SoundWindow* window = nullptr;
+};
+
+TEST_F(SoundWindowTest, ShowsTheSoundItsSpectrumAndTheModes) {
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Sound - demo.kym"));
+    QSignalSpy ready(window, &SoundWindow::spectrumReady);
+    ASSERT_TRUE(window->loadFile(WriteTones()));
+    EXPECT_EQ(window->sound().frames(), 2 * kRate);
+    EXPECT_TRUE(window->infoText().contains(QStringLiteral("48000 Hz, 2.000 s")))
+        << window->infoText().toStdString();
+    EXPECT_TRUE(window->infoText().contains(QStringLiteral("peak L -6.0 dB")))
+        << window->infoText().toStdString();
+    ASSERT_TRUE(ready.wait(10000));
+    SpectrumView* spectrum = window->spectrum();
+    EXPECT_TRUE(spectrum->hasSpectra());
+
+    window->setModes({440.0, 3150.0, 30000.0}, QStringLiteral("Fundamental: 440.00 Hz, A4 +0 cents"));
+    EXPECT_TRUE(window->infoText().endsWith(QStringLiteral("Fundamental: 440.00 Hz, A4 +0 cents")));
+    // 30 kHz lies past Nyquist: two markers, where the axis puts those frequencies.
+    const std::vector<int> markers = spectrum->markerPixels();
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_NEAR(spectrum->frequencyAt(spectrum->rect(), markers[0]), 440.0, 440.0 * 0.01);
+    EXPECT_NEAR(spectrum->frequencyAt(spectrum->rect(), markers[1]), 3150.0, 3150.0 * 0.01);
+    EXPECT_LT(markers[0], markers[1]);
+}
+
+TEST_F(SoundWindowTest, WheelZoomsAroundThePointerAndShiftWheelScrolls) {
+    ASSERT_TRUE(window->loadFile(WriteTones()));
+    WaveformView* wave = window->waveform();
+    ASSERT_GT(wave->width(), 100);
+    const double all = wave->visibleFrames();
+    EXPECT_NEAR(all, 2 * kRate, wave->framesPerPixel());
+    // Zoom in three notches at x = 200: the frame under the pointer stays there.
+    const QPoint at(200, wave->height() / 2);
+    const double anchor = wave->startFrame() + at.x() * wave->framesPerPixel();
+    Wheel(wave, at, QPoint(0, 360), Qt::NoModifier);
+    EXPECT_NEAR(wave->visibleFrames(), all / (1.25 * 1.25 * 1.25), 1.0);
+    EXPECT_NEAR(wave->startFrame() + at.x() * wave->framesPerPixel(), anchor, 1.0);
+    // The scroll bar follows; Shift+wheel moves an eighth of the view a notch.
+    QScrollBar* bar = window->findChild<QScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GT(bar->maximum(), 0);
+    const double start = wave->startFrame();
+    Wheel(wave, at, QPoint(0, -120), Qt::ShiftModifier);
+    EXPECT_NEAR(wave->startFrame(), start + wave->visibleFrames() / 8.0, 1.0);
+    EXPECT_EQ(bar->value(), int(wave->startFrame() / 16.0));
+    // Moving the bar scrolls the view.
+    bar->setValue(0);
+    EXPECT_EQ(wave->startFrame(), 0.0);
+    // Zooming out never shows more than the sound; "Whole sound" goes back.
+    Wheel(wave, at, QPoint(0, -120 * 40), Qt::NoModifier);
+    EXPECT_NEAR(wave->visibleFrames(), all, wave->framesPerPixel());
+    Wheel(wave, at, QPoint(0, 120 * 60), Qt::NoModifier);
+    EXPECT_NEAR(wave->framesPerPixel(), 1.0 / 16.0, 1e-9);
+    wave->zoomAll();
+    EXPECT_EQ(wave->startFrame(), 0.0);
+    EXPECT_NEAR(wave->visibleFrames(), all, wave->framesPerPixel());
+}
+
+TEST_F(SoundWindowTest, CursorTurnsThePageWhenPlaybackLeavesTheView) {
+    ASSERT_TRUE(window->loadFile(WriteTones()));
+    WaveformView* wave = window->waveform();
+    wave->zoomAt(10.0, 0);
+    const double visible = wave->visibleFrames();
+    wave->setCursorFrame(std::int64_t(visible / 2));
+    EXPECT_EQ(wave->startFrame(), 0.0);
+    wave->setCursorFrame(std::int64_t(visible * 1.5));
+    EXPECT_NEAR(wave->startFrame(), visible * 1.5, 1.0);
+    wave->setCursorFrame(-1);
+    EXPECT_EQ(wave->cursorFrame(), -1);
+}
+
+TEST_F(SoundWindowTest, AFileThatCannotBeReadIsSaidSo) {
+    const QString path = dir.filePath(QStringLiteral("bad.wav"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("RIFF\x10\0\0\0WAVEjunk", 16);
+    }
+    EXPECT_FALSE(window->loadFile(path));
+    EXPECT_TRUE(window->infoText().startsWith(QStringLiteral("The sound cannot be read: ")))
+        << window->infoText().toStdString();
+    EXPECT_EQ(window->waveform()->frames(), 0);
+    // A good file afterwards shows again.
+    EXPECT_TRUE(window->loadFile(WriteTones()));
+    EXPECT_TRUE(window->infoText().startsWith(QStringLiteral("48000 Hz")));
+}
+
+} // namespace
+} // namespace kymata
