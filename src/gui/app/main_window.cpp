@@ -17,6 +17,7 @@
 #include "gui/editor/editor_window.h"
 #include "gui/editor/fader_panel.h"
 #include "gui/editor/tool_palette.h"
+#include "gui/app/live_commands.h"
 #include "gui/view3d/view3d_window.h"
 
 #include <QAction>
@@ -43,6 +44,7 @@ constexpr int kDocumentGroup[] = {
     kClear,         kSelectAll,  kSelectLinks, kSelectMasses, kSelectTexts, kDefaultGraph, kCube,
     kMakeRectangle, kString,     kMakeLine,    kPlate,        kRandomMass,  kRenderDsp,    kAdDa,
     kRenderOptions, kRenderDisk, kRenderRam,   kRender3dView, kSnapToGrid,  kInfo,         kShowF0,
+    kInstrument,
 };
 
 constexpr int k3dGroup[] = {kAnimate3d, kShowMasses3d, kShowData3d, kAutoZoom3d, kRender3dView};
@@ -346,6 +348,12 @@ void MainWindow::connectDocument(EditorWindow* doc) {
     connect(doc, &EditorWindow::dspResetRequested, this, [this] { dspReset(true); });
     connect(doc, &EditorWindow::view3dRequested, this,
             [this](EditorWindow* window) { OpenView3d(*window, *this); });
+    connect(doc, &EditorWindow::instrumentRequested, this,
+            [this](EditorWindow* window) { OpenInstrumentWindow(*window, *this); });
+    connect(doc, &EditorWindow::soundRendered, this,
+            [this](EditorWindow* window, const QString& path) {
+                ShowRenderedSound(*window, *this, path);
+            });
     connect(doc, &EditorWindow::savedAs, this, &MainWindow::rememberRecentFile);
     connect(doc, &EditorWindow::openEditorsChanged, this, &MainWindow::updateDocumentGroup);
 }

@@ -1,5 +1,7 @@
 #include "gui/app/message_box.h"
 
+#include <QAbstractButton>
+
 namespace kymata {
 
 namespace {
@@ -14,9 +16,12 @@ MessageBoxHandler& Handler() {
 QMessageBox::StandardButton ShowMessageBox(QWidget* owner, const QString& text,
                                            const QString& caption, QMessageBox::Icon icon,
                                            QMessageBox::StandardButtons buttons,
-                                           const QString& informative) {
+                                           const QString& informative,
+                                           const ButtonTexts& texts) {
     if (Handler()) return Handler()(owner, text, caption, icon, buttons);
     QMessageBox box(icon, caption, text, buttons, owner);
+    for (const auto& [button, label] : texts)
+        if (QAbstractButton* b = box.button(button)) b->setText(label);
     if (!informative.isEmpty()) box.setInformativeText(informative);
     if (buttons & QMessageBox::Cancel)
         box.setEscapeButton(QMessageBox::Cancel);

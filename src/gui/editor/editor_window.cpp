@@ -240,6 +240,7 @@ void EditorWindow::documentChanged(bool soundChanged) {
     document_.FinishChange(soundChanged);
     if (soundChanged) setNeedsRender(true);
     applyMenuStates();
+    if (soundChanged) emit this->soundChanged();
 }
 
 void EditorWindow::refreshTitle() {

@@ -112,7 +112,7 @@ public:
     void clearSelection();
 
     // --- render, DSP and settings commands (editor_window_render.cpp) ----------------
-    // 150, 802 to 806 and 810; false for every other number.
+    // 150, 802 to 806, 810 and 811; false for every other number.
     bool handleRenderCommand(int number);
     void editDefaultGraph();   // 150
     // 802: sends the model to the board, which plays it until Space (802
@@ -182,6 +182,14 @@ signals:
     void savedAs(const QString& path);
     // The window counts among the open editors from open() until it goes.
     void openEditorsChanged();
+    // A change that can change the sound (the model, its markers or render
+    // options), after it was made: the live instrument plays it afresh.
+    void soundChanged();
+    // Instrument (811): this document is to be played live.
+    void instrumentRequested(kymata::EditorWindow* window);
+    // A fresh render of this document was written to path and is about to
+    // play: its Sound window shows it.
+    void soundRendered(kymata::EditorWindow* window, const QString& path);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -19,6 +19,7 @@
 #include "gui/editor/render_services.h"
 #include "gui/editor/render_watch.h"
 #include "gui/editor/tool_palette.h"
+#include "gui/instrument/render_check.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,6 +118,9 @@ bool EditorWindow::handleRenderCommand(int number) {
     case kRender3dView:
         render3dView();
         return true;
+    case kInstrument:
+        emit instrumentRequested(this);
+        return true;
     default:
         return false;
     }
@@ -213,6 +217,11 @@ void EditorWindow::renderToRamCommand() {
 int EditorWindow::renderToRam() {
     if (App().busyRendering) return kRenderOk;
     App().busyRendering = true;
+    // A network that would explode is rendered only when the user says so.
+    if (needsRender() && !CheckBeforeRender(*this)) {
+        App().busyRendering = false;
+        return kRenderNotStarted;
+    }
     // Events are handled while the model renders and while it plays; the
     // window cannot close meanwhile, but nothing here relies on that.
     QPointer<EditorWindow> self(this);
@@ -267,6 +276,7 @@ int EditorWindow::renderToRam() {
         }
         play = result == kRenderOk && !silent;
         silentSound_ = silent;
+        if (play && self) emit soundRendered(this, QFile::decodeName(TempWavePath().c_str()));
     } else if (silentSound_) {
         // KYMTEMP.WAV holds the same silence: say why again rather than play it.
         ShowMessageBox(this, QString::fromLatin1(SilenceMessage(WhySilent(model(), settings()))),

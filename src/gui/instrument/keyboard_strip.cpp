@@ -14,8 +14,8 @@ constexpr int kWhiteKeys = 7 * KeyboardStrip::kOctaves;
 // Position of each semitone among the white keys of its octave; black keys sit
 // on the line after their white key.
 constexpr int kWhiteOf[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
-constexpr bool kBlack[12] = {false, true, false, true, false, false,
-                             true,  false, true, false, true, false};
+constexpr bool kBlack[12] = {false, true,  false, true,  false, false,
+                             true,  false, true,  false, true,  false};
 constexpr double kBlackWidth = 0.6;  // of a white key
 constexpr double kBlackHeight = 0.6; // of the strip
 
@@ -117,7 +117,8 @@ void KeyboardStrip::paintEvent(QPaintEvent*) {
     auto pressed = [&](int note) { return note == mouseNote_ || (note >= 0 && held_[note]); };
     auto fill = [&](int note, QColor normal) {
         if (pressed(note)) return kPressed;
-        if (highest_ >= 0 && note > highest_) return normal == Qt::white ? kUnplayable : QColor(90, 90, 90);
+        if (highest_ >= 0 && note > highest_)
+            return normal == Qt::white ? kUnplayable : QColor(90, 90, 90);
         return normal;
     };
     for (int n = 0; n < kKeys; ++n) {
@@ -144,7 +145,8 @@ void KeyboardStrip::paintEvent(QPaintEvent*) {
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setBrush(kRoot);
         painter.setPen(Qt::NoPen);
-        const double y = kBlack[(root_ - first_) % 12] ? c.y() + height() * 0.15 : height() * 0.9 - 12;
+        const double y =
+            kBlack[(root_ - first_) % 12] ? c.y() + height() * 0.15 : height() * 0.9 - 12;
         painter.drawEllipse(QPointF(c.x(), y), 4, 4);
     }
 }

@@ -131,7 +131,8 @@ void LiveAudioOutput::write(std::size_t bytes) {
         void* data = nullptr;
         std::size_t n = bytes;
         if (pa_stream_begin_write(stream, &data, &n) < 0 || !data) return;
-        const int frames = static_cast<int>(std::min<std::size_t>(n / kFrameBytes, kMaxBlockFrames));
+        const int frames =
+            static_cast<int>(std::min<std::size_t>(n / kFrameBytes, kMaxBlockFrames));
         if (frames == 0) {
             pa_stream_cancel_write(stream);
             return;
@@ -156,7 +157,11 @@ double LiveAudioOutput::measuredLatency() const {
     int negative = 0;
     const bool known = pa_stream_get_latency(Stream(stream_), &usec, &negative) == 0;
     pa_threaded_mainloop_unlock(Loop(mainloop_));
-    return known && !negative ? static_cast<double>(usec) / 1e6 : 0.0;
+    // Some sinks (the null sink among them) report nothing beyond the stream's
+    // own buffer; that buffer is the least the sound waits.
+    const double buffer = sampleRate_ > 0 ? double(bufferFrames_) / sampleRate_ : 0.0;
+    const double measured = known && !negative ? static_cast<double>(usec) / 1e6 : 0.0;
+    return std::max(buffer, measured);
 }
 
 void LiveAudioOutput::close() {

@@ -38,8 +38,8 @@ public:
     int blockFrames() const { return blockFrames_; }
     // The frames queued ahead of the speaker that the stream targets.
     int bufferFrames() const { return bufferFrames_; }
-    // The latency the server measures now (buffer and sink), in seconds;
-    // 0 until it is known.
+    // The latency now, in seconds: what the server measures (buffer and sink),
+    // at least the stream's buffer.
     double measuredLatency() const;
 
     // Read from any thread.

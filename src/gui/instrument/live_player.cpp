@@ -69,8 +69,8 @@ void LivePlayer::setModel(const Model& model, const SettingsBlock& settings,
     QPointer<LivePlayer> self(this);
     QThreadPool::globalInstance()->start([self, copy, block, path, rate, options, generation] {
         std::string error;
-        auto prepared = std::shared_ptr<std::unique_ptr<InstrumentModel>>(
-            new std::unique_ptr<InstrumentModel>(
+        auto prepared =
+            std::shared_ptr<std::unique_ptr<InstrumentModel>>(new std::unique_ptr<InstrumentModel>(
                 InstrumentModel::Prepare(*copy, *block, path, rate, options, error)));
         const QString why = QString::fromStdString(error);
         // The program's object outlives every window; the player is looked for
@@ -216,7 +216,8 @@ std::uint32_t LivePlayer::midiReceived() const {
 
 QString LivePlayer::alsaStatus() const {
     if (alsa_.isOpen())
-        return QStringLiteral("ALSA sequencer port %1").arg(QString::fromStdString(alsa_.portName()));
+        return QStringLiteral("ALSA sequencer port %1")
+            .arg(QString::fromStdString(alsa_.portName()));
     if (!started_) return QStringLiteral("MIDI port not open");
     return QStringLiteral("MIDI port off: %1. The keyboard below still plays.")
         .arg(QString::fromStdString(alsaError_));
@@ -225,8 +226,8 @@ QString LivePlayer::alsaStatus() const {
 QString LivePlayer::jackStatus() const {
     if (jack_.isOpen())
         return QStringLiteral("JACK MIDI port %1").arg(QString::fromStdString(jack_.portName()));
-    return QStringLiteral("JACK MIDI: %1").arg(QString::fromStdString(
-        jackError_.empty() ? std::string("not open") : jackError_));
+    return QStringLiteral("JACK MIDI: %1")
+        .arg(QString::fromStdString(jackError_.empty() ? std::string("not open") : jackError_));
 }
 
 QString LivePlayer::outputStatus() const {

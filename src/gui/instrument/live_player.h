@@ -77,6 +77,8 @@ public:
     bool alsaOpen() const { return alsa_.isOpen(); }
     std::uint32_t midiReceived() const;
 
+    // The ALSA port's queue, as its input thread fills it.
+    MidiPortQueue& alsaQueue() { return alsa_.queue(); }
     LiveEngine& engine() { return engine_; }
     const LiveEngine& engine() const { return engine_; }
     const LiveAudioOutput& output() const { return output_; }

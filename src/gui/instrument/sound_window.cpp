@@ -1,11 +1,11 @@
 #include "gui/instrument/sound_window.h"
 
-#include "gui/app/command_ids.h"
-#include "gui/app/main_window.h"
 #include "audio_qt/qt_wave_device_play.h"
+#include "gui/app/command_ids.h"
 #include "gui/audio/show_play_error.h"
 #include "gui/editor/editor_window.h"
 #include "gui/editor/render_services.h"
+#include "gui/instrument/document_commands.h"
 #include "gui/instrument/spectrum.h"
 #include "gui/instrument/spectrum_view.h"
 #include "gui/instrument/waveform_view.h"
@@ -46,14 +46,14 @@ double PeakDb(const std::vector<std::int16_t>& samples) {
 }
 
 QString DbText(double db) {
-    return std::isfinite(db) ? QStringLiteral("%1 dB").arg(db, 0, 'f', 1) : QStringLiteral("silent");
+    return std::isfinite(db) ? QStringLiteral("%1 dB").arg(db, 0, 'f', 1)
+                             : QStringLiteral("silent");
 }
 
 } // namespace
 
-SoundWindow::SoundWindow(MainWindow& frame, EditorWindow* doc, const QString& documentName,
-                         QWidget* parent)
-    : QWidget(parent), frame_(frame), doc_(doc) {
+SoundWindow::SoundWindow(EditorWindow* doc, const QString& documentName, QWidget* parent)
+    : QWidget(parent), doc_(doc) {
     setWindowTitle(kTitlePrefix + QFileInfo(documentName).fileName());
     info_ = new QLabel(this);
     info_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -197,19 +197,15 @@ EditorWindow* SoundWindow::document() const {
 }
 
 bool SoundWindow::handleCommand(int number) {
-    if (std::find(std::begin(kDocumentCommands), std::end(kDocumentCommands), number) ==
-        std::end(kDocumentCommands))
-        return false;
-    if (doc_) doc_->handleCommand(number);
-    return true;
+    return PassToDocument(doc_, kDocumentCommands, number);
 }
 
 void SoundWindow::childActivated() {
-    // Nothing here edits a document; only its render commands pass through.
-    frame_.setDocumentGroupEnabled(false);
-    frame_.set3dGroupEnabled(false);
-    for (int n : kDocumentCommands)
-        frame_.setCommandEnabled(n, doc_ != nullptr);
+    emit activated();
+}
+
+std::span<const int> SoundWindow::documentCommands() {
+    return kDocumentCommands;
 }
 
 } // namespace kymata

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 class QLabel;
@@ -22,7 +23,6 @@ class QTimer;
 namespace kymata {
 
 class EditorWindow;
-class MainWindow;
 class SpectrumView;
 class WaveformView;
 
@@ -33,8 +33,7 @@ public:
 
     // A window for doc's renders (doc may be null: a file of its own); the
     // title names documentName without its folder.
-    SoundWindow(MainWindow& frame, EditorWindow* doc, const QString& documentName,
-                QWidget* parent = nullptr);
+    SoundWindow(EditorWindow* doc, const QString& documentName, QWidget* parent = nullptr);
     ~SoundWindow() override;
 
     // Reads the sound from path and shows it; the spectrum follows when it
@@ -57,9 +56,15 @@ public:
     void childActivated() override;
     void approveClose() override {}
 
+    // The commands it passes to its document (Render to RAM and to Disk, Instrument).
+    static std::span<const int> documentCommands();
+
 signals:
     // The spectrum of the last loaded sound is on show.
     void spectrumReady();
+    // The window became the active one: the menus show only the commands it
+    // passes on.
+    void activated();
 
 private:
     void startSpectrum();
@@ -67,7 +72,6 @@ private:
     void updateScrollBar();
     void play();
 
-    MainWindow& frame_;
     QPointer<EditorWindow> doc_;
     QString path_;
     QDateTime loadedStamp_;

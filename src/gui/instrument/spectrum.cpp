@@ -35,8 +35,7 @@ int SpectrumSize(std::int64_t frames) {
     return size;
 }
 
-Spectrum ComputeSpectrum(const std::vector<std::int16_t>& samples, int sampleRate,
-                         int maxFrames) {
+Spectrum ComputeSpectrum(const std::vector<std::int16_t>& samples, int sampleRate, int maxFrames) {
     Spectrum out;
     const auto length = static_cast<std::int64_t>(samples.size());
     const int n = SpectrumSize(length);

@@ -7,8 +7,8 @@
 namespace kymata {
 
 struct Spectrum {
-    double binHz = 0.0;     // frequency step between bins
-    std::vector<float> db;  // bins 0 .. fftSize/2, dB re full scale
+    double binHz = 0.0;    // frequency step between bins
+    std::vector<float> db; // bins 0 .. fftSize/2, dB re full scale
 };
 
 // The FFT size for a sound of frames frames: the largest power of two up to

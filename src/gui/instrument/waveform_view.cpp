@@ -33,8 +33,9 @@ QString TimeText(double seconds, double tick) {
     const int decimals = tick >= 1.0 ? 0 : std::min(6, int(std::ceil(-std::log10(tick))));
     if (seconds >= 60.0) {
         const int minutes = int(seconds / 60.0);
-        return QStringLiteral("%1:%2").arg(minutes).arg(
-            seconds - minutes * 60.0, decimals + (decimals ? 3 : 2), 'f', decimals, QLatin1Char('0'));
+        return QStringLiteral("%1:%2").arg(minutes).arg(seconds - minutes * 60.0,
+                                                        decimals + (decimals ? 3 : 2), 'f',
+                                                        decimals, QLatin1Char('0'));
     }
     return QStringLiteral("%1 s").arg(seconds, 0, 'f', decimals);
 }
@@ -118,7 +119,8 @@ void WaveformView::resizeEvent(QResizeEvent* event) {
 
 void WaveformView::wheelEvent(QWheelEvent* event) {
     const QPoint delta = event->angleDelta();
-    const bool sideways = (event->modifiers() & Qt::ShiftModifier) || std::abs(delta.x()) > std::abs(delta.y());
+    const bool sideways =
+        (event->modifiers() & Qt::ShiftModifier) || std::abs(delta.x()) > std::abs(delta.y());
     const double notches = (sideways ? (delta.x() ? delta.x() : delta.y()) : delta.y()) / 120.0;
     if (notches == 0.0) return;
     if (sideways)

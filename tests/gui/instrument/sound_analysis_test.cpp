@@ -38,9 +38,9 @@ TEST(MinMaxPyramid, EveryRangeMatchesTheSamples) {
     const std::int64_t n = std::int64_t(samples.size());
     struct Case {
         std::int64_t a, b;
-    } cases[] = {{0, n},       {0, 1},         {5, 6},         {0, 64},       {1, 63},
-                 {63, 129},    {64, 128},      {100, 10000},   {n - 37, n},   {n - 100, n + 50},
-                 {-20, 30},    {4096, 8192},   {4095, 8193},   {777, 777},    {n / 3, 2 * n / 3}};
+    } cases[] = {{0, n},    {0, 1},       {5, 6},       {0, 64},     {1, 63},
+                 {63, 129}, {64, 128},    {100, 10000}, {n - 37, n}, {n - 100, n + 50},
+                 {-20, 30}, {4096, 8192}, {4095, 8193}, {777, 777},  {n / 3, 2 * n / 3}};
     for (const Case& c : cases) {
         const MinMax got = pyramid.range(c.a, c.b);
         const MinMax want = BruteForce(samples, c.a, c.b);

@@ -1,7 +1,6 @@
 // The Sound window on files of known content: what it reads, the waveform's
 // zoom and scroll by the wheel, the spectrum and its mode markers, a file it
 // cannot read.
-#include "gui/app/main_window.h"
 #include "gui/instrument/sound_window.h"
 #include "gui/instrument/spectrum_view.h"
 #include "gui/instrument/waveform_view.h"
@@ -27,14 +26,12 @@ class SoundWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        frame = std::make_unique<MainWindow>();
-        window = new SoundWindow(*frame, nullptr, QStringLiteral("/some/folder/demo.kym"));
+        window = new SoundWindow(nullptr, QStringLiteral("/some/folder/demo.kym"));
         window->resize(800, 600);
         window->show();
     }
     void TearDown() override {
         delete window;
-        frame.reset();
     }
 
     // Two seconds: 440 Hz left, 440 Hz and 3150 Hz right.
@@ -53,7 +50,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<MainWindow> frame;
     SoundWindow* window = nullptr;
 };
 
@@ -70,7 +66,8 @@ TEST_F(SoundWindowTest, ShowsTheSoundItsSpectrumAndTheModes) {
     SpectrumView* spectrum = window->spectrum();
     EXPECT_TRUE(spectrum->hasSpectra());
 
-    window->setModes({440.0, 3150.0, 30000.0}, QStringLiteral("Fundamental: 440.00 Hz, A4 +0 cents"));
+    window->setModes({440.0, 3150.0, 30000.0},
+                     QStringLiteral("Fundamental: 440.00 Hz, A4 +0 cents"));
     EXPECT_TRUE(window->infoText().endsWith(QStringLiteral("Fundamental: 440.00 Hz, A4 +0 cents")));
     // 30 kHz lies past Nyquist: two markers, where the axis puts those frequencies.
     const std::vector<int> markers = spectrum->markerPixels();

@@ -70,6 +70,7 @@ const std::vector<Popup> kExpectedMenus = {
       {805, "Render to &Disk"},
       {0, ""},
       {810, "Render 3D-&View\tCtrl+Space"},
+      {811, "&Instrument...\tCtrl+K"},
       {0, ""},
       {804, "&Options... \tCtrl+R"}}},
     {"&View",
@@ -180,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{kCtrl | Qt::Key_T, 139}, KeyCase{kCtrl | Qt::Key_B, 150},
         KeyCase{kCtrl | Qt::Key_I, 904}, KeyCase{QKeyCombination(Qt::Key_Tab), 904},
         KeyCase{QKeyCombination(Qt::Key_Space), 802}, KeyCase{QKeyCombination(Qt::Key_Return), 806},
-        KeyCase{kCtrl | Qt::Key_Space, 810}, KeyCase{kCtrl | Qt::Key_R, 804},
+        KeyCase{kCtrl | Qt::Key_Space, 810}, KeyCase{kCtrl | Qt::Key_K, 811},
+        KeyCase{kCtrl | Qt::Key_R, 804},
         KeyCase{kCtrl | Qt::Key_G, 903}, KeyCase{kCtrl | Qt::Key_F, 907},
         KeyCase{QKeyCombination(Qt::Key_F5), 908}, KeyCase{QKeyCombination(Qt::Key_F6), 909},
         KeyCase{QKeyCombination(Qt::Key_F7), 910}, KeyCase{QKeyCombination(Qt::Key_F8), 911},
@@ -210,7 +212,7 @@ TEST_F(ShellTest, UnknownAndLaterCommandsDoNothing) {
 
 std::vector<int> DocumentGroup() {
     return {103, 104, 105, 106, 24320, 24321, 24322, 24323, 136, 137, 138, 139, 150, 701,
-            702, 703, 704, 705, 706,   802,   803,   804,   805, 806, 810, 903, 904, 907};
+            702, 703, 704, 705, 706,   802,   803,   804,   805, 806, 810, 811, 903, 904, 907};
 }
 
 TEST_F(ShellTest, MenuGroupsFollowTheOpenEditors) {

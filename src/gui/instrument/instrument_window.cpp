@@ -1,0 +1,310 @@
+#include "gui/instrument/instrument_window.h"
+
+#include "core/analysis/notes.h"
+#include "core/instrument/instrument_model.h"
+#include "gui/app/command_ids.h"
+#include "gui/editor/editor_window.h"
+#include "gui/instrument/document_commands.h"
+#include "gui/instrument/keyboard_strip.h"
+#include "gui/instrument/live_player.h"
+
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kymata {
+
+namespace {
+
+using namespace cmd;
+
+// The commands the window passes to the document it plays.
+constexpr int kDocumentCommands[] = {kRenderRam, kRenderDisk};
+
+// An edit waits this long for the next one before the model is prepared: a
+// drag is one rebuild, not one per mouse move.
+constexpr int kRebuildDelayMs = 150;
+constexpr int kRefreshMs = 50;
+constexpr int kActivityTicks = 4; // the light stays on 200 ms after a message
+constexpr int kMeterFloorDb = -60;
+
+QString NoteText(int note) {
+    return QString::fromStdString(NoteName(note));
+}
+
+QLabel* Line(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+InstrumentWindow::InstrumentWindow(bool soundOutput, QWidget* parent) : QWidget(parent) {
+    setWindowTitle(kTitle);
+    player_ = new LivePlayer(this);
+
+    document_ = Line(this);
+    midi_ = Line(this);
+    activity_ = new QLabel(this);
+    activity_->setFixedWidth(16);
+    jack_ = Line(this);
+    output_ = Line(this);
+    root_ = Line(this);
+    highest_ = Line(this);
+    status_ = Line(this);
+    status_->setStyleSheet(QStringLiteral("color: #a03010"));
+    voices_ = new QSpinBox(this);
+    voices_->setRange(1, InstrumentOptions::kMaxVoices);
+    voices_->setValue(player_->options().voices);
+    voices_->setSuffix(QStringLiteral(" voices"));
+    sounding_ = new QLabel(this);
+    tuning_ = new QDoubleSpinBox(this);
+    tuning_->setRange(392.0, 494.0);
+    tuning_->setDecimals(1);
+    tuning_->setSingleStep(0.5);
+    tuning_->setValue(player_->options().tuningA4);
+    tuning_->setPrefix(QStringLiteral("A4 = "));
+    tuning_->setSuffix(QStringLiteral(" Hz"));
+    release_ = new QDoubleSpinBox(this);
+    release_->setRange(0.01, 10.0);
+    release_->setDecimals(2);
+    release_->setSingleStep(0.05);
+    release_->setValue(player_->options().releaseSeconds);
+    release_->setSuffix(QStringLiteral(" s"));
+    level_ = new QSlider(Qt::Horizontal, this);
+    level_->setRange(-40, 12);
+    level_->setValue(int(std::lround(player_->options().gainDb)));
+    levelText_ = new QLabel(this);
+    levelText_->setMinimumWidth(56);
+    meter_ = new QProgressBar(this);
+    meter_->setRange(kMeterFloorDb, 0);
+    meter_->setTextVisible(false);
+    meter_->setMaximumHeight(10);
+    keyboard_ = new KeyboardStrip(this);
+    auto* down = new QPushButton(QStringLiteral("<"), this);
+    auto* up = new QPushButton(QStringLiteral(">"), this);
+    down->setToolTip(QStringLiteral("An octave down"));
+    up->setToolTip(QStringLiteral("An octave up"));
+    for (QPushButton* b : {down, up}) {
+        b->setFixedWidth(28);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Document:"), document_);
+    auto* midiRow = new QHBoxLayout;
+    midiRow->addWidget(activity_);
+    midiRow->addWidget(midi_, 1);
+    form->addRow(QStringLiteral("MIDI:"), midiRow);
+    form->addRow(QStringLiteral("JACK:"), jack_);
+    form->addRow(QStringLiteral("Sound output:"), output_);
+    form->addRow(QStringLiteral("Root note:"), root_);
+    form->addRow(QStringLiteral("Highest playable note:"), highest_);
+    auto* voicesRow = new QHBoxLayout;
+    voicesRow->addWidget(voices_);
+    voicesRow->addWidget(sounding_, 1);
+    form->addRow(QStringLiteral("Polyphony:"), voicesRow);
+    form->addRow(QStringLiteral("Tuning:"), tuning_);
+    form->addRow(QStringLiteral("Release:"), release_);
+    auto* levelRow = new QHBoxLayout;
+    levelRow->addWidget(level_, 1);
+    levelRow->addWidget(levelText_);
+    form->addRow(QStringLiteral("Output level:"), levelRow);
+    form->addRow(QString(), meter_);
+    auto* keys = new QHBoxLayout;
+    keys->addWidget(down);
+    keys->addWidget(keyboard_, 1);
+    keys->addWidget(up);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(status_);
+    layout->addStretch(1);
+    layout->addLayout(keys);
+
+    connect(voices_, &QSpinBox::valueChanged, player_, &LivePlayer::setVoices);
+    connect(tuning_, &QDoubleSpinBox::valueChanged, player_, &LivePlayer::setTuning);
+    connect(release_, &QDoubleSpinBox::valueChanged, player_, &LivePlayer::setRelease);
+    connect(level_, &QSlider::valueChanged, this, [this](int dB) {
+        player_->setGainDb(dB);
+        levelText_->setText(QStringLiteral("%1 dB").arg(dB));
+    });
+    levelText_->setText(QStringLiteral("%1 dB").arg(level_->value()));
+    connect(keyboard_, &KeyboardStrip::noteOn, player_, &LivePlayer::noteOn);
+    connect(keyboard_, &KeyboardStrip::noteOff, player_, &LivePlayer::noteOff);
+    connect(down, &QPushButton::clicked, this,
+            [this] { keyboard_->setFirstNote(keyboard_->firstNote() - 12); });
+    connect(up, &QPushButton::clicked, this,
+            [this] { keyboard_->setFirstNote(keyboard_->firstNote() + 12); });
+    connect(player_, &LivePlayer::modelChanged, this, &InstrumentWindow::modelChanged);
+
+    rebuildTimer_ = new QTimer(this);
+    rebuildTimer_->setSingleShot(true);
+    rebuildTimer_->setInterval(kRebuildDelayMs);
+    connect(rebuildTimer_, &QTimer::timeout, this, &InstrumentWindow::rebuild);
+    refreshTimer_ = new QTimer(this);
+    refreshTimer_->setInterval(kRefreshMs);
+    connect(refreshTimer_, &QTimer::timeout, this, &InstrumentWindow::refresh);
+
+    player_->start(soundOutput);
+    midi_->setText(midiText());
+    jack_->setText(player_->jackStatus());
+    output_->setText(player_->outputStatus());
+    modelChanged();
+    refreshTimer_->start();
+    resize(560, 480);
+}
+
+InstrumentWindow::~InstrumentWindow() {
+    // The player stops its output and ports before anything else goes.
+    delete player_;
+}
+
+EditorWindow* InstrumentWindow::document() const {
+    return doc_;
+}
+
+void InstrumentWindow::follow(EditorWindow* doc) {
+    if (doc == doc_) return;
+    disconnect(docChanged_);
+    doc_ = doc;
+    if (doc) {
+        docChanged_ =
+            connect(doc, &EditorWindow::soundChanged, this, &InstrumentWindow::scheduleRebuild);
+        const QString name = QFileInfo(doc->fileName()).fileName();
+        setWindowTitle(kTitle + QStringLiteral(" - ") + name);
+        document_->setText(name);
+        rebuildTimer_->stop();
+        rebuild();
+    } else {
+        setWindowTitle(kTitle);
+        document_->setText(QStringLiteral("none"));
+        player_->clearModel();
+    }
+}
+
+void InstrumentWindow::scheduleRebuild() {
+    rebuildTimer_->start();
+}
+
+void InstrumentWindow::rebuild() {
+    if (!doc_) return;
+    player_->setModel(doc_->model(), doc_->settings(),
+                      doc_->isUntitled() ? QString() : doc_->fileName());
+    status_->setText(statusText());
+}
+
+void InstrumentWindow::modelChanged() {
+    root_->setText(rootText());
+    highest_->setText(highestText());
+    status_->setText(statusText());
+    if (const InstrumentModel* m = player_->model()) {
+        keyboard_->setMarks(m->rootNote(), m->highestPlayableNote());
+        // The keys start at the C below the root, so the root is on them.
+        if (m->rootNote() < keyboard_->firstNote() ||
+            m->rootNote() >= keyboard_->firstNote() + KeyboardStrip::kKeys)
+            keyboard_->setFirstNote(m->rootNote());
+    } else {
+        keyboard_->setMarks(-1, -1);
+    }
+}
+
+QString InstrumentWindow::midiText() const {
+    QString text = player_->alsaStatus();
+    if (player_->alsaOpen() || player_->midiReceived() > 0)
+        text += QStringLiteral(" (%1 messages)").arg(player_->midiReceived());
+    return text;
+}
+
+QString InstrumentWindow::rootText() const {
+    const InstrumentModel* m = player_->model();
+    if (!m) return QStringLiteral("-");
+    if (!m->hasLinearFundamental())
+        return QStringLiteral("%1 (no linear fundamental: the model plays at its own pace there)")
+            .arg(NoteText(m->rootNote()));
+    const double cents = m->rootCents();
+    return QStringLiteral("%1, fundamental %2 Hz, %3%4 cents")
+        .arg(NoteText(m->rootNote()))
+        .arg(m->fundamentalHz(), 0, 'f', 2)
+        .arg(cents >= 0 ? QStringLiteral("+") : QString())
+        .arg(std::lround(cents));
+}
+
+QString InstrumentWindow::highestText() const {
+    const InstrumentModel* m = player_->model();
+    if (!m) return QStringLiteral("-");
+    const int highest = m->highestPlayableNote();
+    if (highest >= 127) return QStringLiteral("every note");
+    return QStringLiteral("%1 (higher notes are not played)").arg(NoteText(highest));
+}
+
+QString InstrumentWindow::statusText() const {
+    if (!doc_) return QStringLiteral("No document to play: open or make one.");
+    if (player_->preparing()) return QStringLiteral("Preparing the model...");
+    if (!player_->modelError().isEmpty()) return player_->modelError();
+    const InstrumentModel* m = player_->model();
+    if (m && !m->modes().stable)
+        return QStringLiteral("At its own pitch the network is unstable at %1 Hz; only notes up "
+                              "to %2 play.")
+            .arg(std::lround(m->sampleRate()))
+            .arg(NoteText(m->highestPlayableNote()));
+    return QString();
+}
+
+void InstrumentWindow::refresh() {
+    LivePlayer& p = *player_;
+    p.reclaim();
+    const std::uint32_t midi = p.midiReceived();
+    if (midi != lastMidi_) {
+        lastMidi_ = midi;
+        activityTicks_ = kActivityTicks;
+        midi_->setText(midiText());
+    } else if (activityTicks_ > 0) {
+        --activityTicks_;
+    }
+    const QString dot = QStringLiteral("\u25CF");
+    activity_->setText(dot);
+    activity_->setStyleSheet(!p.alsaOpen()        ? QStringLiteral("color: #c0c0c0")
+                             : activityTicks_ > 0 ? QStringLiteral("color: #20c020")
+                                                  : QStringLiteral("color: #305030"));
+    activity_->setToolTip(QStringLiteral("MIDI activity"));
+    const int dropped = p.engine().droppedNotes();
+    QString sounding = QStringLiteral("%1 sounding").arg(p.engine().activeVoices());
+    if (dropped > 0)
+        sounding +=
+            QStringLiteral("; %1 notes above the highest playable one left out").arg(dropped);
+    sounding_->setText(sounding);
+    const float peak = p.engine().takePeak();
+    const int db = peak > 0.0f ? std::max(kMeterFloorDb, int(std::lround(20.0 * std::log10(peak))))
+                               : kMeterFloorDb;
+    meter_->setValue(std::min(0, db));
+    keyboard_->setHeld(p.heldNotes());
+    if (p.output().isOpen()) output_->setText(p.outputStatus());
+}
+
+bool InstrumentWindow::handleCommand(int number) {
+    if (number == kInstrument) return true;
+    return PassToDocument(doc_, kDocumentCommands, number);
+}
+
+void InstrumentWindow::childActivated() {
+    emit activated();
+}
+
+std::span<const int> InstrumentWindow::documentCommands() {
+    return kDocumentCommands;
+}
+
+} // namespace kymata

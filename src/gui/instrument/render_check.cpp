@@ -1,0 +1,49 @@
+#include "gui/instrument/render_check.h"
+
+#include "core/model/model_check.h"
+#include "gui/editor/editor_window.h"
+#include "gui/instrument/stability_warning.h"
+
+#include <QHash>
+
+namespace kymata {
+
+namespace {
+
+QHash<const EditorWindow*, ModeAnalysis>& LastAnalysis() {
+    static QHash<const EditorWindow*, ModeAnalysis> analyses;
+    return analyses;
+}
+
+void SelectCulprits(EditorWindow& doc, const ModeAnalysis& analysis) {
+    Model& model = doc.model();
+    doc.document().DeselectAll();
+    if (analysis.stiffestLink >= 0 && analysis.stiffestLink < model.links.count())
+        model.links[analysis.stiffestLink].selected = 1;
+    if (analysis.stiffestMass >= 0 && analysis.stiffestMass < model.masses.count())
+        model.masses[analysis.stiffestMass].selected = 1;
+    doc.viewport()->update();
+}
+
+} // namespace
+
+bool CheckBeforeRender(EditorWindow& doc) {
+    const double fs = doc.settings().renderOptions.sampleRate;
+    // The render refuses a zero rate and numbers it cannot compute with, each
+    // with its own message.
+    if (fs <= 0.0 || !CheckModelNumbers(doc.model(), nullptr)) return true;
+    const ModeAnalysis analysis = AnalyseModesWaiting(doc.model(), doc.settings(), fs);
+    if (!LastAnalysis().contains(&doc))
+        QObject::connect(&doc, &QObject::destroyed, [key = &doc] { LastAnalysis().remove(key); });
+    LastAnalysis().insert(&doc, analysis);
+    if (ConfirmStableNetwork(&doc, analysis, doc.model(), QStringLiteral("Render"))) return true;
+    SelectCulprits(doc, analysis);
+    return false;
+}
+
+const ModeAnalysis* LastRenderAnalysis(const EditorWindow& doc) {
+    auto it = LastAnalysis().constFind(&doc);
+    return it == LastAnalysis().constEnd() ? nullptr : &*it;
+}
+
+} // namespace kymata

@@ -1,0 +1,261 @@
+// Live play without a sound card: the test is the audio thread, asking the
+// engine for blocks as the output would. Notes from the keyboard strip and from
+// a MIDI port reach the voices; an edit while a note sounds rebuilds the
+// instrument for the next notes and frees the old model once its note is over.
+#include "core/instrument/instrument_model.h"
+#include "gui/instrument/instrument_window.h"
+#include "gui/instrument/keyboard_strip.h"
+#include "gui/instrument/live_player.h"
+#include "live_fixture.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+
+#include <rtmidi/RtMidi.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace kymata::test {
+namespace {
+
+constexpr int kBlock = LivePlayer::kBlockFrames;
+
+class InstrumentWindowTest : public LiveTest {
+protected:
+    void SetUp() override {
+        LiveTest::SetUp();
+        AddTwoMassString();
+        window = new InstrumentWindow(false);
+        window->resize(600, 500);
+        window->show();
+        QSignalSpy ready(&window->player(), &LivePlayer::modelChanged);
+        window->follow(doc);
+        ASSERT_TRUE(ready.wait(20000));
+        ASSERT_NE(window->player().model(), nullptr) << window->statusText().toStdString();
+    }
+    void TearDown() override {
+        delete window;
+        LiveTest::TearDown();
+    }
+
+    // Plays seconds of sound as the output would and returns its peak.
+    float Render(double seconds) {
+        float peak = 0.0f;
+        const int blocks = int(std::ceil(seconds * LivePlayer::kSampleRate / kBlock));
+        for (int b = 0; b < blocks; ++b) {
+            window->player().engine().render(left.data(), right.data(), kBlock);
+            for (int i = 0; i < kBlock; ++i)
+                peak = std::max(
+                    {peak, std::fabs(left[std::size_t(i)]), std::fabs(right[std::size_t(i)])});
+        }
+        window->player().reclaim();
+        return peak;
+    }
+
+    LiveEngine& engine() { return window->player().engine(); }
+
+    InstrumentWindow* window = nullptr;
+    std::array<float, kBlock> left{};
+    std::array<float, kBlock> right{};
+};
+
+TEST_F(InstrumentWindowTest, ShowsTheModelAsAnInstrument) {
+    const InstrumentModel* m = window->player().model();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Instrument - Untitled"));
+    EXPECT_TRUE(window->rootText().startsWith(QString::fromStdString(NoteName(m->rootNote()))))
+        << window->rootText().toStdString();
+    EXPECT_TRUE(
+        window->rootText().contains(QStringLiteral("%1 Hz").arg(m->fundamentalHz(), 0, 'f', 2)));
+    EXPECT_TRUE(window->rootText().contains(QStringLiteral(" cents")));
+    EXPECT_FALSE(window->highestText().isEmpty());
+    // The keys show the root.
+    KeyboardStrip* keys = window->keyboard();
+    EXPECT_GE(m->rootNote(), keys->firstNote());
+    EXPECT_LT(m->rootNote(), keys->firstNote() + KeyboardStrip::kKeys);
+    EXPECT_TRUE(window->statusText().isEmpty()) << window->statusText().toStdString();
+}
+
+TEST_F(InstrumentWindowTest, NoSequencerTurnsThePortOffButTheKeysStillPlay) {
+    if (window->player().alsaOpen())
+        GTEST_SKIP() << "this machine has an ALSA sequencer: the port is open";
+    EXPECT_TRUE(window->midiText().startsWith(QStringLiteral("MIDI port off: no ALSA sequencer")))
+        << window->midiText().toStdString();
+    EXPECT_TRUE(window->midiText().endsWith(QStringLiteral("The keyboard below still plays.")));
+    KeyboardStrip* keys = window->keyboard();
+    const int root = window->player().model()->rootNote();
+    QTest::mousePress(keys, Qt::LeftButton, {}, keys->keyCentre(root).toPoint());
+    EXPECT_GT(Render(0.05), 0.001f);
+    EXPECT_EQ(engine().activeVoices(), 1);
+}
+
+TEST_F(InstrumentWindowTest, KeyboardStripPlaysHoldsAndReleasesNotes) {
+    KeyboardStrip* keys = window->keyboard();
+    const int root = window->player().model()->rootNote();
+    EXPECT_EQ(Render(0.05), 0.0f) << "silence before the first note";
+    QTest::mousePress(keys, Qt::LeftButton, {}, keys->keyCentre(root).toPoint());
+    EXPECT_EQ(keys->mouseNote(), root);
+    EXPECT_GT(Render(0.1), 0.01f);
+    EXPECT_EQ(engine().activeVoices(), 1);
+    EXPECT_EQ(engine().notesPlayed(), 1u);
+    window->refresh();
+    EXPECT_TRUE(window->player().heldNotes()[std::size_t(root)]);
+
+    // Dragging to another key ends the first note and starts the second; the
+    // first rings out through its release.
+    const int other = root + 2 < keys->firstNote() + KeyboardStrip::kKeys ? root + 2 : root - 2;
+    const QPointF to = keys->keyCentre(other);
+    QMouseEvent drag(QEvent::MouseMove, to, keys->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(keys, &drag);
+    EXPECT_EQ(keys->mouseNote(), other);
+    Render(0.02);
+    EXPECT_EQ(engine().notesPlayed(), 2u);
+    EXPECT_EQ(engine().activeVoices(), 2);
+    QTest::mouseRelease(keys, Qt::LeftButton, {}, to.toPoint());
+    EXPECT_EQ(keys->mouseNote(), -1);
+    EXPECT_FALSE(window->player().heldNotes()[std::size_t(other)]);
+    Render(3.0);
+    EXPECT_EQ(engine().activeVoices(), 0);
+    EXPECT_LT(Render(0.05), 1e-4f);
+}
+
+TEST_F(InstrumentWindowTest, SettingsReachTheInstrument) {
+    // Polyphony 1: a second note steals the first.
+    window->voicesBox()->setValue(1);
+    Render(0.01);
+    const int root = window->player().model()->rootNote();
+    window->player().noteOn(root, 100);
+    window->player().noteOn(root + 4, 100);
+    Render(0.05);
+    EXPECT_EQ(engine().activeVoices(), 1);
+    window->voicesBox()->setValue(8);
+    Render(0.01);
+    window->player().noteOn(root, 100);
+    window->player().noteOn(root + 4, 100);
+    Render(0.05);
+    EXPECT_EQ(engine().activeVoices(), 2);
+    // The replaced instrument came back and went.
+    window->player().reclaim();
+
+    // The output level scales the sound: 20 dB less is a tenth.
+    window->player().noteOff(root);
+    window->player().noteOff(root + 4);
+    Render(3.0);
+    window->levelSlider()->setValue(0);
+    window->player().noteOn(root, 127);
+    const float loud = Render(0.2);
+    window->player().noteOff(root);
+    Render(3.0);
+    window->levelSlider()->setValue(-20);
+    window->player().noteOn(root, 127);
+    const float soft = Render(0.2);
+    EXPECT_NEAR(soft / loud, 0.1f, 0.01f);
+}
+
+TEST_F(InstrumentWindowTest, AnEditWhileANoteSoundsPlaysTheNextNotesWithTheNewModel) {
+    LivePlayer& player = window->player();
+    const InstrumentModel* before = player.model();
+    const int root = before->rootNote();
+    player.noteOn(root, 100);
+    Render(0.1);
+    ASSERT_EQ(engine().activeVoices(), 1);
+
+    // Stiffer springs: a higher fundamental, prepared while the note sounds.
+    QSignalSpy changed(&player, &LivePlayer::modelChanged);
+    doc->takeUndoSnapshot();
+    for (int i = 0; i < doc->model().links.count(); ++i)
+        doc->model().links[i].stiffness *= 4.0;
+    doc->documentChanged(true);
+    ASSERT_TRUE(changed.wait(20000));
+    const InstrumentModel* after = player.model();
+    ASSERT_NE(after, before);
+    EXPECT_NEAR(after->fundamentalHz(), 2.0 * before->fundamentalHz(),
+                0.01 * before->fundamentalHz());
+    // The sounding note keeps the old model alive: both are there.
+    Render(0.1);
+    EXPECT_EQ(engine().activeVoices(), 1);
+    EXPECT_EQ(player.modelsAlive(), 2);
+    // A new note plays beside it; once the old note is over its model goes.
+    player.noteOn(after->rootNote(), 100);
+    player.noteOff(root);
+    Render(0.1);
+    EXPECT_EQ(engine().activeVoices(), 2);
+    Render(3.0);
+    EXPECT_EQ(engine().activeVoices(), 1);
+    EXPECT_EQ(player.modelsAlive(), 1);
+    EXPECT_EQ(player.model(), after);
+}
+
+TEST_F(InstrumentWindowTest, MessagesFromAPortThreadReachTheVoices) {
+    // RtMidi's input thread fills the port's queue while the audio thread
+    // renders: the same two threads, played by the test.
+    const int root = window->player().model()->rootNote();
+    MidiPortQueue& port = window->player().alsaQueue();
+    std::atomic<bool> done{false};
+    std::thread midi([&] {
+        for (int i = 0; i < 8; ++i) {
+            const std::uint8_t on[3] = {0x90, std::uint8_t(root + i), 90};
+            port.receive(on, 3);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        // Not for the voices: dropped at the port.
+        const std::uint8_t clock[1] = {0xF8};
+        port.receive(clock, 1);
+        done = true;
+    });
+    for (int b = 0; b < 400 && !(done && engine().notesPlayed() == 8); ++b) {
+        engine().render(left.data(), right.data(), kBlock);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    midi.join();
+    Render(0.01);
+    EXPECT_EQ(port.received(), 8u);
+    EXPECT_EQ(engine().notesPlayed(), 8u);
+    EXPECT_EQ(engine().activeVoices(), 8);
+    EXPECT_TRUE(window->player().heldNotes()[std::size_t(root + 3)]);
+}
+
+TEST_F(InstrumentWindowTest, AVirtualMidiKeyboardPlaysThroughTheSequencer) {
+    if (!window->player().alsaOpen())
+        GTEST_SKIP() << "no ALSA sequencer here (" << window->midiText().toStdString() << ")";
+    RtMidiOut out(RtMidi::LINUX_ALSA, "Kymata test keyboard");
+    int port = -1;
+    for (unsigned i = 0; i < out.getPortCount(); ++i)
+        if (out.getPortName(i).rfind("Kymata:Kymata", 0) == 0) port = int(i);
+    ASSERT_GE(port, 0) << "the Kymata port is not listed";
+    out.openPort(unsigned(port));
+    const int root = window->player().model()->rootNote();
+    const std::vector<unsigned char> on = {0x90, static_cast<unsigned char>(root), 100};
+    out.sendMessage(&on);
+    for (int i = 0; i < 200 && window->player().midiReceived() == 0; ++i)
+        QTest::qWait(5);
+    ASSERT_EQ(window->player().midiReceived(), 1u);
+    Render(0.05);
+    EXPECT_EQ(engine().notesPlayed(), 1u);
+    EXPECT_EQ(engine().activeVoices(), 1);
+}
+
+TEST_F(InstrumentWindowTest, ANetworkThatCannotPlaySaysWhy) {
+    QSignalSpy changed(&window->player(), &LivePlayer::modelChanged);
+    doc->takeUndoSnapshot();
+    doc->document().SelectAll();
+    doc->document().Clear();
+    doc->documentChanged(true);
+    ASSERT_TRUE(changed.wait(20000));
+    EXPECT_EQ(window->player().model(), nullptr);
+    EXPECT_FALSE(window->statusText().isEmpty());
+    // Keys do nothing then, and nothing breaks.
+    window->player().noteOn(60, 100);
+    EXPECT_EQ(Render(0.05), 0.0f);
+}
+
+} // namespace
+} // namespace kymata::test

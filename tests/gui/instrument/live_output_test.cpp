@@ -1,0 +1,50 @@
+// Live play through the real sound server (a null sink under scripts/test):
+// the server asks for blocks, the engine renders them, a note from the
+// keyboard is heard, and the window shows the latency reached.
+#include "core/instrument/instrument_model.h"
+#include "gui/instrument/instrument_window.h"
+#include "gui/instrument/live_player.h"
+#include "live_fixture.h"
+#include "tests/gui/audio/sound_server.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace kymata::test {
+namespace {
+
+class LiveOutputTest : public LiveTest {};
+
+TEST_F(LiveOutputTest, TheServerPullsBlocksAndANoteSounds) {
+    KYMATA_REQUIRE_SOUND_SERVER();
+    AddTwoMassString();
+    InstrumentWindow window(true);
+    QSignalSpy ready(&window.player(), &LivePlayer::modelChanged);
+    window.follow(doc);
+    ASSERT_TRUE(ready.wait(20000));
+    const LiveAudioOutput& out = window.player().output();
+    ASSERT_TRUE(out.isOpen()) << window.player().outputStatus().toStdString();
+    EXPECT_EQ(out.sampleRate(), LivePlayer::kSampleRate);
+    EXPECT_GT(out.blockFrames(), 0);
+    // The status names the block the server granted.
+    EXPECT_TRUE(window.player().outputStatus().startsWith(
+        QStringLiteral("48000 Hz, blocks of %1 frames").arg(out.blockFrames())))
+        << window.player().outputStatus().toStdString();
+
+    const int root = window.player().model()->rootNote();
+    window.player().noteOn(root, 100);
+    // The audio thread plays it with the next block (an idle null sink may
+    // first finish the long sleep it began before the stream came).
+    for (int i = 0; i < 1000 && window.player().engine().notesPlayed() == 0; ++i)
+        QTest::qWait(5);
+    EXPECT_EQ(window.player().engine().notesPlayed(), 1u);
+    QTest::qWait(100);
+    EXPECT_EQ(window.player().engine().activeVoices(), 1);
+    EXPECT_GT(window.player().engine().takePeak(), 0.0f);
+    EXPECT_GT(out.callbacks(), 2u);
+    EXPECT_GT(out.framesRendered(), std::uint64_t(LivePlayer::kSampleRate / 20));
+    EXPECT_TRUE(window.player().outputStatus().contains(QStringLiteral(", latency ")));
+}
+
+} // namespace
+} // namespace kymata::test

@@ -1,0 +1,154 @@
+// What a render does around the engine: the warning before it when the
+// network would explode, and the Sound window after it, whose spectrum must
+// ring where the modes say.
+#include "core/analysis/modes.h"
+#include "core/engine/simulation.h"
+#include "gui/app/command_ids.h"
+#include "gui/app/live_commands.h"
+#include "gui/instrument/instrument_window.h"
+#include "gui/instrument/sound_window.h"
+#include "gui/instrument/spectrum.h"
+#include "gui/instrument/spectrum_view.h"
+#include "live_fixture.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSignalSpy>
+
+#include <algorithm>
+
+namespace kymata::test {
+namespace {
+
+using namespace cmd;
+
+class RenderSoundTest : public LiveTest {};
+
+// The loudest bin within two bins of hz, and how far above the spectrum's
+// median it stands.
+double PeakAbove(const Spectrum& s, double hz, double* at) {
+    const auto centre = std::size_t(std::lround(hz / s.binHz));
+    std::size_t best = centre;
+    for (std::size_t b = centre - 2; b <= centre + 2; ++b)
+        if (s.db[b] > s.db[best]) best = b;
+    std::vector<float> sorted(s.db.begin() + 1, s.db.end());
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    *at = best * s.binHz;
+    return s.db[best] - sorted[sorted.size() / 2];
+}
+
+TEST_F(RenderSoundTest, TheSoundWindowShowsTheRenderWithItsModesWhereItRings) {
+    AddTwoMassString();
+    frame->dispatchCommand(kRenderRam);
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+    SoundWindow* sound = SoundWindowOf(*doc, *frame);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->windowTitle(), QStringLiteral("Sound - Untitled"));
+    // The document is still the one the keys go to, and the sound is current.
+    EXPECT_EQ(frame->activeChildWidget(), doc);
+    EXPECT_FALSE(doc->needsRender());
+    EXPECT_EQ(sound->sound().frames(), 22050);
+
+    const ModeAnalysis modes = AnalyseModes(doc->model(), doc->settings(), 44100);
+    ASSERT_EQ(modes.frequenciesHz.size(), 2u);
+    EXPECT_EQ(sound->spectrum()->modes(), modes.frequenciesHz);
+    EXPECT_TRUE(sound->infoText().contains(
+        QStringLiteral("Fundamental: %1 Hz").arg(modes.fundamentalHz, 0, 'f', 2)))
+        << sound->infoText().toStdString();
+    // The rendered file rings at both predicted modes, well above the rest.
+    const Spectrum left = ComputeSpectrum(sound->sound().left, 44100);
+    for (double hz : modes.frequenciesHz) {
+        double at = 0.0;
+        EXPECT_GT(PeakAbove(left, hz, &at), 30.0) << hz;
+        EXPECT_NEAR(at, hz, 1.5 * left.binHz) << hz;
+    }
+    QSignalSpy ready(sound, &SoundWindow::spectrumReady);
+    if (!sound->spectrum()->hasSpectra()) ASSERT_TRUE(ready.wait(10000));
+    EXPECT_EQ(sound->spectrum()->markerPixels().size(), 2u);
+
+    // The next render of the document refreshes the same window.
+    doc->takeUndoSnapshot();
+    doc->settings().renderOptions.renderLength = 0.25;
+    doc->documentChanged(true);
+    frame->dispatchCommand(kRenderRam);
+    EXPECT_EQ(SoundWindowOf(*doc, *frame), sound);
+    EXPECT_EQ(sound->sound().frames(), 11025);
+    // The sound goes with its document.
+    QPointer<SoundWindow> gone(sound);
+    doc->approveClose();
+    delete doc->parentWidget();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+}
+
+TEST_F(RenderSoundTest, AnUnstableNetworkIsRenderedOnlyWhenTheUserSaysSo) {
+    AddTwoMassString(1e6);
+    doc->settings().renderOptions.sampleRate = 20000;
+    const ModeAnalysis modes = AnalyseModes(doc->model(), doc->settings(), 20000);
+    ASSERT_FALSE(modes.stable);
+    answers = {QMessageBox::Cancel};
+    frame->dispatchCommand(kRenderRam);
+    ASSERT_EQ(boxes.size(), 1u);
+    const Box& box = boxes[0];
+    EXPECT_EQ(box.caption, QStringLiteral("Render"));
+    EXPECT_EQ(box.buttons, QMessageBox::Yes | QMessageBox::Cancel);
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("The network is unstable at 20000 Hz")))
+        << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("Stiffest link: link %1").arg(modes.stiffestLink)))
+        << box.text.toStdString();
+    EXPECT_TRUE(
+        box.text.contains(QStringLiteral("stiffest mass: mass %1").arg(modes.stiffestMass)));
+    EXPECT_TRUE(box.text.contains(
+        QStringLiteral("The lowest stable sample rate is %1 Hz.")
+            .arg(static_cast<long long>(std::floor(modes.minStableSampleRate)) + 1)));
+    // Cancelled: nothing rendered or played, the culprits selected, the next
+    // Return asks again.
+    EXPECT_TRUE(plays.empty());
+    EXPECT_EQ(SoundWindowOf(*doc, *frame), nullptr);
+    EXPECT_TRUE(doc->needsRender());
+    EXPECT_FALSE(App().busyRendering);
+    EXPECT_TRUE(doc->model().links[modes.stiffestLink].selected);
+    EXPECT_TRUE(doc->model().masses[modes.stiffestMass].selected);
+
+    answers = {QMessageBox::Yes};
+    frame->dispatchCommand(kRenderRam);
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(plays.size(), 1u);
+
+    // Render to Disk asks too; cancelled, nothing is copied.
+    const QString target = dir.filePath(QStringLiteral("out.wav"));
+    fileAnswer = target;
+    answers = {QMessageBox::Cancel};
+    frame->dispatchCommand(kRenderDisk);
+    EXPECT_EQ(boxes.size(), 3u);
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST_F(RenderSoundTest, TheInstrumentCommandWarnsOpensAndFollowsTheDocument) {
+    AddTwoMassString(1e6);
+    answers = {QMessageBox::Cancel};
+    frame->dispatchCommand(kInstrument);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Instrument"));
+    EXPECT_EQ(InstrumentWindowOf(*frame), nullptr);
+
+    for (int i = 0; i < doc->model().links.count(); ++i)
+        doc->model().links[i].stiffness = 0.3;
+    frame->dispatchCommand(kInstrument);
+    EXPECT_EQ(boxes.size(), 1u);
+    InstrumentWindow* window = InstrumentWindowOf(*frame);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->document(), doc);
+    EXPECT_EQ(frame->activeChildWidget(), window);
+    // Again: the same window.
+    frame->dispatchCommand(kInstrument);
+    EXPECT_EQ(InstrumentWindowOf(*frame), window);
+    // Another document made active is the one played.
+    EditorWindow* second = frame->newDocument();
+    EXPECT_EQ(window->document(), second);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Instrument - Untitled"));
+}
+
+} // namespace
+} // namespace kymata::test
