@@ -19,8 +19,12 @@ ModeAnalysis AnalyseModesWaiting(const Model& model, const SettingsBlock& settin
     auto job = std::async(std::launch::async, [copy = model, block = settings, fs] {
         return AnalyseModes(copy, block, fs);
     });
-    while (job.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Most networks take a few milliseconds: no events run in between then, so
+    // the command stays one step. A large one keeps the windows painting.
+    if (job.wait_for(std::chrono::milliseconds(150)) != std::future_status::ready) {
+        while (job.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     return job.get();
 }
 

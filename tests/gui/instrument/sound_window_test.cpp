@@ -30,9 +30,7 @@ protected:
         window->resize(800, 600);
         window->show();
     }
-    void TearDown() override {
-        delete window;
-    }
+    void TearDown() override { delete window; }
 
     // Two seconds: 440 Hz left, 440 Hz and 3150 Hz right.
     QString WriteTones() {
