@@ -38,10 +38,9 @@ public:
     // the glyph is not made of opaque pixels.
     const PixelStamp* Glyph(char c, int pen64);
 
-    // Face data SetFont took, for composing a run: glyph index and advance in
-    // 64ths of a pixel of characters 32 to 126 (others show as '?').
+    // The advance SetFont took for character c, in 64ths of a pixel, for
+    // laying out a text; characters beyond 32 to 126 show as '?'.
     static constexpr int kFirstChar = 32, kLastChar = 126;
-    quint32 glyphIndex(char c) const { return glyphs_[Slot(c)]; }
     int advance64(char c) const { return advances64_[Slot(c)]; }
 
     // Forgets the line stamps once there are more than a turning view of big
@@ -50,6 +49,7 @@ public:
     static constexpr std::size_t kMaxLines = 20000;
 
 private:
+    quint32 glyphIndex(char c) const { return glyphs_[Slot(c)]; }
     static int Slot(char c) {
         const int u = static_cast<unsigned char>(c);
         return (u < kFirstChar || u > kLastChar ? '?' : u) - kFirstChar;
