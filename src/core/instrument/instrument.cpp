@@ -60,10 +60,13 @@ void Instrument::setModel(const InstrumentModel* model) {
     if (model != nullptr && std::find(ringing_.begin(), ringing_.end(), model) == ringing_.end()) {
         auto slot = std::find(ringing_.begin(), ringing_.end(), nullptr);
         if (slot == ringing_.end()) {
-            // Too many models still ringing: the oldest is cut.
+            // Too many models still ringing: the oldest is cut, and handed back
+            // like any other, so that its owner can free it.
             slot = ringing_.begin();
             for (Voice& v : voices_)
                 if (v.model == *slot) v.state = VoiceState::kFree;
+            if (retiredCount_ < static_cast<int>(retired_.size()))
+                retired_[static_cast<std::size_t>(retiredCount_++)] = *slot;
         }
         *slot = model;
     }
@@ -81,9 +84,10 @@ void Instrument::RetireUnused() {
         bool used = false;
         for (const Voice& v : voices_)
             if (Sounding(v) && v.model == m) used = true;
-        if (used) continue;
-        if (retiredCount_ < static_cast<int>(retired_.size()))
-            retired_[static_cast<std::size_t>(retiredCount_++)] = m;
+        // A model waits in its slot while the caller has not taken the ones
+        // handed back before: it is never dropped without being handed back.
+        if (used || retiredCount_ >= static_cast<int>(retired_.size())) continue;
+        retired_[static_cast<std::size_t>(retiredCount_++)] = m;
         m = nullptr;
     }
 }

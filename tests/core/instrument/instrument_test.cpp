@@ -288,6 +288,36 @@ TEST_F(InstrumentTest, ModelChangeWaitsForTheOldVoices) {
     EXPECT_EQ(in.model(), second.get());
 }
 
+// More models than may ring at once: each one the instrument lets go of comes
+// back exactly once, so that its owner can free it.
+TEST_F(InstrumentTest, EveryModelComesBackWhenMoreRingThanFit) {
+    std::vector<std::unique_ptr<InstrumentModel>> models;
+    InstrumentOptions options;
+    options.voices = 64; // a block of lanes for every model, so that more ring than fit
+    Instrument in(kFs, options);
+    std::vector<const InstrumentModel*> back;
+    auto drain = [&] {
+        while (const InstrumentModel* m = in.takeRetiredModel())
+            back.push_back(m);
+    };
+    Stereo out;
+    for (int i = 0; i < Instrument::kMaxModels + 4; ++i) {
+        models.push_back(testing::PrepareOrFail(model_, settings_, kFs));
+        ASSERT_TRUE(models.back());
+        in.setModel(models.back().get());
+        in.noteOn(models.back()->rootNote() - i, 100); // held: the model rings on
+        Render(in, 64, out);
+        drain();
+    }
+    in.setModel(nullptr);
+    in.allSoundOff();
+    Render(in, 4800, out);
+    drain();
+    std::sort(back.begin(), back.end());
+    EXPECT_EQ(std::adjacent_find(back.begin(), back.end()), back.end()) << "a model came back twice";
+    EXPECT_EQ(back.size(), models.size());
+}
+
 // Numbers a host got wrong leave the instrument playing as before.
 TEST_F(InstrumentTest, SettersIgnoreNumbersThatAreNotFinite) {
     auto play = [&](bool wrong) {
