@@ -1,5 +1,7 @@
 #include "gui/dialogs/render_options_dialog.h"
 
+#include "gui/model/dialog_fields.h"
+
 #include "core/audio/wave_player.h"
 #include "core/engine/simulation.h"
 #include "gui/audio/file_dialog.h"
@@ -284,20 +286,41 @@ void RenderOptionsDialog::Ok() {
     work_.renderOnClick = renderOnClick_->isChecked() ? 1 : 0;
     struct Field {
         QLineEdit* edit;
+        const char* label;
+        int decimals;
         double* value;
         bool (*fits)(double);
+        const char* range;
     };
     const Field fields[] = {
-        {length_, &work_.renderLength, [](double v) { return v > 0; }},
-        {zZoom_, &work_.zZoom, [](double v) { return v >= 1; }},
-        {viewRate_, &work_.viewRate, [](double v) { return v >= 1; }},
-        {viewStart_, &work_.viewStart, [](double v) { return v >= 0; }},
+        {length_, "Length (s):", 3, &work_.renderLength, [](double v) { return v > 0; },
+         "more than 0"},
+        {zZoom_, "3D-View Z-Zoom:", 0, &work_.zZoom, [](double v) { return v >= 1; },
+         "at least 1"},
+        {viewRate_, "3D-View F (Hz):", 0, &work_.viewRate, [](double v) { return v >= 1; },
+         "at least 1"},
+        {viewStart_, "3D-View Start (s):", 3, &work_.viewStart, [](double v) { return v >= 0; },
+         "at least 0"},
     };
-    // A value that does not read or fit keeps the old one, without a word.
+    // A value that does not read or fit keeps the old one; the user is told
+    // before the dialog closes.
+    QStringList notes;
     for (const Field& f : fields) {
         double v = 0;
-        if (ParseNumber(f.edit->text(), v) && f.fits(v)) *f.value = v;
+        const bool reads = ParseNumber(f.edit->text(), v);
+        if (reads && f.fits(v)) {
+            *f.value = v;
+            continue;
+        }
+        const QString label = QString::fromLatin1(f.label);
+        const QString kept = Decimals(*f.value, f.decimals);
+        const QString typed = f.edit->text().trimmed();
+        notes.append(reads ? QStringLiteral("%1 %2 must be %3: %4 stays.")
+                                 .arg(label, typed, QString::fromLatin1(f.range), kept)
+                           : QStringLiteral("%1 \"%2\" is not a number: %3 stays.")
+                                 .arg(label, typed, kept));
     }
+    ShowFieldNotes(this, notes);
     UpdateRateText();
     accept();
 }

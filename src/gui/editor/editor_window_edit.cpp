@@ -116,8 +116,15 @@ bool EditorWindow::handleEditCommand(int number) {
     case kRandomMass: {
         int amount = kRandomMassPreset;
         std::optional<int> confirmed;
-        if (AskInteger(this, QStringLiteral("+/- kg*1e-9:"), amount) == 1)
+        if (AskInteger(this, QStringLiteral("+/- kg*1e-9:"), amount) == 1) {
             confirmed = std::clamp(amount, 0, kRandomMassLimit);
+            if (*confirmed != amount)
+                ShowMessageBox(this,
+                               QStringLiteral("+/- kg*1e-9: %1 is out of range: %2 is taken.")
+                                   .arg(amount)
+                                   .arg(*confirmed),
+                               QStringLiteral("Input"), QMessageBox::Information);
+        }
         // A cancelled dialog still counts as a change, as every command here.
         document_.RandomMass(confirmed);
         documentChanged(true);

@@ -1,6 +1,9 @@
 #include "gui/model/dialog_fields.h"
 
+#include "gui/app/message_box.h"
+
 #include <QFontMetrics>
+#include <algorithm>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <charconv>
@@ -14,6 +17,29 @@ QString FormatField(double value, int decimals, int maxLength) {
     QString text = QString::asprintf("%3.*f", decimals, value);
     if (maxLength >= 0 && text.size() > maxLength) text.truncate(maxLength);
     return text;
+}
+
+bool TakeNumber(const QString& text, const QString& label, double low, double high, int decimals,
+                int maxLength, double& field, QStringList& notes) {
+    const std::optional<double> number = ParseNumber(text);
+    if (!number) {
+        notes.append(QStringLiteral("%1 \"%2\" is not a number: %3 stays.")
+                         .arg(label, text.trimmed(), FormatField(field, decimals, maxLength).trimmed()));
+        return false;
+    }
+    const double value = std::clamp(*number, low, high);
+    if (value != *number)
+        notes.append(QStringLiteral("%1 %2 is out of range: %3 is taken.")
+                         .arg(label, text.trimmed(), FormatField(value, decimals, maxLength).trimmed()));
+    if (value == field) return false;
+    field = value;
+    return true;
+}
+
+void ShowFieldNotes(QWidget* dialog, const QStringList& notes) {
+    if (notes.isEmpty()) return;
+    ShowMessageBox(dialog, notes.join(QLatin1Char('\n')), dialog->windowTitle(),
+                   QMessageBox::Information);
 }
 
 std::optional<double> ParseNumber(const QString& text) {

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <optional>
 
@@ -18,6 +19,16 @@ QString FormatField(double value, int decimals, int maxLength);
 // exponent, nothing else but surrounding blanks. Anything else gives nothing.
 // A number too large for a double reads as +-infinity (callers clamp).
 std::optional<double> ParseNumber(const QString& text);
+
+// Reads a number field on OK into field, clamped to [low, high]; true when the
+// value changed. When the user's number was clamped, or was no number and the
+// old value stays, a line for the user is added to notes (the value as the
+// field shows it: decimals, cut to maxLength).
+bool TakeNumber(const QString& text, const QString& label, double low, double high, int decimals,
+                int maxLength, double& field, QStringList& notes);
+// Shows the notes, if any, in one message box over the dialog before it
+// closes, under the dialog's caption.
+void ShowFieldNotes(QWidget* dialog, const QStringList& notes);
 
 // Dialog controls carry the numeric id of their template in a property, so the
 // editor, tests and scripts can find them as the templates name them.

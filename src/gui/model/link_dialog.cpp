@@ -41,13 +41,10 @@ void AddLabel(QDialog* dialog, const DialogUnits& du, const QString& text, int y
     label->setBuddy(buddy);
 }
 
-bool ReadField(const QLineEdit* edit, double& field) {
-    const std::optional<double> number = ParseNumber(edit->text());
-    if (!number) return false;
-    const double value = std::clamp(*number, 0.0, kLimit);
-    if (value == field) return false;
-    field = value;
-    return true;
+bool ReadField(const QLineEdit* edit, const char* label, int decimals, double& field,
+               QStringList& notes) {
+    return TakeNumber(edit->text(), QString::fromUtf8(label), 0.0, kLimit, decimals, kFieldLength,
+                      field, notes);
 }
 } // namespace
 
@@ -145,8 +142,10 @@ void LinkDialog::editGraph() {
 
 void LinkDialog::accept() {
     int bits = 0;
-    if (ReadField(stiffnessEdit_, link_.stiffness)) bits |= kStiffnessChanged;
-    if (ReadField(dampingEdit_, link_.damping)) bits |= kDampingChanged;
+    QStringList notes;
+    if (ReadField(stiffnessEdit_, "K in N/m:", 6, link_.stiffness, notes)) bits |= kStiffnessChanged;
+    if (ReadField(dampingEdit_, "Z in Ns/m*10\u207B\u2079:", 2, link_.damping, notes))
+        bits |= kDampingChanged;
     const int type = checkedType();
     if (type >= 0 && type != link_.linkType) {
         link_.linkType = static_cast<std::uint8_t>(type);
@@ -162,6 +161,7 @@ void LinkDialog::accept() {
         bits |= kCurveEdited;
     }
     changes_ = bits != 0 ? bits : kAllFields;
+    ShowFieldNotes(this, notes);
     QDialog::accept();
 }
 

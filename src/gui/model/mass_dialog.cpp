@@ -31,13 +31,10 @@ void AddLabel(QDialog* dialog, const DialogUnits& du, const QString& text, int y
 }
 
 // Takes the field's number clamped to [low, high]; reports whether it changed.
-bool ReadField(const QLineEdit* edit, double low, double high, double& field) {
-    const std::optional<double> number = ParseNumber(edit->text());
-    if (!number) return false;
-    const double value = std::clamp(*number, low, high);
-    if (value == field) return false;
-    field = value;
-    return true;
+bool ReadField(const QLineEdit* edit, const char* label, double low, double high, double& field,
+               QStringList& notes) {
+    return TakeNumber(edit->text(), QString::fromUtf8(label), low, high, 2, kFieldLength, field,
+                      notes);
 }
 } // namespace
 
@@ -65,10 +62,13 @@ MassDialog::MassDialog(Mass& mass, QWidget* parent) : QDialog(parent), mass_(mas
 
 void MassDialog::accept() {
     int bits = 0;
-    if (ReadField(massEdit_, 0.01, kLimit, mass_.m)) bits |= kMassChanged;
-    if (ReadField(z0Edit_, -kLimit, kLimit, mass_.z0)) bits |= kZ0Changed;
-    if (ReadField(v0Edit_, -kLimit, kLimit, mass_.v0)) bits |= kV0Changed;
+    QStringList notes;
+    if (ReadField(massEdit_, "Mass in kg*10\u207B\u2079:", 0.01, kLimit, mass_.m, notes))
+        bits |= kMassChanged;
+    if (ReadField(z0Edit_, "z0 in mm:", -kLimit, kLimit, mass_.z0, notes)) bits |= kZ0Changed;
+    if (ReadField(v0Edit_, "v0 in m/s:", -kLimit, kLimit, mass_.v0, notes)) bits |= kV0Changed;
     changes_ = bits != 0 ? bits : kAllFields;
+    ShowFieldNotes(this, notes);
     QDialog::accept();
 }
 

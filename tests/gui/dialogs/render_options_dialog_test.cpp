@@ -116,28 +116,29 @@ TEST_F(RenderOptionsDialogTest, OkKeepsNumbersThatDoNotReadOrFit) {
         int id;
         QString text;
         double expected;
+        bool dropped; // the dialog says so before it closes
     } cases[] = {
-        {RenderOptionsDialog::kIdLength, "0", 2.0},
-        {RenderOptionsDialog::kIdLength, "-3", 2.0},
-        {RenderOptionsDialog::kIdLength, "abc", 2.0},
-        {RenderOptionsDialog::kIdLength, "", 2.0},
-        {RenderOptionsDialog::kIdLength, "3.5 ", 2.0},
-        {RenderOptionsDialog::kIdLength, "1.5.2", 2.0},
-        {RenderOptionsDialog::kIdLength, "inf", 2.0},
-        {RenderOptionsDialog::kIdLength, "1e999", 2.0},
-        {RenderOptionsDialog::kIdLength, "   3.5", 3.5},
-        {RenderOptionsDialog::kIdLength, "+0.25", 0.25},
-        {RenderOptionsDialog::kIdLength, "1e1", 10.0},
-        {RenderOptionsDialog::kIdLength, "0.001", 0.001},
-        {RenderOptionsDialog::kIdZZoom, "0.5", 100.0},
-        {RenderOptionsDialog::kIdZZoom, "1", 1.0},
-        {RenderOptionsDialog::kIdViewRate, "0", 10.0},
-        {RenderOptionsDialog::kIdViewRate, "25", 25.0},
-        {RenderOptionsDialog::kIdViewStart, "-1", 0.0},
-        {RenderOptionsDialog::kIdViewStart, "0", 0.0},
-        {RenderOptionsDialog::kIdViewStart, "1.5", 1.5},
+        {RenderOptionsDialog::kIdLength, "0", 2.0, true},
+        {RenderOptionsDialog::kIdLength, "-3", 2.0, true},
+        {RenderOptionsDialog::kIdLength, "abc", 2.0, true},
+        {RenderOptionsDialog::kIdLength, "", 2.0, true},
+        {RenderOptionsDialog::kIdLength, "3.5 ", 2.0, true},
+        {RenderOptionsDialog::kIdLength, "1.5.2", 2.0, true},
+        {RenderOptionsDialog::kIdLength, "inf", 2.0, true},
+        {RenderOptionsDialog::kIdLength, "1e999", 2.0, true},
+        {RenderOptionsDialog::kIdLength, "   3.5", 3.5, false},
+        {RenderOptionsDialog::kIdLength, "+0.25", 0.25, false},
+        {RenderOptionsDialog::kIdLength, "1e1", 10.0, false},
+        {RenderOptionsDialog::kIdLength, "0.001", 0.001, false},
+        {RenderOptionsDialog::kIdZZoom, "0.5", 100.0, true},
+        {RenderOptionsDialog::kIdZZoom, "1", 1.0, false},
+        {RenderOptionsDialog::kIdViewRate, "0", 10.0, true},
+        {RenderOptionsDialog::kIdViewRate, "25", 25.0, false},
+        {RenderOptionsDialog::kIdViewStart, "-1", 0.0, true},
+        {RenderOptionsDialog::kIdViewStart, "0", 0.0, false},
+        {RenderOptionsDialog::kIdViewStart, "1.5", 1.5, false},
         // The field holds 9 characters; more typed or set are never read.
-        {RenderOptionsDialog::kIdLength, "123456789012", 123456789.0},
+        {RenderOptionsDialog::kIdLength, "123456789012", 123456789.0, false},
     };
     ModalAnswer answer;
     for (const Case& c : cases) {
@@ -145,7 +146,10 @@ TEST_F(RenderOptionsDialogTest, OkKeepsNumbersThatDoNotReadOrFit) {
         o.viewStart = 0.0;
         auto d = Open(o);
         SetText(*d, c.id, c.text);
+        const std::size_t before = answer.Messages().size();
         Click(*d, RenderOptionsDialog::kIdOk);
+        EXPECT_EQ(answer.Messages().size(), before + (c.dropped ? 1 : 0))
+            << c.id << " '" << c.text.toStdString() << "'";
         EXPECT_EQ(d->result(), QDialog::Accepted);
         const RenderOptions& r = d->Options();
         const double got = c.id == RenderOptionsDialog::kIdLength     ? r.renderLength
@@ -154,7 +158,8 @@ TEST_F(RenderOptionsDialogTest, OkKeepsNumbersThatDoNotReadOrFit) {
                                                           : r.viewStart;
         EXPECT_DOUBLE_EQ(got, c.expected) << c.id << " '" << c.text.toStdString() << "'";
     }
-    EXPECT_TRUE(answer.Messages().empty());
+    for (const auto& message : answer.Messages())
+        EXPECT_TRUE(message.text.endsWith("stays.")) << message.text.toStdString();
 }
 
 TEST_F(RenderOptionsDialogTest, RateButtonsSetTheRateWithoutAnInputFile) {
