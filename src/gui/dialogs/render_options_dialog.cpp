@@ -146,7 +146,12 @@ RenderOptionsDialog::RenderOptionsDialog(QWidget* parent, const RenderOptions& o
 
     // DSP
     auto* dspBox = new QGroupBox(QStringLiteral("DSP"), this);
+    length_->setToolTip(QStringLiteral("How long a render runs, in seconds (more than 0)"));
+    zZoom_->setToolTip(QStringLiteral("How much the 3D view lifts each mass's displacement (at least 1)"));
+    viewRate_->setToolTip(QStringLiteral("Frames per second of the 3D view, one sample each (at least 1)"));
+    viewStart_->setToolTip(QStringLiteral("Where the 3D view starts, in seconds of the run (at least 0)"));
     renderOnClick_ = new QCheckBox(QStringLiteral("Render on every Click"), dspBox);
+    renderOnClick_->setToolTip(QStringLiteral("Send the model to the DSP after every edit"));
     remember(kIdRenderOnClick, renderOnClick_);
     (new QVBoxLayout(dspBox))->addWidget(renderOnClick_);
 

@@ -53,6 +53,12 @@ Fader::Fader(QWidget* parent, int number, int parameter)
     resetButton_->setGeometry(0, 140, 32, 18);
     resetButton_->setFocusPolicy(Qt::NoFocus);
 
+    const QString side = number_ == 1 ? QStringLiteral("Left") : QStringLiteral("Right");
+    bar_->setToolTip(QStringLiteral("Fader %1: sets z0 of the Fader %2 mass, live on the DSP")
+                         .arg(number_)
+                         .arg(side));
+    label_->setToolTip(QStringLiteral("Fader %1 in metres (-1.00 to 1.00)").arg(number_));
+    resetButton_->setToolTip(QStringLiteral("Fader %1 back to 0").arg(number_));
     connect(bar_, &QScrollBar::valueChanged, this, &Fader::change);
     // Letting go of the thumb is one more notification, as moving it was.
     connect(bar_, &QScrollBar::sliderReleased, this, &Fader::change);

@@ -5,7 +5,7 @@
 namespace kymata {
 
 FaderPanel::FaderPanel(QWidget* parent)
-    : FloatingPanel(parent, kHome, QSize(kWidth, kClientHeight)) {
+    : FloatingPanel(parent, kHome, QSize(kWidth, kClientHeight), QStringLiteral("Accelerators")) {
     setObjectName(QStringLiteral("FaderPanel"));
     faders_[0] = new Fader(this, 1, kFader1Parameter);
     faders_[1] = new Fader(this, 2, kFader2Parameter);

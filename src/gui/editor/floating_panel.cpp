@@ -7,8 +7,9 @@
 
 namespace kymata {
 
-FloatingPanel::FloatingPanel(QWidget* parent, QPoint home, QSize clientSize)
+FloatingPanel::FloatingPanel(QWidget* parent, QPoint home, QSize clientSize, const QString& title)
     : QWidget(parent), home_(home) {
+    setWindowTitle(title);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
@@ -37,6 +38,15 @@ void FloatingPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // An active caption without text or system menu.
     painter.fillRect(QRect(0, 0, width(), kCaptionHeight), QColor(0, 0, 128));
+    if (!windowTitle().isEmpty()) {
+        // The bar is narrow: the title in white, as small as still reads.
+        QFont font = painter.font();
+        font.setPixelSize(kCaptionHeight - 1);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(3, 0, width() - 6, kCaptionHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         windowTitle());
+    }
     painter.setPen(QColor(0, 0, 0));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }

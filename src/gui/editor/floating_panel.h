@@ -14,8 +14,9 @@ public:
     // Height of the caption bar in pixels; the client area starts below it.
     static constexpr int kCaptionHeight = 10;
 
-    // parent is the MDI area; home is where Show puts the panel.
-    FloatingPanel(QWidget* parent, QPoint home, QSize clientSize);
+    // parent is the MDI area; home is where Show puts the panel. title is
+    // written small in the caption bar (and is the panel's window title).
+    FloatingPanel(QWidget* parent, QPoint home, QSize clientSize, const QString& title = QString());
 
     // Moves to the home position and shows without taking the focus.
     void showAtHome();

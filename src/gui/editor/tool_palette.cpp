@@ -1,5 +1,8 @@
 #include "gui/editor/tool_palette.h"
 
+#include <QHelpEvent>
+#include <QToolTip>
+
 #include "gui/editor/bitmaps.h"
 
 #include <QMdiArea>
@@ -39,7 +42,8 @@ int ButtonCount(int mode) {
 } // namespace
 
 ToolPalette::ToolPalette(QWidget* parent)
-    : FloatingPanel(parent, kHome, QSize(kWidth, ClientHeight(kEditorMode))) {
+    : FloatingPanel(parent, kHome, QSize(kWidth, ClientHeight(kEditorMode)),
+                    QStringLiteral("Toolbox")) {
     setObjectName(QStringLiteral("ToolPalette"));
     for (int k = 1; k <= kButtons; ++k) {
         editorPictures_[k] = Load(kSpecs[k - 1].editorPicture);
@@ -137,6 +141,51 @@ void ToolPalette::clickAt(int y) {
         }
     }
     update();
+}
+
+QString ToolPalette::ToolTipOf(int mode, int k) {
+    static const char* const kEditor[] = {
+        nullptr,
+        "Select: click or drag a frame; drag to move",
+        "Mass: click to place a mass",
+        "Link: drag from one mass to another",
+        "Ground: click to place a fixed mass",
+        "Text: click to place a text",
+        "Out Left: click the mass the left output hears",
+        "Out Right: click the mass the right output hears",
+        "In Left: click the mass the left input drives",
+        "In Right: click the mass the right input drives",
+        "Fader Left: click the mass fader 1 moves",
+        "Fader Right: click the mass fader 2 moves",
+        "Render on DSP (Space; Space or Escape stops)",
+        "Render to Disk (Ctrl+D)",
+        "Render to RAM (Return)",
+        "Render 3D-View (Ctrl+Space)",
+    };
+    static const char* const k3d[] = {
+        nullptr,
+        "Rotate: drag with the left button",
+        "Zoom: drag with the left button (the right button always zooms)",
+        "Restart the 3D view (Ctrl+Space)",
+    };
+    if (k < 1 || k > ButtonCount(mode)) return {};
+    return QString::fromLatin1(mode == kEditorMode ? kEditor[k] : k3d[k]);
+}
+
+bool ToolPalette::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int y = help->pos().y() - kCaptionHeight;
+        const int k = y >= 0 ? ButtonAt(mode_, y) : 0;
+        // Over the caption the panel's name; over a button what it does.
+        const QString text = y < 0 ? windowTitle() : ToolTipOf(mode_, k);
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return FloatingPanel::event(event);
 }
 
 void ToolPalette::clientPress(QPoint at) {

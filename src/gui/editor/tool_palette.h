@@ -54,6 +54,10 @@ public:
     // Client height of a mode: 325 in the editor mode, 73 in the 3D-view mode.
     static int ClientHeight(int mode);
 
+    // What button k does in a mode, with its key where it has one; empty
+    // for no button.
+    static QString ToolTipOf(int mode, int k);
+
     // A left click at client y, as the mouse gives it.
     void clickAt(int y);
 
@@ -66,6 +70,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    bool event(QEvent* event) override;
     void clientPress(QPoint at) override;
 
 private:

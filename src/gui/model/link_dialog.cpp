@@ -67,6 +67,8 @@ LinkDialog::LinkDialog(Link& link, QWidget* parent)
         AddEdit(this, 1000, du.rect(87, 18, 48, 13), FormatField(link.stiffness, 6, kFieldLength));
     dampingEdit_ =
         AddEdit(this, 1001, du.rect(87, 42, 48, 13), FormatField(link.damping, 2, kFieldLength));
+    stiffnessEdit_->setToolTip(QStringLiteral("Stiffness K in N/m, 0 to 999999 (Norm, Hammer, Energy)"));
+    dampingEdit_->setToolTip(QStringLiteral("Damping Z in 10\u207B\u2079 N\u00B7s/m, 0 to 999999"));
     AddLabel(this, du, QStringLiteral("K in N/m :"), 18, stiffnessEdit_);
     AddLabel(this, du, QStringLiteral("Z in Ns/m*10<sup>-9</sup> :"), 42, dampingEdit_);
 

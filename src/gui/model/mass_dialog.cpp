@@ -55,6 +55,9 @@ MassDialog::MassDialog(Mass& mass, QWidget* parent) : QDialog(parent), mass_(mas
     AddLabel(this, du, QStringLiteral("z0 in mm:"), 42, z0Edit_);
     AddLabel(this, du, QStringLiteral("v0 in m/s:"), 66, v0Edit_);
 
+    massEdit_->setToolTip(QStringLiteral("The mass m in 10\u207B\u2079 kg, 0.01 to 999999"));
+    z0Edit_->setToolTip(QStringLiteral("Start displacement z0 in mm, -999999 to 999999"));
+    v0Edit_->setToolTip(QStringLiteral("Start velocity v0 in m/s, -999999 to 999999"));
     AddOkCancel(this, du, 138);
     massEdit_->setFocus();
     massEdit_->selectAll();

@@ -54,6 +54,7 @@ TextDialog::TextDialog(TextElement& text, QWidget* parent) : QDialog(parent), te
     icon->setGeometry(QRect(du.rect(6, 6, 0, 0).topLeft(), QSize(32, 32)));
 
     edit_ = new TextEdit(this);
+    edit_->setToolTip(QStringLiteral("The text shown on the canvas, up to 79 characters"));
     SetControlId(edit_, 1000);
     edit_->setGeometry(du.rect(42, 24, 90, 54));
     edit_->setTabChangesFocus(true);
