@@ -36,6 +36,11 @@ void TinyModel(Model& model, SettingsBlock& settings) {
     settings.SetMarkerIndices({0, 0, 0, 0, 0, 0});
 }
 
+// The 300-mass string (302 masses with the fixed ends, 301 links).
+void String300(Model& model, SettingsBlock& settings) {
+    testing::BenchString(300, model, settings);
+}
+
 using ModelBuilder = void (*)(Model&, SettingsBlock&);
 
 template <ModelBuilder Build> void StepOptimised(benchmark::State& state) {
@@ -70,9 +75,10 @@ template <ModelBuilder Build> void StepPlain(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// A whole render as the editor and kymata-cli render run it: load, one second
-// at 22050 Hz into KYMTEMP.TMP and KYMTEMP.WAV, in a directory of its own.
-template <ModelBuilder Build> void RenderToFile(benchmark::State& state) {
+// A whole render as the editor and kymata-cli render run it: load, then
+// seconds at fs into KYMTEMP.TMP and KYMTEMP.WAV, in a directory of its own.
+template <ModelBuilder Build, int Seconds = 1, int Fs = 22050>
+void RenderToFile(benchmark::State& state) {
     const auto previous = std::filesystem::current_path();
     std::string dir = (std::filesystem::temp_directory_path() / "kymata-bench-XXXXXX").string();
     if (mkdtemp(dir.data()) == nullptr) {
@@ -83,7 +89,8 @@ template <ModelBuilder Build> void RenderToFile(benchmark::State& state) {
     Model model;
     SettingsBlock settings;
     Build(model, settings);
-    settings.renderOptions.renderLength = 1.0;
+    settings.renderOptions.renderLength = Seconds;
+    settings.renderOptions.sampleRate = Fs;
     auto arrays = EngineArrays::Allocate();
     int samples = 0;
     for (auto _ : state) {
@@ -113,10 +120,16 @@ BENCHMARK_TEMPLATE(StepPlain, testing::LargestModel)->Name("Step/largest/plain")
 BENCHMARK_TEMPLATE(StepOptimised, testing::LargestSpringModel)
     ->Name("Step/largest-springs/optimised");
 BENCHMARK_TEMPLATE(StepPlain, testing::LargestSpringModel)->Name("Step/largest-springs/plain");
+BENCHMARK_TEMPLATE(StepOptimised, String300)->Name("Step/string-300/optimised");
+BENCHMARK_TEMPLATE(StepPlain, String300)->Name("Step/string-300/plain");
 // The cost of the files alone: a render whose model has a single mass.
 BENCHMARK_TEMPLATE(RenderToFile, TinyModel)->Name("Render/tiny")->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(RenderToFile, testing::LargestModel)
     ->Name("Render/largest")
+    ->Unit(benchmark::kMillisecond);
+// As kymata-cli render --length 10 --rate 44100 runs it (without start-up).
+BENCHMARK_TEMPLATE(RenderToFile, String300, 10, 44100)
+    ->Name("Render/string-300-10s-44k")
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/dsp/dsp_network.h"
 
 #include "core/dsp/dsp_host.h"
+#include "core/engine/engine_kernel_step.h"
 
 #include <cmath>
 
@@ -14,27 +15,70 @@ std::int32_t IntegerOf(std::uint32_t word) {
                              : static_cast<std::int32_t>(word);
 }
 
+// y / d correctly rounded, as a division gives it, by multiplying: with
+// r = 1/d rounded no further from 1/d than these divisors' (10, 100, 0.04)
+// relative 2^-54, q = y r is within an ulp of y / d, and one correction with
+// the exact residual y - q d rounds it correctly (Markstein's theorem), for y
+// in the normal range. Inlined into the step, whose AVX2 clone has the fused
+// multiply-add.
+[[gnu::always_inline]] inline double Quotient(double y, double d, double r) {
+    const double q = y * r;
+    return std::fma(std::fma(-q, d, y), r, q);
+}
+
+constexpr double kGridStep = 0.04;
+constexpr double kPerGridStep = 25.0; // 1 / 0.04 rounded
+
+// The table at curve x: -100 .. 100 in steps of 0.04, held beyond the ends.
+[[gnu::always_inline]] inline double TableAt(const DspCurveTable& t, double x) {
+    const double y = x + 100.0;
+    // Below the first entry (or not a number), and from 200 on, where the
+    // position is 5000 or more, without computing it.
+    if (!(y > 0)) return t.entries.front();
+    constexpr double last = static_cast<double>(std::tuple_size_v<decltype(t.entries)> - 1);
+    if (y >= 200.0) return t.entries.back();
+    // y is at least an ulp of 100 here, well inside the normal range.
+    const double pos = Quotient(y, kGridStep, kPerGridStep);
+    if (pos >= last) return t.entries.back();
+    auto i = static_cast<std::size_t>(pos);
+    double f = pos - static_cast<double>(i);
+    return t.entries[i] + (t.entries[i + 1] - t.entries[i]) * f;
+}
+
+// Table values are curve y / 101; curve y / 100 is the scale's unit: so
+// value * 101 / 100 * scale, in that order. A zero (the quotient gives +0)
+// keeps its sign as the division does; any other value is in the normal range
+// (the entries are multiples of 1 / 8388607). No branch: zeros are common.
+[[gnu::always_inline]] inline double Scaled(double value, double scale) {
+    const double w = value * 101.0;
+    return std::copysign(Quotient(w, 100.0, 0.01), w) * scale;
+}
+
+[[gnu::always_inline]] inline double TableBow(const DspCurveTable& t, double v) {
+    // Curve x is v / 10 m/s; y / 100 scales to 5e-7.
+    if (!(v > -1000.0 && v < 1000.0)) return 0.0;
+    // Where v is so small that v / 10 may leave the normal range (and the
+    // quotient be an ulp off), x + 100 is 100 whatever x is.
+    return Scaled(TableAt(t, Quotient(v, 10.0, 0.1)), 5.0e-7);
+}
+
+[[gnu::always_inline]] inline double TableGum(const DspCurveTable& t, double d) {
+    if (std::isnan(d)) return Scaled(t.entries.front(), 5.0);
+    return Scaled(TableAt(t, d * 100.0), 5.0);
+}
+
 } // namespace
 
 double DspCurveTable::At(double x) const {
-    double pos = (x + 100.0) / 0.04;
-    if (!(pos > 0)) return entries.front();
-    constexpr double last = static_cast<double>(std::tuple_size_v<decltype(entries)> - 1);
-    if (pos >= last) return entries.back();
-    auto i = static_cast<std::size_t>(pos);
-    double f = pos - static_cast<double>(i);
-    return entries[i] + (entries[i + 1] - entries[i]) * f;
+    return TableAt(*this, x);
 }
 
 double DspCurveTable::Bow(double v) const {
-    // Curve x is v / 10 m/s; y / 100 scales to 5e-7; table values are y / 101.
-    if (!(v > -1000.0 && v < 1000.0)) return 0.0;
-    return At(v / 10.0) * 101.0 / 100.0 * 5.0e-7;
+    return TableBow(*this, v);
 }
 
 double DspCurveTable::Gum(double d) const {
-    if (std::isnan(d)) return entries.front() * 101.0 / 100.0 * 5.0;
-    return At(d * 100.0) * 101.0 / 100.0 * 5.0;
+    return TableGum(*this, d);
 }
 
 std::size_t DspNetwork::StreamLength(std::uint32_t massCount, std::uint32_t linkCount) {
@@ -42,30 +86,20 @@ std::size_t DspNetwork::StreamLength(std::uint32_t massCount, std::uint32_t link
     return 9 + 4 * static_cast<std::size_t>(massCount) + 5 * static_cast<std::size_t>(linkCount);
 }
 
+DspNetwork::DspNetwork(int masses, int links) : kernel_(masses, links) {}
+
 DspNetwork* DspNetwork::FromStream(const std::vector<std::uint32_t>& w, double fs) {
     if (w.size() < 9) return nullptr;
-    std::uint32_t masses = w[4] & 0xFFFFFF;
-    std::uint32_t links = w[5] & 0xFFFFFF;
-    std::size_t length = StreamLength(masses, links);
+    const std::uint32_t masses = w[4] & 0xFFFFFF;
+    const std::uint32_t links = w[5] & 0xFFFFFF;
+    const std::size_t length = StreamLength(masses, links);
     if (length == 0 || w.size() != length) return nullptr;
-    auto* net = new DspNetwork;
+    auto* net = new DspNetwork(static_cast<int>(masses), static_cast<int>(links));
     net->fs_ = fs;
-    std::size_t m = masses;
-    net->z_.resize(m);
-    net->zPrev_.resize(m);
-    net->invMassDt2_.resize(m);
-    net->force_.assign(m, 0.0);
-    std::size_t p = 8;
-    for (std::size_t i = 0; i < m; ++i) {
-        net->z_[i] = FromDspFraction(w[p++]);
-        net->zPrev_[i] = FromDspFraction(w[p++]);
-    }
-    for (std::size_t i = 0; i < m; ++i) {
-        net->force_[i] = FromDspFraction(w[p++]);
-        net->invMassDt2_[i] = FromDspFraction(w[p++]);
-    }
+    EngineKernel& kernel = net->kernel_;
+    kernel.Begin(static_cast<int>(masses));
     auto index = [&](std::uint32_t word) {
-        std::int32_t i = IntegerOf(word);
+        const std::int32_t i = IntegerOf(word);
         return net->Valid(i) ? i : -1;
     };
     net->inLeft_ = index(w[0]);
@@ -74,88 +108,67 @@ DspNetwork* DspNetwork::FromStream(const std::vector<std::uint32_t>& w, double f
     net->outRight_ = index(w[3]);
     net->fader_[0] = index(w[6]);
     net->fader_[1] = index(w[7]);
-    for (std::size_t j = 0; j < links; ++j) {
-        LinkWords l{};
-        l.a = index(w[p++]);
-        l.b = index(w[p++]);
-        l.typeMask = w[p++] & 0xFFFFFF;
-        l.kTotal = FromDspFraction(w[p++]);
-        l.zRate = FromDspFraction(w[p++]);
-        // A link to no mass cannot act.
-        if (l.a < 0 || l.b < 0) continue;
-        switch (l.typeMask) {
+
+    // Norm and Energy first, then Hammer (and unknown masks like it), Bow and
+    // Gum, each in stream order: the order the board sums a mass's forces in.
+    // A link to no mass cannot act.
+    using Law = EngineKernel::Law;
+    auto lawOf = [](std::uint32_t mask) {
+        switch (mask) {
         case 1:
-            net->springs_.push_back(l);
-            break;
+            return Law::kSpring;
         case 8:
-            // Energy: the spring's force with the opposite sign (negation is
-            // exact, so this is the same force).
-            l.kTotal = -l.kTotal;
-            l.zRate = -l.zRate;
-            net->springs_.push_back(l);
-            break;
+            return Law::kEnergy;
         case 4:
-            net->bows_.push_back(l);
-            break;
+            return Law::kBow;
         case 16:
-            net->gums_.push_back(l);
-            break;
+            return Law::kGum;
         default:
-            net->hammers_.push_back(l);
-            break; // Hammer, and unknown types like it
+            return Law::kHammer;
+        }
+    };
+    auto kindOf = [](Law law) { return law == Law::kEnergy ? Law::kSpring : law; };
+    const std::size_t linkWords = 8 + 4 * static_cast<std::size_t>(masses);
+    for (Law kind : {Law::kSpring, Law::kHammer, Law::kBow, Law::kGum}) {
+        for (std::size_t j = 0; j < links; ++j) {
+            const std::uint32_t* l = &w[linkWords + 5 * j];
+            const Law law = lawOf(l[2] & 0xFFFFFF);
+            const std::int32_t a = index(l[0]), b = index(l[1]);
+            if (kindOf(law) != kind || a < 0 || b < 0) continue;
+            kernel.AddLink(a, b, law, FromDspFraction(l[3]), FromDspFraction(l[4]));
         }
     }
+    kernel.Finish();
+    // The stream's force words are the engine's zero accumulators; the step
+    // sums afresh.
+    for (std::size_t i = 0, p = 8; i < masses; ++i, p += 2)
+        kernel.SetMass(static_cast<int>(i), FromDspFraction(w[p]), FromDspFraction(w[p + 1]),
+                       FromDspFraction(w[8 + 2 * masses + 2 * i + 1]));
     return net;
 }
 
-void DspNetwork::Step(const DspCurveTable& table) {
-    for (double& f : force_)
-        f = 0.0;
-    const double* z = z_.data();
-    const double* zp = zPrev_.data();
-    double* force = force_.data();
-    // Links grouped by kind (see FromStream): no branch on the type per link.
-    for (const LinkWords& l : springs_) {
-        double f = -l.kTotal * (z[l.a] - z[l.b]) + l.zRate * (zp[l.a] - zp[l.b]);
-        force[l.a] += f;
-        force[l.b] -= f;
-    }
-    for (const LinkWords& l : hammers_) {
-        if (z[l.a] > z[l.b]) continue;
-        double f = -l.kTotal * (z[l.a] - z[l.b]) + l.zRate * (zp[l.a] - zp[l.b]);
-        force[l.a] += f;
-        force[l.b] -= f;
-    }
-    for (const LinkWords& l : bows_) {
-        double d = (z[l.a] - z[l.b]) - (zp[l.a] - zp[l.b]);
-        double f = -d * table.Bow(fs_ * d);
-        force[l.a] += f;
-        force[l.b] -= f;
-    }
-    for (const LinkWords& l : gums_) {
-        double dz = z[l.a] - z[l.b];
-        double f = -(table.Gum(dz) + l.zRate) * dz + l.zRate * (zp[l.a] - zp[l.b]);
-        force[l.a] += f;
-        force[l.b] -= f;
-    }
-    for (std::size_t i = 0; i < z_.size(); ++i) {
-        double zNew = 2.0 * z_[i] - zPrev_[i] + invMassDt2_[i] * force_[i];
-        if (zNew > kLimit)
-            zNew = kLimit;
-        else if (!(zNew >= -kLimit))
-            zNew = -kLimit;
-        zPrev_[i] = z_[i];
-        z_[i] = zNew;
-    }
+namespace {
+
+// The board's one curve table for every Bow and Gum link.
+struct BoardCurves {
+    const DspCurveTable& table;
+    double Bow(std::int32_t, double v) const { return TableBow(table, v); }
+    double Gum(std::int32_t, double d) const { return TableGum(table, d); }
+};
+
+} // namespace
+
+KYMATA_ENGINE_CLONES void DspNetwork::Step(const DspCurveTable& table) {
+    kernel_.Step(BoardCurves{table}, fs_);
 }
 
 void DspNetwork::Advance(double inLeft, double inRight, const DspCurveTable& table, double& outLeft,
                          double& outRight) {
-    if (inLeft_ >= 0) z_[static_cast<std::size_t>(inLeft_)] = inLeft;
-    if (inRight_ >= 0) z_[static_cast<std::size_t>(inRight_)] = inRight;
+    if (inLeft_ >= 0) kernel_.SetZ(inLeft_, inLeft);
+    if (inRight_ >= 0) kernel_.SetZ(inRight_, inRight);
     Step(table);
-    outLeft = outLeft_ >= 0 ? z_[static_cast<std::size_t>(outLeft_)] : 0.0;
-    outRight = outRight_ >= 0 ? z_[static_cast<std::size_t>(outRight_)] : 0.0;
+    outLeft = outLeft_ >= 0 ? kernel_.z(outLeft_) : 0.0;
+    outRight = outRight_ >= 0 ? kernel_.z(outRight_) : 0.0;
 }
 
 void DspNetwork::Level(double& l, double& r) {
@@ -175,12 +188,10 @@ void DspNetwork::Level(double& l, double& r) {
 
 void DspNetwork::MoveFader(int fader, double v) {
     if (fader < 0 || fader > 1) return;
-    std::int32_t i = fader_[fader];
+    const std::int32_t i = fader_[fader];
     if (i < 0 || i == inLeft_ || i == inRight_) return;
-    auto k = static_cast<std::size_t>(i);
-    if (invMassDt2_[k] == 0.0) return;
-    z_[k] = v;
-    zPrev_[k] = v;
+    if (kernel_.invMassDt2(i) == 0.0) return;
+    kernel_.SetPosition(i, v, v);
 }
 
 } // namespace kymata

@@ -1,8 +1,10 @@
 #pragma once
 // What the emulated DSP program holds after a download: the model's masses and
 // links decoded from their 24-bit words, and the curve table. The network
-// steps with the same recurrence as the software engine, on the coefficients
-// as the board received them.
+// steps through the software engine's kernel, on the coefficients as the
+// board received them, with the board's own curve lookup.
+#include "core/engine/engine_kernel.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -27,6 +29,7 @@ struct DspCurveTable final : DspShared {
     double Gum(double d) const;
 
 private:
+    // The table interpolated at curve x (-100 .. 100), 0.04 apart.
     double At(double x) const;
 };
 
@@ -34,15 +37,6 @@ class DspNetwork final : public DspShared {
 public:
     static constexpr int kMassCapacity = 1297;
     static constexpr int kLinkCapacity = 1025;
-    static constexpr double kLimit = 1.0e7;
-
-    struct LinkWords {
-        std::int32_t a;
-        std::int32_t b;
-        std::uint32_t typeMask;
-        double kTotal;
-        double zRate;
-    };
 
     // Builds the network from the words of host command 27 (without the
     // command itself) for the converter rate fs. Null when the stream is not
@@ -64,12 +58,12 @@ public:
     // reached so far in this network, with a floor of 1e-12 m.
     void Level(double& l, double& r);
 
-    int massCount() const { return static_cast<int>(z_.size()); }
-    double z(int i) const { return z_[static_cast<std::size_t>(i)]; }
+    int massCount() const { return kernel_.massCount(); }
+    double z(int i) const { return kernel_.z(i); }
     double fs() const { return fs_; }
 
 private:
-    DspNetwork() = default;
+    DspNetwork(int masses, int links);
     bool Valid(std::int32_t i) const { return i >= 0 && i < massCount(); }
     void Step(const DspCurveTable& table);
 
@@ -78,9 +72,10 @@ private:
     double peak_[2] = {kLevelFloor, kLevelFloor};
     std::int32_t inLeft_ = -1, inRight_ = -1, outLeft_ = -1, outRight_ = -1;
     std::int32_t fader_[2] = {-1, -1};
-    std::vector<double> z_, zPrev_, invMassDt2_, force_;
-    // Norm and Energy (signs folded in), Hammer, Bow, Gum: each in stream order.
-    std::vector<LinkWords> springs_, hammers_, bows_, gums_;
+    // The masses and the links that name two masses. Each mass sums its
+    // forces as the board does: Norm and Energy links first, then Hammer, Bow
+    // and Gum, each kind in stream order.
+    EngineKernel kernel_;
 };
 
 } // namespace kymata

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -32,6 +33,19 @@
 #endif
 
 namespace kymata {
+
+// Allocates on 64-byte lines, so that the step's 32-byte loads of the mass
+// tables never straddle two of them.
+template <class T> struct LineAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t kLine{64};
+    LineAllocator() = default;
+    template <class U> LineAllocator(const LineAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kLine)); }
+    void deallocate(T* p, std::size_t) { ::operator delete(p, kLine); }
+    friend bool operator==(const LineAllocator&, const LineAllocator&) { return true; }
+};
+template <class T> using LineVector = std::vector<T, LineAllocator<T>>;
 
 class EngineKernel {
 public:
@@ -133,15 +147,15 @@ private:
     int massCount_ = 0;
     int linkCount_ = 0;
 
-    std::vector<MassPair> state_; // by row
-    std::vector<double> invMassDt2_;
+    LineVector<MassPair> state_; // by row
+    LineVector<double> invMassDt2_;
     std::vector<std::int32_t> row_;      // model position -> row
     std::vector<std::int32_t> endStart_; // row -> its first entry in ends_; one more at the end
     std::vector<std::int32_t> ends_;     // forces_ positions, per row in link order
-    std::vector<double> forces_;         // two per link in batch order: on a, on b
+    LineVector<double> forces_;          // two per link in batch order: on a, on b
     // The Norm and Energy links in link order: -kTotal and zRate of each, the
     // byte offsets of its masses' pairs (a in the low 32 bits, b above).
-    std::vector<double> springCoefficients_;
+    LineVector<double> springCoefficients_;
     std::vector<std::uint64_t> springMasses_;
     std::vector<SpringSegment> springSegments_;
     std::vector<LinearLink> hammers_;

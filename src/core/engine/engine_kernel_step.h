@@ -98,6 +98,10 @@ KYMATA_KERNEL_INLINE V4 Integrate4(V4 z, V4 zPrev, V4 inv, V4 force) {
     return upper > -limit ? upper : -limit;
 }
 
+KYMATA_KERNEL_INLINE V4 Concat(V2 low, V2 high) {
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3);
+}
+
 // (F0, -F0, F1, -F1) of two springs from their (dz, dzp) pairs d and their
 // (-kTotal, zRate) pairs k: each lane pair of d * k summed in both orders,
 // which are the same sum, then the second of each negated.
@@ -223,23 +227,24 @@ KYMATA_KERNEL_INLINE void EngineKernel::Step(const Curves& curves, double fs) {
         const double* k = springCoefficients_.data() + 2 * g.first;
         const std::uint64_t* masses = springMasses_.data() + g.first;
         double* o = out + 2 * g.first;
+        const int count = g.count;
         int t = 0;
         if (g.chain) {
             // The pairs of a and of b of two links lie side by side.
             const char* a = st + Low(masses[0]);
             const char* b = st + High(masses[0]);
-            for (; t + 1 < g.count; t += 2)
+            for (; t + 1 < count; t += 2)
                 Store4(o + 2 * t, SpringForces(Load4(a + 16 * t) - Load4(b + 16 * t),
                                                Load4(k + 2 * t)));
         } else {
-            for (; t + 1 < g.count; t += 2) {
-                const V2 d0 = PairDifference(st, masses[t]);
-                const V2 d1 = PairDifference(st, masses[t + 1]);
-                Store4(o + 2 * t, SpringForces(__builtin_shufflevector(d0, d1, 0, 1, 2, 3),
-                                               Load4(k + 2 * t)));
+            for (; t + 1 < count; t += 2) {
+                const std::uint64_t m0 = masses[t], m1 = masses[t + 1];
+                const V4 a = Concat(Load2(st + Low(m0)), Load2(st + Low(m1)));
+                const V4 b = Concat(Load2(st + High(m0)), Load2(st + High(m1)));
+                Store4(o + 2 * t, SpringForces(a - b, Load4(k + 2 * t)));
             }
         }
-        if (t < g.count) {
+        if (t < count) {
             const V2 m = PairDifference(st, masses[t]) * Load2(k + 2 * t);
             const double f = m[0] + m[1];
             Store2(o + 2 * t, V2{f, -f});

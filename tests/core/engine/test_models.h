@@ -100,6 +100,21 @@ inline void RandomStrings(unsigned seed, int masses, int links, Model& model,
     settings.SetMarkerIndices(io);
 }
 
+// The benchmark string: free masses of 30 between two fixed ends, one Norm link
+// (stiffness 1.5, damping 40) between neighbours, the first third of the
+// masses pulled up in a line; heard at masses 3 and 12.
+inline void BenchString(int freeMasses, Model& model, SettingsBlock& settings) {
+    model.masses.setParameters(freeMasses + 2, 20, kMaxMasses);
+    model.links.setParameters(freeMasses + 1, 20, kMaxLinks);
+    model.masses.insert(MakeMass(1e300, 0.0, 0.0, true));
+    for (int i = 1; i <= freeMasses; ++i)
+        model.masses.insert(MakeMass(30.0, i <= freeMasses / 3 ? i / double(freeMasses) : 0.0, 0.0));
+    model.masses.insert(MakeMass(1e300, 0.0, 0.0, true));
+    for (int i = 0; i <= freeMasses; ++i)
+        model.links.insert(MakeLink(i, i + 1, kLinkNorm, 1.5, 40.0));
+    settings.SetMarkerIndices({0, 0, 3, 12, 0, 0});
+}
+
 // The largest model the editor allows: a 36 x 36 plate of masses (the rim
 // fixed) with 1024 links between neighbours, mostly springs with some of every
 // other type (or springs only), inputs and outputs near the middle.
