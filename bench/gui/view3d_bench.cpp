@@ -6,7 +6,6 @@
 #include "core/model/settings_block.h"
 #include "gui/view3d/frame_painter.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -109,14 +108,3 @@ BENCHMARK(BM_Frame)
 
 } // namespace
 } // namespace kymata
-
-int main(int argc, char** argv) {
-    // Drawing needs a GUI application but no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

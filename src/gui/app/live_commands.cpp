@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
+#include <algorithm>
 #include <span>
 
 namespace kymata {
@@ -53,6 +54,12 @@ SoundWindow* ShowRenderedSound(EditorWindow& doc, MainWindow& frame, const QStri
         if (auto* own = qobject_cast<QMdiSubWindow*>(doc.parentWidget()))
             frame.mdiArea()->setActiveSubWindow(own);
         doc.setNeedsRender(needsRender);
+        // In the far corner of the area and in front, so that it is seen
+        // beside the document that keeps the keys.
+        const QSize area = frame.mdiArea()->viewport()->size();
+        window->move(std::max(0, area.width() - window->width()),
+                     std::max(0, area.height() - window->height()));
+        window->raise();
     }
     sound->loadFile(path);
     if (const ModeAnalysis* modes = LastRenderAnalysis(doc))
@@ -99,7 +106,9 @@ InstrumentWindow* OpenInstrumentWindow(EditorWindow& doc, MainWindow& frame, boo
                          if (!w || !sub) return;
                          if (auto* d = qobject_cast<EditorWindow*>(sub->widget())) w->follow(d);
                      });
-    frame.addChild(window);
+    QMdiSubWindow* sub = frame.addChild(window);
+    // As large as its lines and keys need, not a document's share of the area.
+    sub->resize(sub->sizeHint().expandedTo(QSize(640, 0)));
     return window;
 }
 

@@ -131,8 +131,8 @@ InstrumentWindow::InstrumentWindow(bool soundOutput, QWidget* parent) : QWidget(
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(status_);
-    layout->addStretch(1);
     layout->addLayout(keys);
+    layout->addStretch(1);
 
     connect(voices_, &QSpinBox::valueChanged, player_, &LivePlayer::setVoices);
     connect(tuning_, &QDoubleSpinBox::valueChanged, player_, &LivePlayer::setTuning);
@@ -164,7 +164,6 @@ InstrumentWindow::InstrumentWindow(bool soundOutput, QWidget* parent) : QWidget(
     output_->setText(player_->outputStatus());
     modelChanged();
     refreshTimer_->start();
-    resize(560, 480);
 }
 
 InstrumentWindow::~InstrumentWindow() {
@@ -177,21 +176,26 @@ EditorWindow* InstrumentWindow::document() const {
 }
 
 void InstrumentWindow::follow(EditorWindow* doc) {
-    if (doc == doc_) return;
+    if (doc && doc == doc_) return;
     disconnect(docChanged_);
+    disconnect(docGone_);
     doc_ = doc;
     if (doc) {
         docChanged_ =
             connect(doc, &EditorWindow::soundChanged, this, &InstrumentWindow::scheduleRebuild);
+        // A document that closes takes its instrument along (its notes ring out).
+        docGone_ = connect(doc, &QObject::destroyed, this, [this] { follow(nullptr); });
         const QString name = QFileInfo(doc->fileName()).fileName();
         setWindowTitle(kTitle + QStringLiteral(" - ") + name);
         document_->setText(name);
         rebuildTimer_->stop();
         rebuild();
     } else {
+        rebuildTimer_->stop();
         setWindowTitle(kTitle);
         document_->setText(QStringLiteral("none"));
         player_->clearModel();
+        status_->setText(statusText());
     }
 }
 

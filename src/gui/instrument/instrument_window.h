@@ -75,6 +75,7 @@ private:
     LivePlayer* player_ = nullptr;
     QPointer<EditorWindow> doc_;
     QMetaObject::Connection docChanged_;
+    QMetaObject::Connection docGone_;
     QTimer* rebuildTimer_ = nullptr;
     QTimer* refreshTimer_ = nullptr;
     std::uint32_t lastMidi_ = 0;

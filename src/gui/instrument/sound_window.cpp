@@ -42,7 +42,8 @@ double PeakDb(const std::vector<std::int16_t>& samples) {
     int peak = 0;
     for (std::int16_t s : samples)
         peak = std::max(peak, std::abs(int(s)));
-    return peak > 0 ? 20.0 * std::log10(peak / 32768.0) : -INFINITY;
+    // Full scale is the largest sample a render writes: 32767 is 0 dB.
+    return peak > 0 ? 20.0 * std::log10(std::min(peak, 32767) / 32767.0) : -INFINITY;
 }
 
 QString DbText(double db) {

@@ -13,7 +13,7 @@ namespace {
 
 constexpr double kRangeDb = 100.0;
 constexpr double kLowestHz = 10.0;
-constexpr int kLeftMargin = 44;
+constexpr int kLeftMargin = 54;
 constexpr int kBottomMargin = 18;
 
 const QColor kBackground(250, 250, 250);

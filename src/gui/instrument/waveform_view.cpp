@@ -164,8 +164,11 @@ void WaveformView::paintWaveform(QPainter& painter, const QRect& rect) const {
         }
         painter.setPen(kWave);
         painter.drawLines(lines.data(), int(lines.size()));
+        // The channel's name on a patch of its own, readable over the wave.
+        const QRect label(rect.left() + 3, top + 3, 14, 14);
+        painter.fillRect(label, kBackground);
         painter.setPen(Qt::darkGray);
-        painter.drawText(QRect(rect.left() + 4, top + 2, 20, 16), Qt::AlignLeft,
+        painter.drawText(label, Qt::AlignCenter,
                          c == 0 ? QStringLiteral("L") : QStringLiteral("R"));
     }
     // The time ruler.

@@ -6,6 +6,7 @@
 #include "gui/app/command_ids.h"
 #include "gui/app/live_commands.h"
 #include "gui/instrument/instrument_window.h"
+#include "gui/instrument/live_player.h"
 #include "gui/instrument/sound_window.h"
 #include "gui/instrument/spectrum.h"
 #include "gui/instrument/spectrum_view.h"
@@ -148,6 +149,16 @@ TEST_F(RenderSoundTest, TheInstrumentCommandWarnsOpensAndFollowsTheDocument) {
     EditorWindow* second = frame->newDocument();
     EXPECT_EQ(window->document(), second);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Instrument - Untitled"));
+    // With the documents closed there is nothing to play.
+    for (EditorWindow* d : {second, doc}) {
+        d->approveClose();
+        delete d->parentWidget();
+    }
+    doc = nullptr;
+    EXPECT_EQ(window->document(), nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Instrument"));
+    EXPECT_EQ(window->player().model(), nullptr);
+    EXPECT_TRUE(window->statusText().startsWith(QStringLiteral("No document to play")));
 }
 
 } // namespace
