@@ -279,13 +279,24 @@ QMdiSubWindow* MainWindow::addChild(QWidget* child) {
     if (child->size().width() < area.width() * 3 / 5 ||
         child->size().height() < area.height() * 3 / 5)
         window->resize(std::max(420, area.width() * 3 / 5), std::max(320, area.height() * 3 / 5));
+    // Nothing drawn may start under the floating panels: where the area is
+    // wide enough, new windows stand to the right of those on its left side.
+    int left = 0;
+    for (QWidget* panel : {toolPalette_.data(), faderPanel_.data()}) {
+        if (panel && panel->isVisibleTo(this) && panel->x() < area.width() / 2)
+            left = std::max(left, panel->geometry().right() + 1 + 4);
+    }
+    if (area.width() - left < 420) left = 0;
+    if (window->width() > area.width() - left) window->resize(area.width() - left, window->height());
     // Each new window one caption lower and to the right, back to the corner
     // when it would leave the area.
     const int step = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window) + 4;
     const int n = static_cast<int>(mdiArea_->subWindowList().size()) - 1;
-    const int fit = std::max(
-        1, std::min(area.width() - window->width(), area.height() - window->height()) / step + 1);
-    window->move((n % fit) * step, (n % fit) * step);
+    const int fit = std::max(1, std::min(area.width() - left - window->width(),
+                                         area.height() - window->height()) /
+                                        step +
+                                    1);
+    window->move(left + (n % fit) * step, (n % fit) * step);
     window->show();
     // Keep the floating panels above the documents.
     if (faderPanel_) faderPanel_->raise();
@@ -505,7 +516,8 @@ void MainWindow::setFaderPanel(QWidget* panel) {
 void MainWindow::showToolPalette() {
     if (!toolPalette_) return;
     toolPalette_->setAttribute(Qt::WA_ShowWithoutActivating);
-    toolPalette_->move(kToolPaletteHome);
+    auto* panel = qobject_cast<FloatingPanel*>(toolPalette_.data());
+    toolPalette_->move(panel ? panel->home() : kToolPaletteHome);
     toolPalette_->show();
     toolPalette_->raise();
 }
@@ -517,7 +529,8 @@ void MainWindow::hideToolPalette() {
 void MainWindow::showFaderPanel() {
     if (!faderPanel_) return;
     faderPanel_->setAttribute(Qt::WA_ShowWithoutActivating);
-    faderPanel_->move(kFaderPanelHome);
+    auto* panel = qobject_cast<FloatingPanel*>(faderPanel_.data());
+    faderPanel_->move(panel ? panel->home() : kFaderPanelHome);
     faderPanel_->show();
     faderPanel_->raise();
 }

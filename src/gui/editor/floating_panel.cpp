@@ -1,5 +1,7 @@
 #include "gui/editor/floating_panel.h"
 
+#include "gui/app/app_settings.h"
+
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -28,8 +30,31 @@ void FloatingPanel::setClientSize(QSize size) {
     setFixedSize(size.width(), size.height() + kCaptionHeight);
 }
 
+QString FloatingPanel::settingsKey() const {
+    return QStringLiteral("panels/") + windowTitle();
+}
+
+QPoint FloatingPanel::home() const {
+    const QVariant place = windowTitle().isEmpty() ? QVariant() : AppSettings::value(settingsKey());
+    return keepReachable(place.canConvert<QPoint>() && place.isValid() ? place.toPoint() : home_);
+}
+
+void FloatingPanel::rememberPlace() {
+    if (!windowTitle().isEmpty()) AppSettings::setValue(settingsKey(), pos());
+}
+
+QPoint FloatingPanel::keepReachable(QPoint to) const {
+    // Keep the caption where the mouse can reach it again.
+    // Before the area is shown its size means nothing yet.
+    if (!parentWidget() || !parentWidget()->isVisible()) return to;
+    const QSize area = parentWidget()->size();
+    to.setX(std::clamp(to.x(), 20 - width(), std::max(0, area.width() - 20)));
+    to.setY(std::clamp(to.y(), 0, std::max(0, area.height() - kCaptionHeight)));
+    return to;
+}
+
 void FloatingPanel::showAtHome() {
-    move(home_);
+    move(home());
     show();
     raise();
 }
@@ -65,16 +90,14 @@ void FloatingPanel::mousePressEvent(QMouseEvent* event) {
 
 void FloatingPanel::mouseMoveEvent(QMouseEvent* event) {
     if (!dragging_ || !parentWidget()) return;
-    QPoint to = mapToParent(event->position().toPoint()) - dragOffset_;
-    // Keep the caption where the mouse can reach it again.
-    const QSize area = parentWidget()->size();
-    to.setX(std::clamp(to.x(), 20 - width(), std::max(0, area.width() - 20)));
-    to.setY(std::clamp(to.y(), 0, std::max(0, area.height() - kCaptionHeight)));
-    move(to);
+    move(keepReachable(mapToParent(event->position().toPoint()) - dragOffset_));
 }
 
 void FloatingPanel::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) dragging_ = false;
+    if (event->button() != Qt::LeftButton || !dragging_) return;
+    dragging_ = false;
+    // Moved out of the way for good: Show, Tile and the next start put it here.
+    rememberPlace();
 }
 
 void FloatingPanel::closeEvent(QCloseEvent* event) {

@@ -20,7 +20,12 @@ public:
 
     // Moves to the home position and shows without taking the focus.
     void showAtHome();
-    QPoint home() const { return home_; }
+    // Where Show puts the panel: the place the user last dragged it to (kept
+    // in the user's settings under the panel's title), else its first home;
+    // always with the caption bar inside the area.
+    QPoint home() const;
+    // Keeps pos() as the home from now on (a drag ends with this).
+    void rememberPlace();
     // Size of the area below the caption bar.
     QSize clientSize() const;
     void setClientSize(QSize size);
@@ -39,6 +44,9 @@ protected:
     virtual void clientPress(QPoint) {}
 
 private:
+    QPoint keepReachable(QPoint at) const;
+    QString settingsKey() const;
+
     QPoint home_;
     QPoint dragOffset_;
     bool dragging_ = false;
