@@ -1,0 +1,163 @@
+// The live engine's audio-thread call allocates nothing, over notes from a MIDI
+// port and from the window, a model handed over while notes sound and the old
+// model handed back: counted by replacing the global allocation functions for
+// this test program (no Qt runs in it).
+#include "core/instrument/instrument.h"
+#include "core/instrument/instrument_model.h"
+#include "core/model/link.h"
+#include "core/model/mass.h"
+#include "gui/instrument/live_engine.h"
+#include "gui/instrument/midi_port_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<long> gAllocations{0};
+
+void* Allocate(std::size_t size) {
+    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t align) {
+    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1);
+    const auto a = static_cast<std::size_t>(align);
+    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return Allocate(size);
+}
+void* operator new(std::size_t size, std::align_val_t align) {
+    return AllocateAligned(size, align);
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+    return AllocateAligned(size, align);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1);
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+
+namespace kymata {
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 256;
+
+// Two free masses between fixed ones; stiffness sets the pitch.
+std::unique_ptr<InstrumentModel> StringModel(double stiffness) {
+    Model model;
+    SettingsBlock settings;
+    model.masses.insert(NewMass(0, 0, true));
+    Mass a = NewMass(40, 0, false);
+    a.z0 = 2.0;
+    model.masses.insert(a);
+    model.masses.insert(NewMass(80, 0, false));
+    model.masses.insert(NewMass(120, 0, true));
+    for (int i = 0; i < 3; ++i) {
+        Link l = NewLink(i, i + 1, settings.defaultCurve);
+        l.stiffness = stiffness;
+        model.links.insert(l);
+    }
+    settings.outputLeft = 1;
+    settings.outputRight = 2;
+    std::string error;
+    auto prepared =
+        InstrumentModel::Prepare(model, settings, "", kRate, InstrumentOptions{}, error);
+    EXPECT_NE(prepared, nullptr) << error;
+    return prepared;
+}
+
+TEST(LiveEngineRealtime, RenderAllocatesNothing) {
+    auto first = StringModel(0.3);
+    auto second = StringModel(1.2);
+    ASSERT_TRUE(first && second);
+    Instrument instrument(kRate, InstrumentOptions{});
+    MidiPortQueue port;
+    LiveEngine engine;
+    engine.addSource(port);
+    ASSERT_TRUE(engine.setInstrument(&instrument));
+    ASSERT_TRUE(engine.setModel(first.get()));
+    std::array<float, kBlock> left{}, right{};
+    engine.render(left.data(), right.data(), kBlock);
+
+    const int root = first->rootNote();
+    gCounting = true;
+    for (int b = 0; b < 1500; ++b) {
+        if (b % 50 == 0) {
+            const std::uint8_t on[3] = {0x90, std::uint8_t(root + (b / 50) % 12), 100};
+            port.receive(on, 3);
+        }
+        if (b % 50 == 25) {
+            const std::uint8_t off[3] = {0x80, std::uint8_t(root + (b / 50) % 12), 0};
+            port.receive(off, 3);
+        }
+        if (b == 300) engine.noteOn(root + 7, 90);
+        if (b == 400) engine.setModel(second.get()); // while notes sound
+        if (b == 450) engine.noteOff(root + 7);
+        if (b == 600) engine.setTuning(442.0);
+        if (b == 700) engine.setGainDb(-6.0);
+        engine.render(left.data(), right.data(), kBlock);
+    }
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(engine.notesPlayed(), 31u);
+
+    // The first model came back once its notes were over; the second plays on.
+    LiveEngine::Retired retired;
+    bool firstBack = false;
+    while (engine.takeRetired(retired))
+        if (retired.model == first.get() && retired.instrument == &instrument) firstBack = true;
+    EXPECT_TRUE(firstBack);
+    EXPECT_EQ(instrument.model(), second.get());
+}
+
+} // namespace
+} // namespace kymata
