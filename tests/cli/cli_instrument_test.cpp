@@ -145,7 +145,7 @@ TEST_F(CliInstrumentTest, RenderMidiRefusesWithTheReasonAndWritesNothing) {
         const char* reason;
     } const cases[] = {
         {{"--midi", "cut.mid"}, 2, "cut.mid: Damaged MIDI file: chunk 7 runs past the end"},
-        {{"--midi", "none.mid"}, 2, "Cannot open the MIDI file none.mid"},
+        {{"--midi", "none.mid"}, 2, "none.mid: Cannot open none.mid: No such file or directory."},
         {{"--midi", "song.mid", "--voices", "65"}, 1, "from 1 to 64"},
         {{"--midi", "song.mid", "--root", "H2"}, 1, "a note name"},
         {{"--midi", "song.mid", "--bits", "8"}, 1, "wants 16, 24 or 32f"},

@@ -1,9 +1,9 @@
 #include "core/instrument/midi_file.h"
 
+#include "core/model/file_io.h"
+
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 namespace kymata {
 
@@ -49,15 +49,11 @@ int DataBytes(std::uint8_t status) {
 
 bool MidiFile::Load(const std::string& path, std::string& error) {
     *this = MidiFile();
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
-        error = "Cannot open the MIDI file " + path + ".";
-        return false;
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "Cannot read the MIDI file " + path + ".";
+    // Only a plain file: a folder cannot be read and a FIFO would block for ever.
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (!ReadWholeFile(path, &bytes, &why)) {
+        error = why + ".";
         return false;
     }
     return Parse(bytes.data(), bytes.size(), error);
@@ -174,17 +170,29 @@ bool MidiFile::Parse(const std::uint8_t* data, std::size_t size, std::string& er
         secondsPerTickSmpte = 1.0 / ((fps == 29 ? 29.97 : fps) * perFrame);
     }
     const double ticksPerQuarter = static_cast<double>(division & 0x7FFF);
-    auto secondsAt = [&](std::int64_t tick) {
-        if (smpte) return tick * secondsPerTickSmpte;
+    // Where each tempo change falls in seconds, summed once: a time then needs
+    // one search, however many changes the file holds.
+    std::vector<double> tempoSeconds(tempi.size());
+    {
         double seconds = 0.0, us = 500000.0;
         std::int64_t from = 0;
-        for (const Tempo& t : tempi) {
-            if (t.tick >= tick) break;
-            seconds += (t.tick - from) * us / ticksPerQuarter * 1e-6;
-            from = t.tick;
-            us = t.microsPerQuarter;
+        for (std::size_t i = 0; i < tempi.size(); ++i) {
+            seconds += (tempi[i].tick - from) * us / ticksPerQuarter * 1e-6;
+            tempoSeconds[i] = seconds;
+            from = tempi[i].tick;
+            us = tempi[i].microsPerQuarter;
         }
-        return seconds + (tick - from) * us / ticksPerQuarter * 1e-6;
+    }
+    auto secondsAt = [&](std::int64_t tick) {
+        if (smpte) return tick * secondsPerTickSmpte;
+        // The last change before tick (one at tick itself acts from there on).
+        const auto next =
+            std::lower_bound(tempi.begin(), tempi.end(), tick,
+                             [](const Tempo& t, std::int64_t value) { return t.tick < value; });
+        if (next == tempi.begin()) return tick * 500000.0 / ticksPerQuarter * 1e-6;
+        const auto i = static_cast<std::size_t>(next - tempi.begin()) - 1;
+        return tempoSeconds[i] +
+               (tick - tempi[i].tick) * tempi[i].microsPerQuarter / ticksPerQuarter * 1e-6;
     };
     std::stable_sort(events.begin(), events.end(), [](const MidiEvent& a, const MidiEvent& b) {
         return a.tick != b.tick ? a.tick < b.tick : a.track < b.track;

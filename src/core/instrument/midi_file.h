@@ -18,8 +18,9 @@ struct MidiEvent {
 
 class MidiFile {
 public:
-    // Reads the file at path; false with the reason for a person in error (the
-    // file is then left empty).
+    // Reads the plain file at path (a folder, a device or FIFO, or a file of
+    // more than 64 MB is refused); false with the reason for a person in error
+    // (the file is then left empty).
     bool Load(const std::string& path, std::string& error);
     // The same from bytes in memory.
     bool Parse(const std::uint8_t* data, std::size_t size, std::string& error);

@@ -1,8 +1,13 @@
 #include "core/instrument/midi_file.h"
 
+#include "core/engine/work_dir.h"
 #include "core/instrument/midi_bytes.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <sys/stat.h>
 
 namespace kymata {
 namespace {
@@ -62,6 +67,28 @@ TEST(MidiFile, TypeOneMergesTracksOnTheTempoMapOfItsFirst) {
     }
 }
 
+// Tempo changes from any track, events before, at and after each: a change at
+// an event's tick acts from that tick on.
+TEST(MidiFile, TempoChangesOfEveryTrackMakeOneMap) {
+    Track first, second;
+    first.Tempo(96, 1000000).Tempo(96, 250000); // ticks 96 and 192
+    second
+        .Event(48, {0x90, 60, 1})  // 0.25 s at 120 bpm
+        .Event(48, {0x90, 61, 1})  // tick 96: 0.5 s
+        .Tempo(0, 2000000)         // also tick 96: the later change wins
+        .Event(48, {0x90, 62, 1})  // tick 144: 0.5 + 1.0
+        .Event(48, {0x90, 63, 1})  // tick 192: 2.5
+        .Event(96, {0x90, 64, 1}); // tick 288: 2.5 + 0.25
+    MidiFile f;
+    std::string error;
+    ASSERT_TRUE(Parse(SmfFile(1, 96, {first.Chunk(), second.Chunk()}), f, error)) << error;
+    const double expected[] = {0.25, 0.5, 1.5, 2.5, 2.75};
+    ASSERT_EQ(f.events().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_DOUBLE_EQ(f.events()[i].seconds, expected[i]) << i;
+    EXPECT_DOUBLE_EQ(f.lengthSeconds(), 2.75);
+}
+
 TEST(MidiFile, DamagedFilesAreRefusedWithTheReason) {
     Track good;
     good.Event(0, {0x90, 60, 100}).Event(96, {0x80, 60, 0});
@@ -99,6 +126,35 @@ TEST(MidiFile, DamagedFilesAreRefusedWithTheReason) {
         MidiFile f;
         std::string error;
         EXPECT_FALSE(Parse(c.bytes, f, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_TRUE(f.events().empty());
+    }
+}
+
+// Only a plain file is read: a folder or a FIFO is refused at once (a FIFO
+// would block the reader for ever).
+class MidiFileLoad : public testing::WorkDirTest {};
+
+TEST_F(MidiFileLoad, RefusesWhatIsNoPlainFile) {
+    Track t;
+    t.Event(0, {0x90, 60, 100}).Event(96, {0x80, 60, 0});
+    WriteAll("song.mid", SmfFile(0, 96, {t.Chunk()}));
+    std::filesystem::create_directory("folder.mid");
+    ASSERT_EQ(mkfifo("fifo.mid", 0600), 0);
+    MidiFile f;
+    std::string error;
+    ASSERT_TRUE(f.Load("song.mid", error)) << error;
+    EXPECT_EQ(f.events().size(), 2u);
+    const struct {
+        const char* path;
+        const char* reason;
+    } cases[] = {{"folder.mid", "folder.mid: it is a directory"},
+                 {"fifo.mid", "fifo.mid: it is not a regular file"},
+                 {"none.mid", "none.mid: No such file or directory"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        error.clear();
+        EXPECT_FALSE(f.Load(c.path, error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_TRUE(f.events().empty());
     }
