@@ -1,5 +1,6 @@
 // The desktop program: one instance, one frame window, the files named on the
 // command line opened in it.
+#include "audio_qt/exit_after_sound.h"
 #include "core/engine/working_folder.h"
 #include "gui/app/app_settings.h"
 #include "gui/app/app_state.h"
@@ -23,7 +24,9 @@
 #include <optional>
 #include <string>
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
     // Qt takes its own options (-platform, -style, ...) out of argv first.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kymata"));
@@ -99,4 +102,15 @@ int main(int argc, char** argv) {
     // The DSP's audio thread ends while the application still exists.
     kymata::DspSystem::Shutdown();
     return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int status = Run(argc, argv);
+    // The user's settings are written out now: the exit below leaves the static
+    // destructors out, so that the sound output's library is not torn down
+    // behind its own thread.
+    kymata::AppSettings::UseFile({});
+    kymata::ExitAfterSound(status);
 }

@@ -40,6 +40,8 @@ public:
     void unprepare(WaveBuffer& buffer) override;
     void reset() override;
     void close() override;
+    // The output failed, stopped, or took nothing for 10 s while open.
+    bool lost() override { return failed_; }
 
     // Bytes of sound data written since open, and how many of them the output has
     // consumed so far (the silence the device adds to get a stalled stream going is

@@ -1,6 +1,10 @@
 // kymata-cli: one sub-command per file (see cli_command.h), parsed with CLI11.
 #include "cli/cli_command.h"
 
+#ifdef KYMATA_HAVE_QT_AUDIO
+#include "audio_qt/exit_after_sound.h"
+#endif
+
 #include <algorithm>
 #include <iostream>
 #include <map>
@@ -105,5 +109,11 @@ int Main(int argc, char** argv) {
 } // namespace kymata::cli
 
 int main(int argc, char** argv) {
-    return kymata::cli::Main(argc, argv);
+    const int status = kymata::cli::Main(argc, argv);
+#ifdef KYMATA_HAVE_QT_AUDIO
+    // The sound output's library must not be torn down behind its own thread.
+    kymata::ExitAfterSound(status);
+#else
+    return status;
+#endif
 }

@@ -70,6 +70,10 @@ public:
     virtual void reset() = 0;
     // Closes what open() opened; the device may be opened again afterwards.
     virtual void close() = 0;
+    // True once the output has gone for good while open (the sound server went
+    // away, or took nothing for so long that it never will): done() then answers
+    // true for every buffer, and nothing more is played.
+    virtual bool lost() { return false; }
 };
 
 } // namespace kymata

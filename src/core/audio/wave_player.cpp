@@ -74,6 +74,7 @@ void Release(WaveDevice& device, PlayBuffer& buffer, const PlayWaitHook& wait) {
 void Fill(WaveDevice& device, PlayBuffer& buffer, std::istream& file, std::int64_t& remaining,
           const PlayWaitHook& wait) {
     Release(device, buffer, wait);
+    if (device.lost()) return; // nothing more would be played
     const std::int64_t chunk = remaining > kWaveBufferBytes ? kWaveBufferBytes : remaining;
     remaining -= chunk;
     if (chunk <= 0) return;
@@ -149,15 +150,18 @@ int PlayWaveFile(const std::string& path, WaveDevice& device, const PlayWaitHook
     // The byte count is unsigned in the file; counting it down in 64 bits lets data
     // chunks of 2 GiB and more play instead of being taken for empty.
     std::int64_t remaining = dataBytes;
-    while (remaining > 0) {
+    while (remaining > 0 && !device.lost()) {
         Fill(device, buffers[0], file, remaining, wait);
         Fill(device, buffers[1], file, remaining, wait);
     }
     Release(device, buffers[0], wait);
     Release(device, buffers[1], wait);
+    // An output lost on the way did not play the sound: it is no longer to be
+    // had, the code of an output that cannot be used.
+    const int code = device.lost() ? kPlayDeviceInUse : kPlayOk;
     device.reset();
     device.close();
-    return kPlayOk;
+    return code;
 }
 
 } // namespace kymata

@@ -25,7 +25,8 @@ bool SoundPlaying();
 
 // Plays path to the end and returns a PlayResult: 6 when a playback is already
 // running (e.g. started from inside the wait hook), else 1, 3, 5, 4, 2 for the first
-// check that fails, 0 after the whole data chunk was played. wait is called while a
+// check that fails, 0 after the whole data chunk was played, 2 when the output
+// was lost while it played (the rest of the data is not played). wait is called while a
 // buffer plays; empty means sleep a millisecond. The sound-playing flag is off again
 // on return (except for the refused 6, which leaves the running playback's flag).
 int PlayWaveFile(const std::string& path, WaveDevice& device, const PlayWaitHook& wait);

@@ -18,6 +18,7 @@ public:
     std::uint32_t flags = 0x0FFF;
     bool openSucceeds = true;
     int pollsUntilDone = 2; // done() answers false this many times per buffer first
+    int lostAtWrite = 0;    // the output goes away at this write (1 = the first); 0 never
     std::function<void()> onWrite;
 
     std::vector<std::string> calls;
@@ -52,9 +53,11 @@ public:
         calls.push_back("write " + Describe(b));
         written.insert(written.end(), b.data, b.data + b.bufferLength);
         pending_[&b] = pollsUntilDone;
+        if (++writes_ == lostAtWrite) lost_ = true;
         if (onWrite) onWrite();
     }
     bool done(const WaveBuffer& b) override {
+        if (lost_) return true;
         int& left = pending_[&b];
         if (left > 0) {
             --left;
@@ -69,6 +72,8 @@ public:
         calls.push_back("close");
         isOpen = false;
     }
+
+    bool lost() override { return lost_; }
 
     int notDoneAnswers = 0;
 
@@ -85,6 +90,8 @@ private:
     }
     std::map<const WaveBuffer*, std::string> names_;
     std::map<const WaveBuffer*, int> pending_;
+    int writes_ = 0;
+    bool lost_ = false;
 };
 
 } // namespace kymata::test

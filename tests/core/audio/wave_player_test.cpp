@@ -113,6 +113,23 @@ TEST(Player, DeviceThatCannotBeOpenedIsInUseAndNotClosed) {
     EXPECT_FALSE(SoundPlaying());
 }
 
+// An output that goes away while it plays (the sound server ended, or it took
+// nothing for so long that the device gave up) is no success: the rest is not
+// played and the code is that of an output that cannot be used.
+TEST(Player, OutputLostWhilePlayingIsReportedAndStopsThePlay) {
+    TempWav file(BuildWav(WithSamples({}, 300000)));
+    for (int lostAt : {1, 2, 3}) {
+        RecordingWaveDevice device;
+        device.lostAtWrite = lostAt;
+        EXPECT_EQ(PlayWaveFile(file.path(), device, {}), kPlayDeviceInUse) << lostAt;
+        EXPECT_EQ(device.written.size(), 64000u * static_cast<unsigned>(lostAt)) << lostAt;
+        ASSERT_GE(device.calls.size(), 2u);
+        EXPECT_EQ(device.calls[device.calls.size() - 2], "reset");
+        EXPECT_EQ(device.calls.back(), "close");
+        EXPECT_FALSE(SoundPlaying());
+    }
+}
+
 struct SequenceCase {
     const char* name;
     std::uint32_t dataBytes; // D in the file

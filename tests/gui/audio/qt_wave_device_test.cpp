@@ -11,10 +11,15 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace kymata {
 namespace {
@@ -137,6 +142,51 @@ TEST(CliPlay, PlaysAFileToTheEnd) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(err, "");
     EXPECT_GE(elapsed, 0.25);
+}
+
+// kymata-cli play used to die by SIGABRT in libpulse in about one exit in a
+// hundred: the sound library was torn down at exit behind its own main-loop
+// thread. Two hundred short plays (most with no data at all, which still open
+// and close a stream) must all end by themselves with status 0.
+TEST(CliPlay, TwoHundredShortPlaysAllEndCleanly) {
+    KYMATA_REQUIRE_SOUND_SERVER();
+    TempWav empty(BuildWav(SineWav(22050, 2, 16, 0.0)));
+    TempWav tone(BuildWav(SineWav(22050, 2, 16, 0.01)));
+    constexpr int kPlays = 200;
+    constexpr int kSideBySide = 6;
+    const std::string errors =
+        testing::TempDir() + "kymata-play-loop-" + std::to_string(::getpid()) + ".err";
+    std::map<pid_t, int> running; // pid -> play number
+    std::vector<std::string> failures;
+    auto reap = [&] {
+        int status = 0;
+        const pid_t pid = waitpid(-1, &status, 0);
+        ASSERT_GT(pid, 0);
+        const int play = running[pid];
+        running.erase(pid);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            failures.push_back("play " + std::to_string(play) + ": " +
+                               (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                    : "status " + std::to_string(WEXITSTATUS(status))));
+    };
+    for (int play = 0; play < kPlays; ++play) {
+        if (running.size() == kSideBySide) reap();
+        const std::string& path = play % 50 == 0 ? tone.path() : empty.path();
+        char* const argv[] = {const_cast<char*>(KYMATA_CLI_PATH), const_cast<char*>("play"),
+                              const_cast<char*>(path.c_str()), nullptr};
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, errors.c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, KYMATA_CLI_PATH, &quiet, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&quiet);
+        running[pid] = play;
+    }
+    while (!running.empty()) reap();
+    std::remove(errors.c_str());
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << kPlays << " failed, first "
+                                  << failures.front();
 }
 
 } // namespace
