@@ -41,31 +41,23 @@ std::uint8_t EmulatedBoard::in(std::uint16_t port) {
 
 void EmulatedBoard::out(std::uint16_t port, std::uint8_t value) {
     if (port < base_ || port > base_ + 15) return;
-    switch (port - base_) {
-    case kControl:
+    const auto event = decoder_.Decode(static_cast<std::uint16_t>(port - base_), value);
+    if (!event) return;
+    switch (event->kind) {
+    case PortEvent::Start:
         if (value & kStartProgram) Start();
         break;
-    case kCommand:
+    case PortEvent::Command:
         if (value & kCommandFlag) {
-            vector_ = value & 0x7F;
-            if (state_ == State::Running) dsp_.HostCommand(value & 0x7F);
+            vector_ = static_cast<std::uint8_t>(event->value);
+            if (state_ == State::Running) dsp_.HostCommand(static_cast<int>(event->value));
         }
         break;
-    case kDataHigh:
-        data_[0] = value;
+    case PortEvent::Word:
+        Word(event->value);
         break;
-    case kDataMid:
-        data_[1] = value;
-        break;
-    case kDataLow:
-        data_[2] = value;
-        Word(static_cast<std::uint32_t>(data_[0]) << 16 |
-             static_cast<std::uint32_t>(data_[1]) << 8 | data_[2]);
-        break;
-    case kReset:
+    case PortEvent::Reset:
         Reset();
-        break;
-    default:
         break;
     }
 }

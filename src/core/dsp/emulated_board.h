@@ -9,6 +9,7 @@
 // one thread; the audio thread only touches dsp().realtime().
 #include "core/dsp/emulated_dsp.h"
 #include "core/dsp/port_io.h"
+#include "core/dsp/port_write_decoder.h"
 
 #include <cstdint>
 #include <vector>
@@ -45,7 +46,7 @@ private:
 
     std::uint16_t base_;
     State state_ = State::PowerOn;
-    std::uint8_t data_[3] = {0, 0, 0};
+    PortWriteDecoder decoder_;
     std::uint8_t vector_ = 15;
     std::vector<std::uint32_t> program_;
     long programCount_ = 0;

@@ -26,32 +26,9 @@ std::uint8_t RecordingPort::in(std::uint16_t port) {
 }
 
 void RecordingPort::out(std::uint16_t port, std::uint8_t value) {
-    if (port >= base_ && port <= base_ + 15) {
-        switch (port - base_) {
-        case kControl:
-            record({PortEvent::Start, value});
-            break;
-        case kCommand:
-            record({PortEvent::Command, static_cast<std::uint32_t>(value & 0x7F)});
-            break;
-        case kDataHigh:
-            data_[0] = value;
-            break;
-        case kDataMid:
-            data_[1] = value;
-            break;
-        case kDataLow:
-            data_[2] = value;
-            record({PortEvent::Word, static_cast<std::uint32_t>(data_[0]) << 16 |
-                                         static_cast<std::uint32_t>(data_[1]) << 8 | data_[2]});
-            break;
-        case kReset:
-            record({PortEvent::Reset, value});
-            break;
-        default:
-            break;
-        }
-    }
+    if (port >= base_ && port <= base_ + 15)
+        if (const auto event = decoder_.Decode(static_cast<std::uint16_t>(port - base_), value))
+            record(*event);
     if (inner_) inner_->out(port, value);
 }
 

@@ -5,6 +5,7 @@
 // access on to an inner board when it has one, else answers like a board that
 // is always ready (status bit 1 set, signature present, reset done).
 #include "core/dsp/port_io.h"
+#include "core/dsp/port_write_decoder.h"
 
 #include <array>
 #include <cstdint>
@@ -12,13 +13,6 @@
 #include <vector>
 
 namespace kymata {
-
-struct PortEvent {
-    enum Kind { Command, Word, Start, Reset } kind;
-    std::uint32_t value; // command number, word, or the byte written
-
-    friend bool operator==(const PortEvent&, const PortEvent&) = default;
-};
 
 class RecordingPort final : public PortIo {
 public:
@@ -46,7 +40,7 @@ private:
 
     PortIo* inner_;
     std::uint16_t base_;
-    std::uint8_t data_[3] = {0, 0, 0};
+    PortWriteDecoder decoder_;
     std::vector<PortEvent> events_;
     std::array<long, 16> reads_{};
     std::function<void(const PortEvent&)> listener_;

@@ -108,8 +108,7 @@ LoadResult EngineArrays::LoadModel(int fs, const Model& model, const SettingsBlo
         const Mass& m = model.masses[i];
         x_[Index(i)] = static_cast<double>(m.x);
         y_[Index(i)] = static_cast<double>(m.y);
-        const double inv =
-            (m.fixed == 1 || m.m == 0.0) ? 0.0 : 1.0 / (fsSquared * m.m * 1e-9);
+        const double inv = (m.fixed == 1 || m.m == 0.0) ? 0.0 : 1.0 / (fsSquared * m.m * 1e-9);
         kernel_.SetMass(i, 0.001 * m.z0, 0.001 * m.z0 - m.v0 / fsReal_, inv);
     }
     if (masses > 0)

@@ -21,10 +21,9 @@ std::uint64_t PackMasses(std::size_t rowA, std::size_t rowB, std::size_t pairByt
 EngineKernel::EngineKernel(int massCapacity, int linkCapacity)
     : massCapacity_(massCapacity), linkCapacity_(linkCapacity),
       state_(Index(massCapacity), MassPair{0.0, 0.0}), invMassDt2_(Index(massCapacity)),
-      row_(Index(massCapacity)), endStart_(Index(massCapacity) + 1),
-      ends_(2 * Index(linkCapacity)), forces_(2 * Index(linkCapacity)),
-      scratch_(Index(massCapacity)), degreeStart_(2 * Index(linkCapacity) + 2),
-      endOf_(2 * Index(linkCapacity)) {
+      row_(Index(massCapacity)), endStart_(Index(massCapacity) + 1), ends_(2 * Index(linkCapacity)),
+      forces_(2 * Index(linkCapacity)), scratch_(Index(massCapacity)),
+      degreeStart_(2 * Index(linkCapacity) + 2), endOf_(2 * Index(linkCapacity)) {
     // The batches grow only within these capacities, so loading never allocates.
     springCoefficients_.reserve(2 * Index(linkCapacity));
     springMasses_.reserve(Index(linkCapacity));
@@ -140,7 +139,8 @@ void EngineKernel::Finish() {
     constexpr std::uint64_t kNextRows = kPairBytes | kPairBytes << 32;
     for (int first = 0; first < spring;) {
         int end = first + 1;
-        while (end < spring && springMasses_[Index(end)] == springMasses_[Index(end - 1)] + kNextRows)
+        while (end < spring &&
+               springMasses_[Index(end)] == springMasses_[Index(end - 1)] + kNextRows)
             ++end;
         const bool chain = end - first >= kChain;
         if (!chain && !springSegments_.empty() && !springSegments_.back().chain)

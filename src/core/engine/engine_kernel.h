@@ -98,7 +98,9 @@ public:
     }
     // The table row of model position i, for callers that keep rows of
     // their own (the inputs and outputs of a run).
-    std::size_t Row(int i) const { return static_cast<std::size_t>(row_[static_cast<std::size_t>(i)]); }
+    std::size_t Row(int i) const {
+        return static_cast<std::size_t>(row_[static_cast<std::size_t>(i)]);
+    }
     void SetZOfRow(std::size_t row, double z) { state_[row].z = z; }
     double ZOfRow(std::size_t row) const { return state_[row].z; }
 

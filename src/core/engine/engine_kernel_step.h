@@ -189,8 +189,8 @@ KYMATA_KERNEL_INLINE void IntegrateRun(int degree, int first, int end, Ends e, c
 }
 
 template <class Ends>
-KYMATA_KERNEL_INLINE void IntegrateAnyRun(int degree, int first, int end, Ends e,
-                                          const double* inv, double* state) {
+KYMATA_KERNEL_INLINE void IntegrateAnyRun(int degree, int first, int end, Ends e, const double* inv,
+                                          double* state) {
     switch (degree) {
     case 0:
         IntegrateRun<0>(0, first, end, e, inv, state);
@@ -234,8 +234,8 @@ KYMATA_KERNEL_INLINE void EngineKernel::Step(const Curves& curves, double fs) {
             const char* a = st + Low(masses[0]);
             const char* b = st + High(masses[0]);
             for (; t + 1 < count; t += 2)
-                Store4(o + 2 * t, SpringForces(Load4(a + 16 * t) - Load4(b + 16 * t),
-                                               Load4(k + 2 * t)));
+                Store4(o + 2 * t,
+                       SpringForces(Load4(a + 16 * t) - Load4(b + 16 * t), Load4(k + 2 * t)));
         } else {
             for (; t + 1 < count; t += 2) {
                 const std::uint64_t m0 = masses[t], m1 = masses[t + 1];
@@ -283,8 +283,8 @@ KYMATA_KERNEL_INLINE void EngineKernel::Step(const Curves& curves, double fs) {
     auto* state = reinterpret_cast<double*>(state_.data());
     for (const DegreeRun& r : runs_) {
         if (r.consecutive)
-            IntegrateAnyRun(r.degree, r.first, r.end, ConsecutiveEnds{forces + ends_[r.endBase]}, inv,
-                            state);
+            IntegrateAnyRun(r.degree, r.first, r.end, ConsecutiveEnds{forces + ends_[r.endBase]},
+                            inv, state);
         else
             IntegrateAnyRun(r.degree, r.first, r.end, IndexedEnds{ends_.data() + r.endBase, forces},
                             inv, state);

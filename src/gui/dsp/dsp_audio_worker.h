@@ -2,7 +2,8 @@
 // The object that lives on the DSP audio thread: it owns the sink and keeps
 // it filled (push mode) from a timer of its own thread, rendering fresh
 // samples of the emulated DSP program for exactly the room the sink has.
-#include "core/dsp/dsp_resampler.h"
+#include "core/dsp/dsp_input_fifo.h"
+#include "gui/dsp/dsp_audio_resampler.h"
 
 #include <QAudioFormat>
 #include <QAudioSink>
@@ -37,7 +38,7 @@ private:
     void closeInput();
 
     DspRealtime& dsp_;
-    DspResampler resampler_;
+    DspAudioResampler resampler_;
     QAudioFormat format_;
     std::unique_ptr<QAudioSink> sink_;
     QIODevice* io_ = nullptr; // owned by sink_

@@ -67,9 +67,9 @@ TEST(DspCurveTable, LooksUpExactlyAsTheLookupThatDivides) {
     }
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (double special : {0.0, -0.0, 1000.0, -1000.0, 999.9999999999999, -999.9999999999999, 1.0,
-                           -1.0, inf, -inf, nan, std::numeric_limits<double>::denorm_min(),
-                           -std::numeric_limits<double>::min()}) {
+    for (double special :
+         {0.0, -0.0, 1000.0, -1000.0, 999.9999999999999, -999.9999999999999, 1.0, -1.0, inf, -inf,
+          nan, std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::min()}) {
         velocities.push_back(special);
         elongations.push_back(special);
     }
@@ -126,7 +126,8 @@ TEST_P(DspNetworkSteps, ExactlyAsThePlainLoop) {
         double l1, r1, l2, r2;
         net->Advance(inL, inR, table, l1, r1);
         plain.Advance(inL, inR, table, l2, r2);
-        ASSERT_TRUE(SameBits(l1, l2) && SameBits(r1, r2)) << "sample " << n << ": " << l1 << " " << l2;
+        ASSERT_TRUE(SameBits(l1, l2) && SameBits(r1, r2))
+            << "sample " << n << ": " << l1 << " " << l2;
     }
     ASSERT_EQ(net->massCount(), static_cast<int>(plain.z.size()));
     for (int i = 0; i < net->massCount(); ++i)
@@ -148,8 +149,8 @@ TEST(DspNetwork, IndicesThatNameNoMassAreInactiveAsInThePlainLoop) {
     words[0] = 0xFFFFFF; // input left: -1
     words[3] = 30;       // output right: one past the last mass
     const std::size_t links = 8 + 4 * 30;
-    words[links] = 0xFFFFFE;      // first link's a: -2
-    words[links + 5 + 1] = 31;    // second link's b
+    words[links] = 0xFFFFFE;   // first link's a: -2
+    words[links + 5 + 1] = 31; // second link's b
     std::unique_ptr<DspNetwork> net(DspNetwork::FromStream(words, 12000.0));
     ASSERT_NE(net, nullptr);
     reference::PlainDspNetwork plain(words, 12000.0);

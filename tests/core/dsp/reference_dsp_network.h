@@ -128,7 +128,8 @@ struct PlainDspNetwork {
         }
         for (const LinkWords& l : gums) {
             double dz = z[l.a] - z[l.b];
-            double f = -(PlainTableGum(table, dz) + l.zRate) * dz + l.zRate * (zPrev[l.a] - zPrev[l.b]);
+            double f =
+                -(PlainTableGum(table, dz) + l.zRate) * dz + l.zRate * (zPrev[l.a] - zPrev[l.b]);
             force[l.a] += f;
             force[l.b] -= f;
         }

@@ -179,10 +179,10 @@ TEST(EngineArrays, StepGivesExactlyThePlainAlgorithm) {
         int fs;
     };
     const Builder random = testing::RandomModel, strings = testing::RandomStrings;
-    const Case cases[] = {{random, 1, 3, 4, 22050},      {random, 2, 12, 40, 22050},
-                          {random, 3, 60, 200, 44100},   {random, 4, 300, 1025, 11025},
+    const Case cases[] = {{random, 1, 3, 4, 22050},       {random, 2, 12, 40, 22050},
+                          {random, 3, 60, 200, 44100},    {random, 4, 300, 1025, 11025},
                           {random, 5, 1297, 1025, 22050}, {random, 6, 8, 0, 22050},
-                          {strings, 7, 40, 0, 44100},    {strings, 8, 301, 5, 44100},
+                          {strings, 7, 40, 0, 44100},     {strings, 8, 301, 5, 44100},
                           {strings, 9, 1000, 25, 22050}};
     for (const Case& c : cases) {
         Model model;

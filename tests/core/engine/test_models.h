@@ -108,7 +108,8 @@ inline void BenchString(int freeMasses, Model& model, SettingsBlock& settings) {
     model.links.setParameters(freeMasses + 1, 20, kMaxLinks);
     model.masses.insert(MakeMass(1e300, 0.0, 0.0, true));
     for (int i = 1; i <= freeMasses; ++i)
-        model.masses.insert(MakeMass(30.0, i <= freeMasses / 3 ? i / double(freeMasses) : 0.0, 0.0));
+        model.masses.insert(
+            MakeMass(30.0, i <= freeMasses / 3 ? i / double(freeMasses) : 0.0, 0.0));
     model.masses.insert(MakeMass(1e300, 0.0, 0.0, true));
     for (int i = 0; i <= freeMasses; ++i)
         model.links.insert(MakeLink(i, i + 1, kLinkNorm, 1.5, 40.0));
