@@ -38,6 +38,7 @@ constexpr int kRebuildDelayMs = 150;
 constexpr int kRefreshMs = 50;
 constexpr int kActivityTicks = 4; // the light stays on 200 ms after a message
 constexpr int kMeterFloorDb = -60;
+constexpr int kLatencyEvery = 20; // refreshes
 
 QString NoteText(int note) {
     return QString::fromStdString(NoteName(note));
@@ -295,7 +296,10 @@ void InstrumentWindow::refresh() {
                                : kMeterFloorDb;
     meter_->setValue(std::min(0, db));
     keyboard_->setHeld(p.heldNotes());
-    if (p.output().isOpen()) output_->setText(p.outputStatus());
+    // The latency is asked of the server about once a second: asking takes
+    // the lock its audio thread runs under.
+    if (p.output().isOpen() && ++refreshes_ % kLatencyEvery == 0)
+        output_->setText(p.outputStatus());
 }
 
 bool InstrumentWindow::handleCommand(int number) {

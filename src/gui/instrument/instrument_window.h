@@ -80,6 +80,7 @@ private:
     QTimer* refreshTimer_ = nullptr;
     std::uint32_t lastMidi_ = 0;
     int activityTicks_ = 0;
+    int refreshes_ = 0;
 
     QLabel* document_ = nullptr;
     QLabel* midi_ = nullptr;
