@@ -1,7 +1,7 @@
 // The live engine's audio-thread call allocates nothing, over notes from a MIDI
 // port and from the window, a model handed over while notes sound and the old
 // model handed back: counted by replacing the global allocation functions for
-// this test program (no Qt runs in it).
+// this test program (no Qt runs in it) and marking the thread that plays.
 #include "core/instrument/instrument.h"
 #include "core/instrument/instrument_model.h"
 #include "core/model/link.h"
@@ -9,81 +9,12 @@
 #include "gui/instrument/live_engine.h"
 #include "gui/instrument/midi_port_queue.h"
 
+#include "tests/core/instrument/counting_allocator.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
-
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-
-void* Allocate(std::size_t size) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t align) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1);
-    const auto a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-    return AllocateAligned(size, align);
-}
-void* operator new[](std::size_t size, std::align_val_t align) {
-    return AllocateAligned(size, align);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1);
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
 
 namespace kymata {
 namespace {
@@ -129,7 +60,7 @@ TEST(LiveEngineRealtime, RenderAllocatesNothing) {
     engine.render(left.data(), right.data(), kBlock);
 
     const int root = first->rootNote();
-    gCounting = true;
+    testing::tCountAllocations = true;
     for (int b = 0; b < 1500; ++b) {
         if (b % 50 == 0) {
             const std::uint8_t on[3] = {0x90, std::uint8_t(root + (b / 50) % 12), 100};
@@ -146,8 +77,8 @@ TEST(LiveEngineRealtime, RenderAllocatesNothing) {
         if (b == 700) engine.setGainDb(-6.0);
         engine.render(left.data(), right.data(), kBlock);
     }
-    gCounting = false;
-    EXPECT_EQ(gAllocations.load(), 0);
+    testing::tCountAllocations = false;
+    EXPECT_EQ(testing::gCountedAllocations.load(), 0);
     EXPECT_EQ(engine.notesPlayed(), 31u);
 
     // The first model came back once its notes were over; the second plays on.
