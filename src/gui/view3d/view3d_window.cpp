@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -92,7 +93,38 @@ int View3dWindow::TimerPeriod(double f) {
     return static_cast<int>(ms);
 }
 
+QRect View3dWindow::modelRect() const {
+    const QPoint c = viewCentre();
+    QRect box;
+    for (int i = 0; i < model_.masses.count(); ++i) {
+        const Mass& mass = model_.masses[i];
+        const ScreenPoint s = ProjectPoint(matrix_, mass.x - c.x(), mass.y - c.y(), 0.0, c.x(), c.y());
+        box |= QRect(s.x, s.y, 1, 1);
+    }
+    return box.translated(fitOffset_ - QPoint(horizontalScrollBar()->value() * kScrollUnit,
+                                              verticalScrollBar()->value() * kScrollUnit));
+}
+
+void View3dWindow::fitToModel() {
+    matrix_ = InitialViewMatrix();
+    fitOffset_ = {};
+    const QRect box = modelRect();
+    const QSize room = viewport()->size();
+    if (box.isEmpty() || room.isEmpty()) return;
+    // Room for the masses' symbols and for the swing Auto Z-Zoom draws
+    // (100 units up and down).
+    constexpr int kMargin = 20;
+    constexpr int kSwing = 100;
+    const double sx = (room.width() - 2.0 * kMargin) / std::max(1, box.width());
+    const double sy = (room.height() - 2.0 * kMargin) / std::max(1, box.height() + 2 * kSwing);
+    const double s = std::min({1.0, sx, sy});
+    if (s > 0 && s < 1.0) ScaleView(matrix_, s, s, s);
+    fittedMatrix_ = matrix_;
+    fitOffset_ = viewport()->rect().center() - modelRect().center();
+}
+
 void View3dWindow::start() {
+    fitToModel();
     timer_.start(TimerPeriod(settings_.renderOptions.viewRate));
     if (sim_->error() != 0) {
         const QString text = QString::fromLatin1(RenderErrorMessage(sim_->error()));
@@ -215,8 +247,8 @@ FrameReadout View3dWindow::readout() const {
 
 void View3dWindow::renderFrame(QPainter& p) {
     p.fillRect(viewport()->rect(), kBackground);
-    p.translate(-horizontalScrollBar()->value() * kScrollUnit,
-                -verticalScrollBar()->value() * kScrollUnit);
+    p.translate(fitOffset_.x() - horizontalScrollBar()->value() * kScrollUnit,
+                fitOffset_.y() - verticalScrollBar()->value() * kScrollUnit);
     FrameView view;
     view.matrix = matrix_;
     const QPoint c = viewCentre();
@@ -284,7 +316,7 @@ void View3dWindow::mouseMoveEvent(QMouseEvent* event) {
 void View3dWindow::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     setFocus(Qt::MouseFocusReason);
-    matrix_ = InitialViewMatrix();
+    matrix_ = fittedMatrix_;
 }
 
 } // namespace kymata

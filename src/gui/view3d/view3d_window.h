@@ -68,6 +68,12 @@ public:
     // Starts the timer at 1000 / F ms (F the document's 3D-View rate) and shows
     // an input file error once. Call after the window is shown.
     void start();
+    // Scales the view (never up) and centres the picture so that every mass,
+    // at rest and swinging as far as Auto Z-Zoom draws it, is inside the
+    // window; start() does this once.
+    void fitToModel();
+    // Where the masses stand on the screen at rest (client coordinates).
+    QRect modelRect() const;
 
     // Commands 908-911 and 810; false for any other number.
     bool handleCommand(int number) override;
@@ -146,10 +152,15 @@ private:
     QTimer timer_;
 
     Mat3 matrix_ = InitialViewMatrix();
+    // The picture fitted to the window when it started: the matrix a double
+    // click returns to, and the shift that centres the model.
+    Mat3 fittedMatrix_ = InitialViewMatrix();
+    QPoint fitOffset_;
     bool animate_ = false;
     bool showMasses_ = true;
     bool showData_ = false;
-    bool autoZoom_ = false;
+    // On at the start, so that a model shows its motion at once.
+    bool autoZoom_ = true;
     std::int16_t ticks_ = 0;
     double step1_ = 3, step2_ = 3;
     bool leftHeld_ = false, rightHeld_ = false;

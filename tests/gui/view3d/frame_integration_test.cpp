@@ -113,7 +113,7 @@ TEST_F(ViewInFrame, CtrlSpaceOpensARunningViewThatTakesTheViewCommands) {
     EXPECT_TRUE(view->showData());
     EXPECT_TRUE(Checked(908));
     EXPECT_TRUE(Checked(910));
-    EXPECT_FALSE(Checked(911));
+    EXPECT_TRUE(Checked(911)); // Auto Z-Zoom is on from the start
 
     // 810 in the view restarts it instead of opening another.
     view->tick();

@@ -64,7 +64,7 @@ TEST(View3dWindow, TitleAndInitialState) {
     EXPECT_FALSE(view->animate());
     EXPECT_TRUE(view->showMasses());
     EXPECT_FALSE(view->showData());
-    EXPECT_FALSE(view->autoZoom());
+    EXPECT_TRUE(view->autoZoom()); // a model shows its motion at once
     EXPECT_EQ(view->viewMatrix(), InitialViewMatrix());
     EXPECT_EQ(view->firstStep(), 3);
     EXPECT_EQ(view->secondStep(), 3);
@@ -100,14 +100,14 @@ TEST(View3dWindow, TogglesSetTheirCheckMarks) {
     view->childActivated();
     EXPECT_EQ(doc.activations, 1);
     EXPECT_EQ(doc.checks,
-              (std::map<int, bool>{{908, false}, {909, true}, {910, false}, {911, false}}));
+              (std::map<int, bool>{{908, false}, {909, true}, {910, false}, {911, true}}));
     EXPECT_TRUE(view->handleCommand(908));
     EXPECT_TRUE(view->handleCommand(910));
     EXPECT_TRUE(view->handleCommand(909));
     EXPECT_TRUE(view->handleCommand(911));
     EXPECT_EQ(doc.checks,
-              (std::map<int, bool>{{908, true}, {909, false}, {910, true}, {911, true}}));
-    EXPECT_TRUE(view->animate() && !view->showMasses() && view->showData() && view->autoZoom());
+              (std::map<int, bool>{{908, true}, {909, false}, {910, true}, {911, false}}));
+    EXPECT_TRUE(view->animate() && !view->showMasses() && view->showData() && !view->autoZoom());
     EXPECT_FALSE(view->handleCommand(806)); // not the view's: the frame's to handle
 }
 
@@ -365,6 +365,46 @@ TEST(View3dWindow, AClosedViewNoLongerReadsItsDocument) {
     EXPECT_EQ(view->simulation().n(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(view.isNull());
+}
+
+TEST(View3dWindow, OpensWithTheWholeModelInTheWindow) {
+    struct Case {
+        const char* what;
+        int x0, y0, dx, dy, count;
+        QSize window;
+        bool scaled;
+    };
+    const Case cases[] = {
+        {"a string from the canvas's left edge", 4, 20, 40, 0, 16, QSize(500, 400), true},
+        {"a small model in a big window", 300, 300, 20, 10, 4, QSize(700, 600), false},
+        {"a plate far down the canvas", 50, 700, 30, 30, 6, QSize(500, 400), false},
+    };
+    for (const Case& c : cases) {
+        Doc doc;
+        doc.model.masses.freeAll();
+        doc.model.links.freeAll();
+        for (int i = 0; i < c.count; ++i)
+            doc.model.masses.insert(NewMass(c.x0 + i * c.dx, c.y0 + i * c.dy, i == 0));
+        auto view = doc.View();
+        view->resize(c.window);
+        view->show();
+        view->start();
+        const QRect room = view->viewport()->rect().adjusted(20, 20, -20, -20);
+        const QRect model = view->modelRect();
+        EXPECT_TRUE(room.contains(model)) << c.what;
+        // Centred, and only made smaller where it would not fit.
+        EXPECT_LE((model.center() - view->viewport()->rect().center()).manhattanLength(), 2) << c.what;
+        EXPECT_EQ(view->viewMatrix() != InitialViewMatrix(), c.scaled) << c.what;
+        // A double click goes back to this picture, not to one cut off.
+        const Mat3 fitted = view->viewMatrix();
+        Mat3 turned = fitted;
+        RotateView(turned, 30, 0, 0);
+        view->setViewMatrix(turned);
+        QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(10, 10), QPointF(10, 10),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &twice);
+        EXPECT_EQ(view->viewMatrix(), fitted) << c.what;
+    }
 }
 
 } // namespace
