@@ -3,6 +3,7 @@
 #include "cli/cli_command.h"
 #include "cli/cmd_dsp_common.h"
 #include "core/dsp/dsp_loader.h"
+#include "core/model/file_io.h"
 
 #include <cerrno>
 #include <cstring>
@@ -26,15 +27,25 @@ int RunDspLoad(const DspLoadArgs& args) {
         std::cout << "failed\n";
         return kExitFailed;
     }
-    if (!std::ifstream(args.file, std::ios::binary))
+    // Only looked at first: opening a FIFO to try would block.
+    const PathKind kind = KindOfPath(args.file);
+    if (kind != PathKind::kRegular)
+        std::cerr << "kymata-cli: cannot open " << args.file << ": "
+                  << (kind == PathKind::kMissing ? std::strerror(ENOENT) : "it is not a regular file")
+                  << "\n";
+    else if (!std::ifstream(args.file, std::ios::binary))
         std::cerr << "kymata-cli: cannot open " << args.file << ": " << std::strerror(errno) << "\n";
     dsp.PrintEvents(true);
     bool ok = LoadDspProgram(*dsp.host, args.file);
     std::cout << (ok ? "ok" : "failed") << "\n";
     std::cout.flush();
-    if (ok && dsp.emulated && dsp.emulated->state() != EmulatedBoard::State::Running)
+    if (!ok) return kExitFailed;
+    // A program the board does not run is no program loaded.
+    if (dsp.emulated && dsp.emulated->state() != EmulatedBoard::State::Running) {
         std::cerr << "kymata-cli: the emulated board does not know this program and halted\n";
-    return ok ? kExitOk : kExitFailed;
+        return kExitFailed;
+    }
+    return kExitOk;
 }
 
 CommandRun DefineDspLoad(CLI::App& sub) {
@@ -50,7 +61,7 @@ CommandRun DefineDspLoad(CLI::App& sub) {
 
 KYMATA_CLI_COMMAND({"dsp-load",
                     "load a DSP program file into the board; prints each word sent, 'start' "
-                    "and last 'ok' or 'failed' (exit 4)",
+                    "and last 'ok' or 'failed' (exit 4, also for a board that halts)",
                     DefineDspLoad});
 
 } // namespace kymata::cli

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,16 +119,61 @@ TEST(CliDspLoad, PrintsWordsStartAndTheResult) {
     EXPECT_EQ(noBoard.status, 4);
     EXPECT_EQ(noBoard.lines(), (std::vector<std::string>{"start", "failed"}));
 
+    // A program the board does not run is no success, though every record loaded.
     CliRun foreign = Cli(s, {"dsp-load", (s.dir / "ok.lod").string()});
-    EXPECT_EQ(foreign.status, 0);
+    EXPECT_EQ(foreign.status, 4);
     EXPECT_EQ(foreign.lines(), (std::vector<std::string>{"ABCDEF", "ABCDEF", "start", "ok"}));
     EXPECT_NE(foreign.err.find("halted"), std::string::npos);
+
+    ASSERT_EQ(mkfifo((s.dir / "fifo.lod").c_str(), 0644), 0);
+    CliRun fifo = Cli(s, {"dsp-load", (s.dir / "fifo.lod").string()}, "-u KYMATA_DSP timeout 20");
+    EXPECT_EQ(fifo.status, 4);
+    EXPECT_EQ(fifo.lines(), (std::vector<std::string>{"failed"}));
+    EXPECT_NE(fifo.err.find("not a regular file"), std::string::npos) << fifo.err;
 
     CliRun unknown = Cli(s, {"dsp-load", "--dsp=isa", (s.dir / "ok.lod").string()});
     EXPECT_EQ(unknown.status, 1);
     CliRun unknownEnv = Cli(s, {"dsp-load", (s.dir / "ok.lod").string()}, "KYMATA_DSP=isa");
     EXPECT_EQ(unknownEnv.status, 1);
     EXPECT_NE(unknownEnv.err.find("KYMATA_DSP"), std::string::npos);
+}
+
+// A damaged program file of 30 KB whose fills ask for a thousand times what
+// the board holds: the first fill that does not fit ends the load, and the
+// command's memory stays flat (it kept every word, 541 MB, before).
+TEST(CliDspLoad, ADamagedFileCannotAskForMoreThanTheBoardHolds) {
+    Scratch s;
+    std::string text;
+    for (int i = 0; i < 1000; ++i)
+        text += "_BLOCKDATA P 0000 FFFF 00000A\n";
+    Write(s.dir / "damaged.lod", text);
+    const std::string out = (s.dir / "out.txt").string();
+    const std::string command = "env -u KYMATA_DSP '" + std::string(KYMATA_CLI_PATH) +
+                                "' dsp-load '" + (s.dir / "damaged.lod").string() + "' >'" + out +
+                                "' 2>'" + (s.dir / "err.txt").string() + "'";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 4);
+    std::ifstream printed(out);
+    std::size_t lines = 0;
+    std::string line, last;
+    while (std::getline(printed, line)) {
+        ++lines;
+        last = line;
+    }
+    EXPECT_EQ(lines, 65535u + 2); // one fill, "start", "failed"
+    EXPECT_EQ(last, "failed");
+    // The largest child's peak: a generous bound far below what keeping the
+    // words took (ru_maxrss is in kilobytes).
+    EXPECT_LT(usage.ru_maxrss, 200L * 1024) << usage.ru_maxrss << " KB";
 }
 
 } // namespace

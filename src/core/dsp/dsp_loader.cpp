@@ -13,7 +13,7 @@ namespace {
 // Only this much of a line is looked at; the rest is skipped.
 constexpr std::size_t kLineLimit = 255;
 // Program words a program is expected to fit in; larger programs are still
-// sent whole (the board takes a word per write).
+// sent whole (the board takes a word per write), up to what its memory holds.
 constexpr long kProgramWordsExpected = 512;
 
 enum class Space { Program = 0, X = 1, Y = 2, L = 3 };
@@ -74,7 +74,7 @@ public:
             // Data lines run up to the next line beginning with '_', which is
             // then handled as a record line of its own.
             if (inData && !StartsWith(line, "_")) {
-                DataLine(line, dataSpace);
+                if (!DataLine(line, dataSpace)) return false;
                 continue;
             }
             inData = false;
@@ -89,6 +89,9 @@ public:
                 auto value = HexField(line, 24, 6);
                 if (!address || !count || !value) return false;
                 if (space == Space::Program) {
+                    // A fill the board's memory cannot hold is refused whole.
+                    if (sent_ + static_cast<long>(*count) > dspport::kProgramMemoryWords)
+                        return false;
                     for (std::uint32_t n = 0; n < *count; ++n)
                         Send(*value);
                 }
@@ -102,11 +105,14 @@ public:
     long wordsSent() const { return sent_; }
 
 private:
-    void DataLine(std::string_view line, Space space) {
+    // False when a word would pass what the board's memory holds.
+    bool DataLine(std::string_view line, Space space) {
         for (int column = 1;; column += 7) {
             auto word = HexField(line, column, 6);
-            if (!word) return;
-            if (space == Space::Program) Send(*word);
+            if (!word) return true;
+            if (space != Space::Program) continue;
+            if (sent_ >= dspport::kProgramMemoryWords) return false;
+            Send(*word);
         }
     }
 
@@ -174,9 +180,11 @@ bool LoadDspProgramText(DspHost& host, std::string_view text) {
 }
 
 bool LoadDspProgram(DspHost& host, const std::string& path) {
-    // A folder of that name opens on some systems but is no program file.
+    // Only a plain file: a folder is no program file, and a FIFO or device
+    // would block the open or the reads for ever.
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return false;
+    if (std::filesystem::status(path, error).type() != std::filesystem::file_type::regular)
+        return false;
     std::ifstream file(path, std::ios::binary);
     if (!file) return false;
     return LoadStream(host, file);

@@ -13,8 +13,10 @@ namespace kymata {
 
 // Reads the file at path, resets the board through host, writes the words of
 // the program space without waiting and starts the program. Once the file is
-// open the start write happens whatever failed. True when the file opened, the
-// reset succeeded and every record field was valid. Shows no message.
+// open the start write happens whatever failed. True when the file (a plain
+// file) opened, the reset succeeded, every record field was valid and the
+// program words fit the board's memory (dspport::kProgramMemoryWords; the record
+// that would pass it is refused, and nothing after it is read). Shows no message.
 bool LoadDspProgram(DspHost& host, const std::string& path);
 
 // The same on text already in memory (lines end in LF, CR LF or CR).

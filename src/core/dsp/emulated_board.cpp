@@ -6,10 +6,6 @@ namespace kymata {
 
 using namespace dspport;
 
-namespace {
-constexpr std::size_t kProgramMemoryKept = 65536;
-}
-
 EmulatedBoard::EmulatedBoard(std::uint16_t base, double crossfadeSeconds)
     : base_(base), dsp_(crossfadeSeconds) {}
 
@@ -84,7 +80,7 @@ void EmulatedBoard::Start() {
 void EmulatedBoard::Word(std::uint32_t word) {
     switch (state_) {
     case State::Loading:
-        if (program_.size() < kProgramMemoryKept) program_.push_back(word);
+        if (program_.size() < static_cast<std::size_t>(kProgramMemoryWords)) program_.push_back(word);
         ++programCount_;
         break;
     case State::Running:

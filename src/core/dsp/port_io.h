@@ -34,6 +34,10 @@ inline constexpr std::uint8_t kResetReady = 0x20;  // the DSP can take a program
 inline constexpr std::uint8_t kStartProgram = 8;   // written to the control register
 inline constexpr std::uint8_t kCommandFlag = 128;  // added to a host command number
 
+// Program words the board's memory holds (a 16-bit address space); a program
+// file that sends more is refused.
+inline constexpr long kProgramMemoryWords = 65536;
+
 inline constexpr std::uint16_t kFirstBase = 0x300;
 inline constexpr std::uint16_t kLastBase = 0x410;
 } // namespace dspport

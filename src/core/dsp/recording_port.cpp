@@ -33,8 +33,10 @@ void RecordingPort::out(std::uint16_t port, std::uint8_t value) {
 }
 
 void RecordingPort::record(PortEvent event) {
-    events_.push_back(event);
-    if (listener_) listener_(event);
+    if (listener_)
+        listener_(event);
+    else
+        events_.push_back(event);
 }
 
 std::vector<std::uint32_t> RecordingPort::words() const {

@@ -30,7 +30,8 @@ public:
     // Reads of register offset 0..15 since construction or clear().
     long reads(int offset) const { return reads_[static_cast<std::size_t>(offset & 15)]; }
     void clear();
-    // Called for every event as it happens.
+    // Called for every event as it happens. While a listener is set the events
+    // are handed to it and not kept, so a long stream takes no memory.
     void setListener(std::function<void(const PortEvent&)> listener) {
         listener_ = std::move(listener);
     }

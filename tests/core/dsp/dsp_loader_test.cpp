@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kymata {
 namespace {
 
@@ -89,12 +92,52 @@ TEST(LoadDspProgram, LooksOnlyAtTheFirst255CharactersOfALine) {
     EXPECT_EQ(r.words.back(), 0x000u);
 }
 
+// The board's memory holds 65536 program words: a record that would send more
+// is refused with the loader's failure, and nothing after it is read, however
+// many records a damaged file holds.
+TEST(LoadDspProgram, RecordsPastTheBoardsMemoryAreRefused) {
+    const std::string fill = "_BLOCKDATA P 0000 FFFF 00000A\n"; // 65535 words
+    const struct {
+        const char* name;
+        std::string text;
+        bool ok;
+        std::size_t words;
+    } cases[] = {
+        {"OneFillFits", fill, true, 65535},
+        {"FillToTheLastWord", fill + "_DATA P 0000\n000001\n", true, 65536},
+        {"DataWordPastTheEnd", fill + "_DATA P 0000\n000001 000002 000003\n", false, 65536},
+        {"SecondFillRefusedWhole", fill + fill, false, 65535},
+        {"ThousandFillsStopAtTheFirstThatDoesNotFit", [&] {
+             std::string many;
+             for (int i = 0; i < 1000; ++i)
+                 many += fill;
+             return many;
+         }(), false, 65535},
+        {"OtherSpacesTakeNoProgramMemory", fill + "_BLOCKDATA X 0000 FFFF 000001\n", true, 65535},
+    };
+    for (const auto& c : cases) {
+        Loaded r = Load(c.text);
+        EXPECT_EQ(r.ok, c.ok) << c.name;
+        EXPECT_EQ(r.words.size(), c.words) << c.name;
+        EXPECT_EQ(r.events.back(), (PortEvent{PortEvent::Start, 8})) << c.name;
+    }
+}
+
 TEST(LoadDspProgram, UnopenableFileLeavesTheBoardAlone) {
     RecordingPort rec;
     DspHost host(rec);
     host.setWait(nullptr);
     EXPECT_FALSE(LoadDspProgram(host, "/nonexistent/KYMATA.LOD"));
     EXPECT_FALSE(LoadDspProgram(host, std::filesystem::temp_directory_path().string()));
+    // A FIFO is no program file either, and is refused without opening it
+    // (which would wait for a writer for ever).
+    std::string fifo = (std::filesystem::temp_directory_path() / "kymata-lod-XXXXXX").string();
+    ASSERT_NE(mkdtemp(fifo.data()), nullptr);
+    const std::string dir = fifo;
+    fifo += "/KYMATA.LOD";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_FALSE(LoadDspProgram(host, fifo));
+    std::filesystem::remove_all(dir);
     EXPECT_TRUE(rec.events().empty());
 }
 
