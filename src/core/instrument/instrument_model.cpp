@@ -2,12 +2,16 @@
 
 #include "core/audio/wav_header.h"
 #include "core/engine/load_refusal.h"
+#include "core/engine/silence_reason.h"
 #include "core/engine/simulation.h"
 #include "core/instrument/scalar_voice.h"
+#include "core/model/file_io.h"
+#include "core/model/model_check.h"
 #include "core/model/model_file.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -43,6 +47,13 @@ InstrumentModel::Prepare(const Model& model, const SettingsBlock& settings,
         error = "the model has no masses to play";
         return nullptr;
     }
+    // What a render refuses, and outputs that never move (nothing but a
+    // constant would sound).
+    if (!CheckModelNumbers(model, &error)) return nullptr;
+    if (WhySilent(model, settings) == SilenceReason::kOutputsOnFixedMasses) {
+        error = SilenceMessage(SilenceReason::kOutputsOnFixedMasses);
+        return nullptr;
+    }
     if (!m->LoadInput(settings, modelPath, error)) return nullptr;
 
     m->modes_ = AnalyseModes(model, settings, sampleRate);
@@ -60,7 +71,9 @@ InstrumentModel::Prepare(const Model& model, const SettingsBlock& settings,
             break;
         }
     if (m->highest_ < 0) {
-        error = "the model is unstable at every note";
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%.0f", sampleRate);
+        error = std::string("the model is unstable at every note at ") + rate + " Hz";
         return nullptr;
     }
     m->Level(options);
@@ -104,8 +117,9 @@ bool InstrumentModel::LoadInput(const SettingsBlock& settings, const std::string
     // As a render: the path as stored, else its name in the current directory.
     if (!fs::exists(path, ec) || fs::is_directory(path, ec)) path = LastPathComponent(path);
     inputPath_ = path;
+    // Only a plain file: a folder is none, and a FIFO or device would block.
     std::ifstream in;
-    if (path.empty() || fs::is_directory(path, ec) ||
+    if (path.empty() || KindOfPath(path) != PathKind::kRegular ||
         (in.open(path, std::ios::binary), !in.is_open())) {
         error = RenderErrorMessage(kRenderInputNotFound);
         return false;
@@ -115,9 +129,16 @@ bool InstrumentModel::LoadInput(const SettingsBlock& settings, const std::string
         error = RenderErrorMessage(kRenderInputInvalid);
         return false;
     }
-    const std::size_t frames = dataBytes / 4;
+    // A file shorter than its header says feeds zeros from its end, as a render:
+    // only what it holds is read (a last part frame filled with zeros).
+    const std::streamoff start = in.tellg();
+    in.seekg(0, std::ios::end);
+    const std::streamoff end = in.tellg();
+    in.seekg(start);
+    const auto held = static_cast<std::uint64_t>(std::max<std::streamoff>(0, end - start));
+    const std::size_t frames =
+        static_cast<std::size_t>(std::min<std::uint64_t>(dataBytes / 4, (held + 3) / 4));
     std::vector<std::uint8_t> bytes(frames * 4, 0);
-    // A file shorter than its header says feeds zeros from its end, as a render.
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     input_.resize(frames * 2);
     for (std::size_t k = 0; k < input_.size(); ++k)

@@ -19,10 +19,12 @@ namespace kymata {
 class InstrumentModel {
 public:
     // The model made playable at sampleRate, or nullptr with the reason for a
-    // person in error (to follow "file: "): the engine's refusal, no masses, an
-    // input file that cannot be found or read ("Input File not found!", "Input
-    // File not valid!"), or no note at which the network stays stable. modelPath (may be empty) is where
-    // the model was loaded from: its input file is also looked for beside it.
+    // person in error (to follow "file: "): the engine's refusal, no masses, a
+    // number the engine cannot use ("Mass 3: m must be a positive number"), both
+    // outputs on fixed masses, an input file that is no plain file or cannot be
+    // read ("Input File not found!", "Input File not valid!"), or no note at
+    // which the network stays stable. modelPath (may be empty) is where the
+    // model was loaded from: its input file is also looked for beside it.
     static std::unique_ptr<InstrumentModel>
     Prepare(const Model& model, const SettingsBlock& settings, const std::string& modelPath,
             double sampleRate, const InstrumentOptions& options, std::string& error);
