@@ -149,7 +149,8 @@ int RunRender(const RenderArgs& args) {
         midi.midi = *args.midi;
         midi.rate = args.rate;
         midi.noInput = args.input.has_value();
-        return RunMidiRender(midi);
+        InterruptGuard guard;
+        return RunMidiRender(midi, [] { return gInterrupted != 0; });
     }
     Model model;
     SettingsBlock settings;

@@ -3,6 +3,7 @@
 // instrument through a MIDI song.
 #include "cli/wave_file_writer.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,7 +22,9 @@ struct MidiRenderArgs {
 };
 
 // Returns the exit status; reasons go to stderr, and nothing is written unless
-// the model, the song and the render all work.
-int RunMidiRender(const MidiRenderArgs& args);
+// the model, the song and the render all work. stopRequested is asked between
+// blocks: true stops the render (Ctrl-C) and leaves nothing behind. An OUT that
+// is the model, the song or the input file throws CLI::ValidationError.
+int RunMidiRender(const MidiRenderArgs& args, const std::function<bool()>& stopRequested);
 
 } // namespace kymata::cli

@@ -1,5 +1,7 @@
 #include "cli/wave_file_writer.h"
 
+#include "core/model/file_io.h"
+
 #include <sndfile.h>
 
 #include <filesystem>
@@ -15,19 +17,21 @@ struct WaveFileWriter::File {
     }
 };
 
+int WaveFrameBytes(WaveBits bits) {
+    return bits == WaveBits::k16 ? 4 : bits == WaveBits::k24 ? 6 : 8;
+}
+
 WaveFileWriter::WaveFileWriter() = default;
 
 WaveFileWriter::~WaveFileWriter() {
-    if (!file_) return;
     file_.reset();
+    if (workPath_.empty()) return;
     std::error_code ec;
-    std::filesystem::remove(tempPath_, ec);
+    std::filesystem::remove(workPath_, ec);
 }
 
-bool WaveFileWriter::Open(const std::string& path, int sampleRate, WaveBits bits,
+bool WaveFileWriter::Open(const std::string& workPath, int sampleRate, WaveBits bits,
                           std::string& error) {
-    path_ = path;
-    tempPath_ = path + ".partial";
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 2;
@@ -35,7 +39,8 @@ bool WaveFileWriter::Open(const std::string& path, int sampleRate, WaveBits bits
                                    : bits == WaveBits::k24 ? SF_FORMAT_PCM_24
                                                            : SF_FORMAT_FLOAT);
     auto file = std::make_unique<File>();
-    file->handle = sf_open(tempPath_.c_str(), SFM_WRITE, &info);
+    workPath_ = workPath;
+    file->handle = sf_open(workPath.c_str(), SFM_WRITE, &info);
     if (file->handle == nullptr) {
         error = sf_strerror(nullptr);
         return false;
@@ -60,21 +65,15 @@ bool WaveFileWriter::Write(const float* left, const float* right, int frames, st
     return true;
 }
 
-bool WaveFileWriter::Commit(std::string& error) {
+bool WaveFileWriter::Commit(const std::string& target, std::string& error) {
     const int closed = sf_close(file_->handle);
     file_->handle = nullptr;
+    file_.reset();
     if (closed != 0) {
         error = sf_error_number(closed);
         return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(tempPath_, path_, ec);
-    if (ec) {
-        error = ec.message();
-        return false;
-    }
-    file_.reset();
-    return true;
+    return ReplaceFileWithCopy(target, workPath_, &error);
 }
 
 } // namespace kymata::cli

@@ -1,16 +1,18 @@
 // kymata-cli modes, the modes in info, and render --midi, run as a program.
-#include "cli/cli_runner.h"
-#include "core/engine/test_models.h"
-#include "core/engine/work_dir.h"
+#include "cli/cli_render_fixture.h"
 #include "core/instrument/midi_render.h"
 #include "core/instrument/song.h"
 #include "core/instrument/test_instruments.h"
-#include "core/model/model_file.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace kymata {
 namespace {
@@ -18,12 +20,11 @@ namespace {
 using testing::MakeLink;
 using testing::MakeMass;
 
-class CliInstrumentTest : public testing::WorkDirTest {
+namespace fs = std::filesystem;
+
+// Runs in a folder of its own, with the working folders inside it.
+class CliInstrumentTest : public testing::CliRenderTest {
 protected:
-    void Save(const std::string& path, const Model& model, const SettingsBlock& settings) {
-        std::string error;
-        ASSERT_TRUE(SaveModelFile(path, model, settings, &error)) << error;
-    }
     // The single spring: a free mass of 30 on a post, 503.7 Hz at 22050 Hz.
     void SaveSpring(const std::string& path, double stiffness = 0.3) {
         Model model;
@@ -34,7 +35,7 @@ protected:
         Save(path, model, settings);
     }
     testing::CliRun Run(const std::vector<std::string>& args) {
-        return testing::RunCli(args, ".", "env");
+        return testing::RunCli(args, ".", Env());
     }
 };
 
@@ -134,11 +135,19 @@ TEST_F(CliInstrumentTest, RenderMidiWritesWhatTheInstrumentPlays) {
 }
 
 TEST_F(CliInstrumentTest, RenderMidiRefusesWithTheReasonAndWritesNothing) {
-    SaveSpring("spring.kym");
+    SaveSpring("spring.kym"); // its outputs are on its post
+    Model model;
+    SettingsBlock settings;
+    testing::PluckedString(8, model, settings);
+    Save("string.kym", model, settings);
     std::vector<std::uint8_t> song = testing::SongBytes(60);
     WriteAll("song.mid", song);
     song.resize(song.size() - 10);
     WriteAll("cut.mid", song);
+    // One note after 0x0FFFFFFF quarters of 16.7 s: far beyond what a WAV file holds.
+    testing::Track endless;
+    endless.Tempo(0, 0xFFFFFF).Event(0x0FFFFFFF, {0x90, 60, 100});
+    WriteAll("endless.mid", testing::SmfFile(0, 1, {endless.Chunk()}));
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -146,6 +155,14 @@ TEST_F(CliInstrumentTest, RenderMidiRefusesWithTheReasonAndWritesNothing) {
     } const cases[] = {
         {{"--midi", "cut.mid"}, 2, "cut.mid: Damaged MIDI file: chunk 7 runs past the end"},
         {{"--midi", "none.mid"}, 2, "none.mid: Cannot open none.mid: No such file or directory."},
+        {{"--midi", "."}, 2, "Cannot open .: it is a directory."},
+        {{"--midi", "endless.mid"},
+         2,
+         "endless.mid: the song lasts 4503599342 s, longer than a WAV file of 16-bit samples at "
+         "22050 Hz can hold (48696 s)"},
+        {{"--midi", "song.mid", "--model", "spring.kym"},
+         2,
+         "spring.kym: The outputs are on fixed masses"},
         {{"--midi", "song.mid", "--voices", "65"}, 1, "from 1 to 64"},
         {{"--midi", "song.mid", "--root", "H2"}, 1, "a note name"},
         {{"--midi", "song.mid", "--bits", "8"}, 1, "wants 16, 24 or 32f"},
@@ -153,14 +170,107 @@ TEST_F(CliInstrumentTest, RenderMidiRefusesWithTheReasonAndWritesNothing) {
         {{"--voices", "4"}, 1, "--midi"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args = {"render", "spring.kym", "out.wav"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::vector<std::string> args = {"render", "string.kym", "out.wav"};
+        for (std::size_t i = 0; i < c.args.size(); ++i) {
+            if (c.args[i] == "--model")
+                args[1] = c.args[++i];
+            else
+                args.push_back(c.args[i]);
+        }
         const testing::CliRun r = Run(args);
         EXPECT_EQ(r.status, c.status) << c.reason;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
-        EXPECT_FALSE(std::filesystem::exists("out.wav")) << c.reason;
-        EXPECT_FALSE(std::filesystem::exists("out.wav.partial")) << c.reason;
+        EXPECT_FALSE(fs::exists("out.wav")) << c.reason;
+        EXPECT_TRUE(WorkFolders().empty()) << c.reason;
     }
+}
+
+// The sound never replaces the model, the song or the input file it is made
+// from; a link is written through; a folder or FIFO is refused before the
+// render and left as it is.
+TEST_F(CliInstrumentTest, RenderMidiKeepsItsSourcesAndWritesOnlyPlainFiles) {
+    Model model;
+    SettingsBlock settings;
+    testing::PluckedString(8, model, settings);
+    settings.renderOptions.SetInputFile("input.wav");
+    Save("string.kym", model, settings);
+    WriteAll("input.wav", StereoWave({{100, -100}, {200, -200}}));
+    WriteAll("song.mid", testing::SongBytes(60));
+    const auto modelBytes = ReadAll("string.kym");
+    const auto songBytes = ReadAll("song.mid");
+    const auto inputBytes = ReadAll("input.wav");
+    fs::create_symlink("song.mid", "song-link.mid");
+    for (const char* out : {"string.kym", "song.mid", "song-link.mid", "input.wav"}) {
+        const testing::CliRun r = Run({"render", "string.kym", out, "--midi", "song.mid"});
+        EXPECT_EQ(r.status, 1) << out;
+        EXPECT_NE(r.err.find("is the model, the song or the input file"), std::string::npos)
+            << r.err;
+    }
+    EXPECT_EQ(ReadAll("string.kym"), modelBytes);
+    EXPECT_EQ(ReadAll("song.mid"), songBytes);
+    EXPECT_EQ(ReadAll("input.wav"), inputBytes);
+
+    fs::create_directory("sounds");
+    fs::create_symlink("sounds/take.wav", "take.wav");
+    testing::CliRun r = Run({"render", "string.kym", "take.wav", "--midi", "song.mid"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink("take.wav"));
+    const auto written = ReadAll("sounds/take.wav");
+    ASSERT_GT(written.size(), 44u);
+    EXPECT_EQ(std::string(written.begin(), written.begin() + 4), "RIFF");
+
+    ASSERT_EQ(mkfifo("fifo.wav", 0600), 0);
+    for (const char* out : {"sounds", "fifo.wav"}) {
+        r = Run({"render", "string.kym", out, "--midi", "song.mid"});
+        EXPECT_EQ(r.status, 5) << out;
+        EXPECT_NE(r.err.find(std::string("Cannot save ") + out), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(fs::status("fifo.wav").type(), fs::file_type::fifo);
+    EXPECT_TRUE(WorkFolders().empty());
+}
+
+TEST_F(CliInstrumentTest, RenderMidiOfASongWithoutNotesSaysTheFileIsSilent) {
+    Model model;
+    SettingsBlock settings;
+    testing::PluckedString(8, model, settings);
+    Save("string.kym", model, settings);
+    testing::Track quiet;
+    quiet.Event(0, {0x90, 60, 0}).Event(480, {0x80, 60, 0}).Event(0, {0xB0, 64, 127});
+    WriteAll("quiet.mid", testing::SmfFile(0, 480, {quiet.Chunk()}));
+    const testing::CliRun r = Run({"render", "string.kym", "out.wav", "--midi", "quiet.mid"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: quiet.mid holds no notes; out.wav is silent"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::exists("out.wav"));
+}
+
+TEST_F(CliInstrumentTest, CtrlCStopsAMidiRenderAndLeavesNothing) {
+    Model model;
+    SettingsBlock settings;
+    testing::PluckedString(16, model, settings, 0.0);
+    Save("string.kym", model, settings);
+    // One note held for an hour.
+    testing::Track held;
+    held.Event(0, {0x90, 60, 100}).Event(3600 * 960, {0x80, 60, 0});
+    WriteAll("hour.mid", testing::SmfFile(0, 480, {held.Chunk()}));
+    const pid_t pid = Spawn({"render", "string.kym", "out.wav", "--midi", "hour.mid"}, "err.txt");
+    bool started = false;
+    for (int i = 0; i < 400 && !started; ++i) {
+        for (const fs::path& folder : WorkFolders()) {
+            std::error_code ec;
+            started = started || fs::file_size(folder / "midi-render.wav", ec) > 44;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_TRUE(started) << Text("err.txt");
+    kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_NE(Text("err.txt").find("render stopped"), std::string::npos) << Text("err.txt");
+    EXPECT_FALSE(fs::exists("out.wav"));
+    EXPECT_TRUE(WorkFolders().empty());
 }
 
 } // namespace

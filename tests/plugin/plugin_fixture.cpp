@@ -77,7 +77,11 @@ Stereo PluginFixture::Play(HostedPlugin& plugin, const std::vector<TimedMidi>& e
 Stereo PluginFixture::RenderWithCli(const std::string& model, const std::string& song,
                                     const std::vector<std::string>& extra) {
     const fs::path wav = dir_ / "cli.wav";
-    std::string command = ShellQuote(KYMATA_CLI_PATH) + " render " + ShellQuote(model) + " " +
+    // Its working folder stays inside the test's folder too.
+    const fs::path runtime = dir_ / "runtime";
+    fs::create_directories(runtime);
+    std::string command = "env XDG_RUNTIME_DIR=" + ShellQuote(runtime.string()) + " " +
+                          ShellQuote(KYMATA_CLI_PATH) + " render " + ShellQuote(model) + " " +
                           ShellQuote(wav.string()) + " --midi " + ShellQuote(song) +
                           " --rate 48000 --bits 32f";
     for (const std::string& a : extra)
