@@ -4,6 +4,7 @@
 #include "cli/model_modes.h"
 #include "core/analysis/modes.h"
 #include "core/model/cp1252.h"
+#include "core/model/model_check.h"
 #include "core/model/model_file.h"
 
 #include <iostream>
@@ -32,7 +33,10 @@ int RunInfo(const std::string& path) {
         << "\n"
         << "Fader masses:  left " << settings.faderLeft << ", right " << settings.faderRight
         << "\n";
-    if (r.sampleRate > 0) {
+    std::string badNumber;
+    if (!CheckModelNumbers(model, &badNumber)) {
+        out << "Fundamental:   none (" << badNumber << ")\n";
+    } else if (r.sampleRate > 0) {
         const ModeAnalysis modes = AnalyseModes(model, settings, r.sampleRate);
         out << "Fundamental:   " << FundamentalText(modes) << "\n"
             << "Stability:     " << StabilityVerdict(modes) << "\n";

@@ -4,6 +4,7 @@
 #include "cli/model_argument.h"
 #include "cli/model_modes.h"
 #include "core/analysis/modes.h"
+#include "core/model/model_check.h"
 
 #include <cstdio>
 #include <iostream>
@@ -28,7 +29,11 @@ int RunModes(const ModesArgs& args) {
         return kExitRefused;
     }
     const ModeAnalysis modes = AnalyseModes(model, settings, fs);
-    if (!modes.hasFreeMass)
+    // A number the engine cannot use makes the modes meaningless: say which.
+    std::string badNumber;
+    if (!CheckModelNumbers(model, &badNumber))
+        std::cerr << "kymata-cli: warning: " << badNumber << ", so the model cannot play\n";
+    else if (!modes.hasFreeMass)
         std::cerr << "kymata-cli: warning: no mass of the model moves\n";
     else if (!modes.hasLinearFundamental)
         std::cerr << "kymata-cli: warning: no link acts as a spring, so there is no mode\n";

@@ -74,6 +74,15 @@ TEST_F(CliInstrumentTest, ModesPrintsNumbersOnlyAndWarnsOnStderr) {
     EXPECT_NE(r.err.find("warning: no mass of the model moves"), std::string::npos) << r.err;
 
     EXPECT_EQ(Run({"modes", "string.kym", "--count", "0"}).status, 1);
+
+    model.masses[3].m = -30.0;
+    Save("negative.kym", model, settings);
+    r = Run({"modes", "negative.kym"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("warning: Mass 3: m must be a positive number, so the model cannot play"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("no link acts as a spring"), std::string::npos) << r.err;
 }
 
 TEST_F(CliInstrumentTest, InfoNamesTheFundamentalAndTheStability) {
@@ -87,6 +96,16 @@ TEST_F(CliInstrumentTest, InfoNamesTheFundamentalAndTheStability) {
                          "(stiffest: link 0, mass 1)\n"),
               std::string::npos)
         << r.out;
+    Model negative;
+    negative.masses.insert(MakeMass(1e300, 0.0, 0.0, true));
+    negative.masses.insert(MakeMass(-30.0, 1.0, 0.0));
+    negative.links.insert(MakeLink(0, 1, kLinkNorm, 0.3, 0.0));
+    Save("negative.kym", negative, SettingsBlock{});
+    r = Run({"info", "negative.kym"});
+    EXPECT_NE(r.out.find("Fundamental:   none (Mass 1: m must be a positive number)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Stability:"), std::string::npos) << r.out;
 }
 
 // The file holds exactly what the instrument plays for the song's events at
