@@ -1,6 +1,7 @@
 #include "gui/dialogs/curve_plot.h"
 
 #include "gui/dialogs/curve_edit.h"
+#include "gui/editor/label_font.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -13,17 +14,8 @@ namespace kymata {
 
 namespace {
 
-// "Small Fonts" is rarely installed today; the style hint picks a small
-// fixed-pitch face instead, squeezed towards the 4-pixel character width.
 QFont SmallFont() {
-    QFont font(QStringLiteral("Small Fonts"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setPixelSize(10);
-    font.setWeight(QFont::Normal);
-    const int advance = QFontMetrics(font).horizontalAdvance(QLatin1Char('0'));
-    if (advance > 4) font.setStretch(std::max(50, 400 / advance));
-    return font;
+    return LabelFont(10);
 }
 
 // Text with its top left corner at (x, y), as the plot places every label.

@@ -1,8 +1,13 @@
 #include "gui/editor/bitmaps.h"
 
+#include "gui/editor/pixel_art.h"
+
 #include <QFile>
+#include <QPaintDevice>
 #include <array>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 // Resources in a static library are registered only when something refers to
 // them; the loader is that reference.
@@ -92,16 +97,38 @@ QIcon Bitmaps::Icon(const QString& name) {
     return QIcon(QStringLiteral(":/icons/%1.png").arg(name));
 }
 
+namespace {
+
+// The symbol enlarged for a screen of factor device pixels per pixel, made
+// once per symbol, colour and factor.
+const QImage& SharpSymbol(Symbol symbol, bool white, int factor) {
+    static std::map<std::tuple<int, bool, int>, QImage> cache;
+    const auto key = std::make_tuple(static_cast<int>(symbol), white, factor);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        QImage sharp = ScalePixelArt(Bitmaps::SymbolImage(symbol, white), factor);
+        sharp.setDevicePixelRatio(factor);
+        it = cache.emplace(key, std::move(sharp)).first;
+    }
+    return it->second;
+}
+
+} // namespace
+
 void DrawStretchedBitmap(QPainter& painter, Symbol symbol, int x, int y, bool white, double scale) {
-    const QImage& image = Bitmaps::SymbolImage(symbol, white);
+    // Screens with more device pixels than pixels get the enlarged pictures.
+    const int factor = PixelArtFactor(painter);
+    const QImage& image =
+        factor > 1 ? SharpSymbol(symbol, white, factor) : Bitmaps::SymbolImage(symbol, white);
     if (image.isNull()) return;
     if (scale == 1.0) {
         painter.drawImage(QPoint(x, y), image);
         return;
     }
     if (!(scale > 0) || scale > 1000) return; // nothing sensible to draw
-    const int w = static_cast<int>(std::lrint(image.width() * scale));
-    const int h = static_cast<int>(std::lrint(image.height() * scale));
+    const QSize size = Bitmaps::SymbolSize(symbol);
+    const int w = static_cast<int>(std::lrint(size.width() * scale));
+    const int h = static_cast<int>(std::lrint(size.height() * scale));
     if (w <= 0 || h <= 0) return;
     // Nearest pixels, as a stretched monochrome blit gives: no grey edges.
     const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);

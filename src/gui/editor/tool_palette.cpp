@@ -1,5 +1,7 @@
 #include "gui/editor/tool_palette.h"
 
+#include "gui/editor/pixel_art.h"
+
 #include <QHelpEvent>
 #include <QToolTip>
 
@@ -200,17 +202,17 @@ void ToolPalette::paintEvent(QPaintEvent* event) {
     FloatingPanel::paintEvent(event);
     QPainter painter(this);
     painter.translate(0, kCaptionHeight);
+    // On a screen of more device pixels than pixels the pictures are
+    // enlarged as pixel art, sharp instead of doubled; the same at 100 %.
+    const int factor = PixelArtFactor(painter);
     for (int k = 1; k <= ButtonCount(mode_); ++k) {
         const QPixmap picture = pictureOf(k);
         if (picture.isNull()) continue;
         const QPoint at(1, ButtonTop(mode_, k));
-        if (pressed_[k]) {
-            QImage inverted = picture.toImage();
-            inverted.invertPixels();
-            painter.drawImage(at, inverted);
-        } else {
-            painter.drawPixmap(at, picture);
-        }
+        QImage image = ScalePixelArt(picture.toImage(), factor);
+        image.setDevicePixelRatio(factor);
+        if (pressed_[k]) image.invertPixels();
+        painter.drawImage(at, image);
     }
 }
 

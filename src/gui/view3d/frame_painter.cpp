@@ -1,5 +1,7 @@
 #include "gui/view3d/frame_painter.h"
 
+#include "gui/editor/label_font.h"
+
 #include "core/engine/curve_eval.h"
 #include "core/engine/engine_arrays.h"
 #include "core/model/link.h"
@@ -34,12 +36,11 @@ QFont MakeViewFont() {
     // Crisp one-colour glyphs, as a bitmap face draws them.
     font.setStyleStrategy(QFont::NoAntialias);
     if (QFontInfo(font).family() == font.family()) return font;
-    // Without the bitmap face, take the system's fixed-pitch face at the same
-    // height and narrow it so that labels keep roughly their intended length.
-    font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
-    const int avg = QFontMetrics(font).averageCharWidth();
-    if (avg > 4) font.setStretch(std::clamp(100 * 5 / avg, 60, 100));
-    return font;
+    // Without the bitmap face, the readable small face of every label, in
+    // crisp one-colour glyphs all the same.
+    QFont fallback = LabelFont(10);
+    fallback.setStyleStrategy(QFont::NoAntialias);
+    return fallback;
 }
 
 QPoint ToQPoint(ScreenPoint s) {
