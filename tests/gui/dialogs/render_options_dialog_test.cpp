@@ -256,7 +256,17 @@ TEST_F(RenderOptionsDialogTest, SearchGoesThroughTheProgramsFileDialogAndReader)
         out.write("data\0\0\0\0", 8);
         return path;
     };
-    const QString stereo = write("st\xc3\xa9reo.wav", 2, 16, 32000);
+    // A path as long as the model can store (91 bytes), far wider than the
+    // label: it is always shown shortened, whatever the temporary folder's length.
+    const std::string name = "st\xc3\xa9reo.wav";
+    const qsizetype folder = RenderOptions::kInputFileBytes - 1 -
+                             QFile::encodeName(dir.path()).size() - 2 -
+                             static_cast<qsizetype>(name.size());
+    if (folder < 1) GTEST_SKIP() << "the temporary folder's path is too long to store";
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QString(folder, QLatin1Char('f'))));
+    const QString stereo =
+        write((std::string(static_cast<std::size_t>(folder), 'f') + "/" + name).c_str(), 2, 16,
+              32000);
     const QString mono = write("mono.wav", 1, 16, 32000);
 
     ModalAnswer boxes;
@@ -281,7 +291,16 @@ TEST_F(RenderOptionsDialogTest, SearchGoesThroughTheProgramsFileDialogAndReader)
     // Stored in the file system's encoding, so the render opens the same file.
     EXPECT_EQ(d.Options().InputFile(), QFile::encodeName(stereo).toStdString());
     EXPECT_EQ(d.Options().sampleRate, 32000);
-    EXPECT_EQ(Text(d, RenderOptionsDialog::kIdFileText), stereo);
+    // What the user can rely on: the whole path in the tool tip, and in the label
+    // both of its ends around an ellipsis, within the label's width.
+    const QLabel* label = qobject_cast<QLabel*>(d.Control(RenderOptionsDialog::kIdFileText));
+    EXPECT_EQ(label->toolTip(), stereo);
+    const QString shown = label->text();
+    const qsizetype cut = shown.indexOf(QChar(0x2026));
+    ASSERT_GT(cut, 0) << shown.toStdString();
+    EXPECT_TRUE(stereo.startsWith(shown.left(cut))) << shown.toStdString();
+    EXPECT_TRUE(stereo.endsWith(shown.mid(cut + 1))) << shown.toStdString();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->width());
     EXPECT_EQ(asked, (std::vector<std::pair<int, QString>>{{kWaveOpenTemplate, "*.WAV"},
                                                            {kWaveOpenTemplate, "*.WAV"}}));
 }
