@@ -7,6 +7,7 @@
 #include "live_fixture.h"
 #include "tests/gui/audio/sound_server.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -33,16 +34,25 @@ TEST_F(LiveOutputTest, TheServerPullsBlocksAndANoteSounds) {
 
     const int root = window.player().model()->rootNote();
     window.player().noteOn(root, 100);
-    // The audio thread plays it with the next block (an idle null sink may
-    // first finish the long sleep it began before the stream came).
-    for (int i = 0; i < 1000 && window.player().engine().notesPlayed() == 0; ++i)
-        QTest::qWait(5);
+    // The audio thread plays it with the next block. An idle null sink may first
+    // finish the long sleep it began before the stream came, and a machine busy
+    // with other tests may be slow to run the server at all: wait for what must
+    // happen, generously, rather than for a fixed time.
+    const auto waitFor = [](const auto& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 20000)
+            QTest::qWait(5);
+        return done();
+    };
+    EXPECT_TRUE(waitFor([&] { return window.player().engine().notesPlayed() != 0; }));
     EXPECT_EQ(window.player().engine().notesPlayed(), 1u);
-    QTest::qWait(100);
+    EXPECT_TRUE(waitFor([&] {
+        return out.callbacks() > 2u &&
+               out.framesRendered() > std::uint64_t(LivePlayer::kSampleRate / 20);
+    })) << out.callbacks() << " callbacks, " << out.framesRendered() << " frames";
     EXPECT_EQ(window.player().engine().activeVoices(), 1);
     EXPECT_GT(window.player().engine().takePeak(), 0.0f);
-    EXPECT_GT(out.callbacks(), 2u);
-    EXPECT_GT(out.framesRendered(), std::uint64_t(LivePlayer::kSampleRate / 20));
     EXPECT_TRUE(window.player().outputStatus().contains(QStringLiteral(", latency ")));
 }
 

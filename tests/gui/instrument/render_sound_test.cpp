@@ -65,7 +65,9 @@ TEST_F(RenderSoundTest, TheSoundWindowShowsTheRenderWithItsModesWhereItRings) {
         EXPECT_NEAR(at, hz, 1.5 * left.binHz) << hz;
     }
     QSignalSpy ready(sound, &SoundWindow::spectrumReady);
-    if (!sound->spectrum()->hasSpectra()) ASSERT_TRUE(ready.wait(10000));
+    if (!sound->spectrum()->hasSpectra()) {
+        ASSERT_TRUE(ready.wait(10000));
+    }
     EXPECT_EQ(sound->spectrum()->markerPixels().size(), 2u);
 
     // The next render of the document refreshes the same window.
