@@ -3,8 +3,8 @@
 #include "core/engine/engine_arrays.h"
 #include "core/engine/simulation.h"
 
-#include "../tests/core/engine/reference_engine.h"
-#include "../tests/core/engine/test_models.h"
+#include "tests/support/reference_engine.h"
+#include "tests/support/test_models.h"
 
 #include <benchmark/benchmark.h>
 

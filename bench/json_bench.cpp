@@ -2,7 +2,7 @@
 // links, every field written out).
 #include "core/model/json_file.h"
 
-#include "../tests/core/engine/test_models.h"
+#include "tests/support/test_models.h"
 
 #include <benchmark/benchmark.h>
 

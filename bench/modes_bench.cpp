@@ -1,7 +1,7 @@
 // Time of the normal-mode analysis for the largest model the editor allows.
 #include "core/analysis/modes.h"
 
-#include "../tests/core/engine/test_models.h"
+#include "tests/support/test_models.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // session's runtime folder inside it so that the working folders it makes stay
 // there too.
 #include "cli/cli_runner.h"
-#include "core/engine/test_models.h"
+#include "tests/support/test_models.h"
 #include "core/engine/work_dir.h"
 #include "core/model/model_file.h"
 

@@ -1,7 +1,7 @@
 #include "core/analysis/modes.h"
 #include "core/engine/engine_arrays.h"
 
-#include "core/engine/test_models.h"
+#include "tests/support/test_models.h"
 #include "core/instrument/pitch_meter.h"
 
 #include <Eigen/Dense>

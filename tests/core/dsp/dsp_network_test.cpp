@@ -5,7 +5,7 @@
 #include "core/dsp/dsp_download.h"
 #include "core/dsp/dsp_network.h"
 #include "core/dsp/reference_dsp_network.h"
-#include "core/engine/test_models.h"
+#include "tests/support/test_models.h"
 
 #include <gtest/gtest.h>
 

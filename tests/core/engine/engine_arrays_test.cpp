@@ -1,7 +1,7 @@
 #include "core/engine/engine_arrays.h"
 
-#include "core/engine/reference_engine.h"
-#include "core/engine/test_models.h"
+#include "tests/support/reference_engine.h"
+#include "tests/support/test_models.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // of each silent case stays flat, the others move.
 #include "core/engine/engine_arrays.h"
 #include "core/engine/silence_reason.h"
-#include "test_models.h"
+#include "tests/support/test_models.h"
 
 #include <gtest/gtest.h>
 

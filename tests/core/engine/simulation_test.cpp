@@ -1,7 +1,7 @@
 #include "core/engine/simulation.h"
 
 #include "core/audio/wav_header.h"
-#include "core/engine/test_models.h"
+#include "tests/support/test_models.h"
 #include "core/engine/work_dir.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // Models built in code for the instrument tests.
 #include "core/instrument/instrument_model.h"
 
-#include "core/engine/test_models.h"
+#include "tests/support/test_models.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "core/instrument/lane_block.h"
 #include "core/instrument/scalar_voice.h"
 
-#include "core/engine/test_models.h"
+#include "tests/support/test_models.h"
 
 #include <gtest/gtest.h>
 

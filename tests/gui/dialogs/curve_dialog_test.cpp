@@ -1,7 +1,7 @@
 #include "gui/dialogs/curve_dialog.h"
 #include "gui/dialogs/curve_edit.h"
 #include "gui/dialogs/curve_plot.h"
-#include "modal_answer.h"
+#include "tests/support/modal_answer.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "gui/audio/file_dialog.h"
 #include "gui/dialogs/render_options_dialog.h"
-#include "modal_answer.h"
+#include "tests/support/modal_answer.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

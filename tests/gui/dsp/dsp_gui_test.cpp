@@ -8,6 +8,7 @@
 #include "gui/dsp/dsp_commands.h"
 #include "gui/dsp/dsp_system.h"
 #include "gui/editor/tool_palette.h"
+#include "tests/support/frame_test.h"
 #include "gui/editor/editor_window.h"
 #include "gui/editor/fader.h"
 #include "gui/editor/fader_panel.h"
@@ -101,44 +102,22 @@ TEST(ConverterDialog, A22kHzDocumentShowsNoRateAndKeepsIt) {
     EXPECT_EQ(s.rate6000, 1);
 }
 
-struct Box {
-    QString text, caption;
-};
-
-class DspDesktop : public ::testing::Test {
+class DspDesktop : public test::FrameTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        oldDir_ = QDir::currentPath();
-        QDir::setCurrent(dir_.path());
-        SetMessageBoxHandler([this](QWidget*, const QString& text, const QString& caption,
-                                    QMessageBox::Icon, QMessageBox::StandardButtons) {
-            boxes.push_back({text, caption});
-            return QMessageBox::Ok;
-        });
-        App().dspPresent = false;
-    }
     void TearDown() override {
         frame.reset();
         DspSystem::Shutdown();
-        SetMessageBoxHandler({});
-        QDir::setCurrent(oldDir_);
+        FrameTest::TearDown();
     }
     void Start(PortBackend backend) {
         DspSystem::Start(backend, false);
-        frame = std::make_unique<MainWindow>();
-        InstallDspCommands(*frame);
+        InstallDspCommands(makeFrame());
     }
     void ShipProgram(const QString& name = "KYMATA.LOD") {
         ASSERT_TRUE(QFile::copy(QStringLiteral(KYMATA_SOURCE_DIR "/src/app/resources/KYMATA.LOD"),
-                                dir_.filePath(name)));
+                                path(name)));
     }
     EmulatedBoard& board() { return *DspSystem::Instance().emulatedBoard(); }
-
-    QTemporaryDir dir_;
-    QString oldDir_;
-    std::vector<Box> boxes;
-    std::unique_ptr<MainWindow> frame;
 };
 
 TEST_F(DspDesktop, ResetWithoutTheProgramFileSaysSoUnlessQuiet) {
@@ -248,7 +227,7 @@ TEST_F(DspDesktop, FilesNamedAtStartReachTheBoardAfterItsQuietReset) {
     SettingsBlock settings;
     settings.converterSettings.rate24000 = 0;
     settings.converterSettings.rate48000 = 1;
-    const QString path = dir_.filePath("start.kym");
+    const QString path = FrameTest::path("start.kym");
     std::string error;
     ASSERT_TRUE(SaveModelFile(path.toStdString(), model, settings, &error)) << error;
 

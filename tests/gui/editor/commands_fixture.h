@@ -1,37 +1,21 @@
 #pragma once
-// An editor window in a frame, in a fresh temporary working directory (the
-// render writes KYMTEMP.* there), with message boxes, file dialogs and the
-// player answered by the test.
+// An editor window in a shown frame made by the shared fixture, with the
+// player answered by the test as well.
 #include "core/model/curve.h"
 #include "core/model/link.h"
 #include "core/model/mass.h"
-#include "gui/app/app_state.h"
-#include "gui/app/main_window.h"
-#include "gui/app/message_box.h"
 #include "gui/audio/file_dialog.h"
 #include "gui/editor/editor_window.h"
 #include "gui/editor/render_services.h"
+#include "tests/support/frame_test.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
-#include <deque>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace kymata::test {
-
-struct ShownBox {
-    QString text;
-    QString caption;
-    QMessageBox::Icon icon;
-};
 
 // What the player was given: the file and its bytes at that moment.
 struct PlayedFile {
@@ -39,26 +23,10 @@ struct PlayedFile {
     QByteArray bytes;
 };
 
-class CommandsTest : public ::testing::Test {
+class CommandsTest : public FrameTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        oldDir_ = QDir::currentPath();
-        QDir::setCurrent(dir_.path());
-        SetMessageBoxHandler([this](QWidget*, const QString& text, const QString& caption,
-                                    QMessageBox::Icon icon, QMessageBox::StandardButtons) {
-            boxes.push_back({text, caption, icon});
-            return QMessageBox::Ok;
-        });
-        SetFileDialogRunner([this](QWidget*, int templateId, QString& path) {
-            dialogs.push_back({templateId, path});
-            if (dialogAnswers.empty()) return 2;
-            QString answer = dialogAnswers.front();
-            dialogAnswers.pop_front();
-            if (answer.isEmpty()) return 2;
-            path = answer;
-            return 1;
-        });
+        FrameTest::SetUp();
         SetRenderPlayer([this](const std::string& path) {
             QFile file(QString::fromStdString(path));
             PlayedFile played{path, {}};
@@ -67,23 +35,15 @@ protected:
             if (whilePlaying) whilePlaying();
             return playResult;
         });
-        App().dspPresent = false;
-        App().busyRendering = false;
-        frame = std::make_unique<MainWindow>();
-        frame->show();
+        makeFrame().show();
         doc = frame->newDocument();
         ASSERT_NE(doc, nullptr);
     }
 
     void TearDown() override {
-        frame.reset();
+        FrameTest::TearDown();
         SetRenderPlayer({});
         SetConverterDialogRunner({});
-        SetMessageBoxHandler({});
-        SetFileDialogRunner({});
-        App().dspPresent = false;
-        App().busyRendering = false;
-        QDir::setCurrent(oldDir_);
     }
 
     // Two free masses on a spring tied to a fixed one; the outputs on mass 1.
@@ -103,7 +63,6 @@ protected:
         doc->settings().renderOptions.renderLength = 0.1;
     }
 
-    QString path(const QString& name) const { return dir_.filePath(name); }
     static QByteArray ReadFile(const QString& name) {
         QFile file(name);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -114,18 +73,10 @@ protected:
         file.write(bytes);
     }
 
-    std::unique_ptr<MainWindow> frame;
     EditorWindow* doc = nullptr;
-    std::vector<ShownBox> boxes;
-    std::vector<std::pair<int, QString>> dialogs; // template, preset
-    std::deque<QString> dialogAnswers;            // an empty string cancels
     std::vector<PlayedFile> plays;
     std::function<void()> whilePlaying;
     int playResult = 0;
-
-private:
-    QTemporaryDir dir_;
-    QString oldDir_;
 };
 
 } // namespace kymata::test

@@ -133,10 +133,10 @@ TEST_F(CommandTest, PasteThatDoesNotFitIsRefusedWhole) {
     EXPECT_EQ(full->model(), before);
     EXPECT_FALSE(full->undoAvailable());
     EXPECT_FALSE(full->isModified());
-    ASSERT_EQ(answer.Messages().size(), 1u);
-    EXPECT_EQ(answer.Messages()[0].title, QStringLiteral("Paste"));
-    EXPECT_EQ(answer.Messages()[0].icon, QMessageBox::Warning);
-    EXPECT_TRUE(answer.Messages()[0].text.contains(QStringLiteral("only 1 more")));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Paste"));
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("only 1 more")));
 }
 
 TEST_F(CommandTest, UndoAndRedoAlternateBetweenTwoStatesAndShowOnTheMenu) {

@@ -6,7 +6,7 @@
 #include "gui/dialogs/curve_dialog.h"
 #include "gui/dialogs/render_options_dialog.h"
 #include "gui/editor/tool_palette.h"
-#include "tests/gui/dialogs/modal_answer.h"
+#include "tests/support/modal_answer.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

@@ -1,35 +1,26 @@
 #pragma once
-// A frame with one editor window in a fresh working directory, driven by real
-// mouse and key events on the window's canvas. Beeps are counted, message
-// boxes recorded and closed, dialogs answered by the test.
+// A shown frame (made by the shared fixture) with one editor window, driven by
+// real mouse and key events on the window's canvas. Beeps are counted,
+// message boxes recorded, dialogs answered by the test.
+#include "core/model/model.h"
 #include "gui/app/command_ids.h"
-#include "gui/app/main_window.h"
-#include "gui/dialogs/modal_answer.h"
 #include "gui/editor/editor_window.h"
 #include "gui/editor/tool_palette.h"
 #include "gui/editor/tools/tool_support.h"
-#include "core/model/model.h"
+#include "tests/support/frame_test.h"
+#include "tests/support/modal_answer.h"
 
-#include <QDir>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 namespace kymata::test {
 
-class EditingTest : public ::testing::Test {
+class EditingTest : public FrameTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        oldDir_ = QDir::currentPath();
-        QDir::setCurrent(dir_.path());
+        FrameTest::SetUp();
         previousBeep_ = SetBeepFunction([this] { ++beeps; });
-        frame = std::make_unique<MainWindow>();
-        frame->resize(1000, 800);
+        makeFrame().resize(1000, 800);
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
         window = frame->newDocument();
@@ -40,9 +31,8 @@ protected:
     }
 
     void TearDown() override {
-        frame.reset();
+        FrameTest::TearDown();
         SetBeepFunction(previousBeep_);
-        QDir::setCurrent(oldDir_);
     }
 
     void settle() {
@@ -106,15 +96,12 @@ protected:
 
     bool enabled(int command) const { return frame->action(command)->isEnabled(); }
 
-    std::unique_ptr<MainWindow> frame;
     EditorWindow* window = nullptr;
     ToolPalette* palette = nullptr;
     int beeps = 0;
     ModalAnswer answer;
 
 private:
-    QTemporaryDir dir_;
-    QString oldDir_;
     BeepFunction previousBeep_;
 };
 

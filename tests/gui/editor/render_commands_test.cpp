@@ -6,7 +6,7 @@
 #include "core/engine/simulation.h"
 #include "core/engine/working_folder.h"
 
-#include "tests/gui/dialogs/modal_answer.h"
+#include "tests/support/modal_answer.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -48,7 +48,7 @@ TEST_F(ShellTest, NewSaveOpenRoundTripThroughRealFiles) {
     const QString file = path("String.kym");
     dialogAnswers.push_back(file);
     frame->dispatchCommand(103);
-    EXPECT_EQ(dialogTemplates, std::vector<int>{32513});
+    EXPECT_EQ(dialogTemplates(), std::vector<int>{32513});
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_FALSE(doc->isModified());
     EXPECT_EQ(doc->fileName(), file);
@@ -58,12 +58,12 @@ TEST_F(ShellTest, NewSaveOpenRoundTripThroughRealFiles) {
     // A second Save writes under the same name without a dialog.
     AddString(*doc);
     frame->dispatchCommand(103);
-    EXPECT_EQ(dialogTemplates.size(), 1u);
+    EXPECT_EQ(dialogTemplates().size(), 1u);
     EXPECT_FALSE(doc->isModified());
 
     dialogAnswers.push_back(file);
     frame->dispatchCommand(102);
-    EXPECT_EQ(dialogTemplates.back(), 32512);
+    EXPECT_EQ(dialogTemplates().back(), 32512);
     ASSERT_EQ(windows().size(), 2);
     EditorWindow* opened = activeDocument();
     ASSERT_NE(opened, doc);

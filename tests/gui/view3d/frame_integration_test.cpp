@@ -2,14 +2,13 @@
 // commands while active, closed with its document.
 #include "core/engine/simulation.h"
 #include "gui/app/app_state.h"
-#include "gui/app/message_box.h"
 #include "gui/app/main_window.h"
-#include "gui/audio/file_dialog.h"
 #include "gui/editor/fader_panel.h"
 #include "gui/editor/fader.h"
 #include "gui/editor/editor_window.h"
 #include "gui/editor/tool_palette.h"
 #include "gui/view3d/view3d_window.h"
+#include "tests/support/frame_test.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +16,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -25,32 +23,13 @@
 namespace kymata {
 namespace {
 
-class ViewInFrame : public ::testing::Test {
+class ViewInFrame : public test::FrameTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        oldDir_ = QDir::currentPath();
-        QDir::setCurrent(dir_.path());
-        SetMessageBoxHandler([this](QWidget*, const QString& text, const QString& caption,
-                                    QMessageBox::Icon, QMessageBox::StandardButtons) {
-            boxes.push_back(caption + ": " + text);
-            return QMessageBox::No; // never save on close
-        });
-        SetFileDialogRunner([this](QWidget*, int, QString& path) {
-            if (saveAsAnswer.isEmpty()) return 2;
-            path = saveAsAnswer;
-            return 1;
-        });
-        App().busyRendering = false;
-        frame = std::make_unique<MainWindow>();
-        frame->resize(900, 700);
+        FrameTest::SetUp();
+        defaultAnswer = QMessageBox::No; // never save on close
+        makeFrame().resize(900, 700);
         frame->show();
-    }
-    void TearDown() override {
-        frame.reset();
-        SetMessageBoxHandler({});
-        SetFileDialogRunner({});
-        QDir::setCurrent(oldDir_);
     }
 
     EditorWindow* NewDocument() {
@@ -79,13 +58,6 @@ protected:
     bool Enabled(int command) const { return frame->action(command)->isEnabled(); }
     bool Checked(int command) const { return frame->action(command)->isChecked(); }
 
-    std::unique_ptr<MainWindow> frame;
-    std::vector<QString> boxes;
-    QString saveAsAnswer;
-
-private:
-    QTemporaryDir dir_;
-    QString oldDir_;
 };
 
 TEST_F(ViewInFrame, CtrlSpaceOpensARunningViewThatTakesTheViewCommands) {
@@ -214,11 +186,11 @@ TEST_F(ViewInFrame, SaveAsClosesTheViewsOfTheOldName) {
     frame->dispatchCommand(810);
     ASSERT_EQ(Views().size(), 1);
     Activate(doc);
-    saveAsAnswer = QDir::current().filePath("Renamed.kym");
+    dialogAnswers.push_back(path("Renamed.kym"));
     frame->dispatchCommand(104);
     Settle();
     EXPECT_TRUE(Views().isEmpty());
-    EXPECT_EQ(doc->fileName(), saveAsAnswer);
+    EXPECT_EQ(doc->fileName(), path("Renamed.kym"));
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // comparing ways of drawing the same frame with each other and with frames
 // stored from an earlier version.
 #include "core/engine/engine_arrays.h"
-#include "core/engine/test_models.h"
+#include "tests/support/test_models.h"
 #include "core/view3d/view_math.h"
 #include "gui/view3d/frame_painter.h"
 

@@ -1,3 +1,4 @@
+// The main of every desktop test program.
 #include <QApplication>
 
 #include <gtest/gtest.h>
