@@ -6,8 +6,8 @@
 #include "core/dsp/dsp_network.h"
 #include "core/dsp/dsp_realtime.h"
 
-#include "../tests/core/dsp/reference_dsp_network.h"
-#include "../tests/core/engine/test_models.h"
+#include "tests/support/reference_dsp_network.h"
+#include "tests/support/test_models.h"
 
 #include <benchmark/benchmark.h>
 

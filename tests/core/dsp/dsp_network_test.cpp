@@ -4,7 +4,7 @@
 // lookup that divides.
 #include "core/dsp/dsp_download.h"
 #include "core/dsp/dsp_network.h"
-#include "core/dsp/reference_dsp_network.h"
+#include "tests/support/reference_dsp_network.h"
 #include "tests/support/test_models.h"
 
 #include <gtest/gtest.h>
