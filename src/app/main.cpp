@@ -95,6 +95,8 @@ int Run(int argc, char** argv) {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         frame.setGeometry(screen->availableGeometry());
     frame.showMaximized();
+    // Without a window manager nobody else gives the new window the keyboard.
+    frame.activateWindow();
     frame.openAtStart(paths);
     QObject::connect(&handoff, &kymata::InstanceServer::filesReceived, &frame,
                      &kymata::MainWindow::openHandedFiles);

@@ -98,16 +98,17 @@ QRect View3dWindow::modelRect() const {
     QRect box;
     for (int i = 0; i < model_.masses.count(); ++i) {
         const Mass& mass = model_.masses[i];
-        const ScreenPoint s = ProjectPoint(matrix_, mass.x - c.x(), mass.y - c.y(), 0.0, c.x(), c.y());
+        const ScreenPoint s = ProjectPoint(matrix_, mass.x + fitShift_.x() - c.x(),
+                                           mass.y + fitShift_.y() - c.y(), 0.0, c.x(), c.y());
         box |= QRect(s.x, s.y, 1, 1);
     }
-    return box.translated(fitOffset_ - QPoint(horizontalScrollBar()->value() * kScrollUnit,
-                                              verticalScrollBar()->value() * kScrollUnit));
+    return box.translated(-QPoint(horizontalScrollBar()->value() * kScrollUnit,
+                                  verticalScrollBar()->value() * kScrollUnit));
 }
 
 void View3dWindow::fitToModel() {
     matrix_ = InitialViewMatrix();
-    fitOffset_ = {};
+    fitShift_ = {};
     const QRect box = modelRect();
     const QSize room = viewport()->size();
     if (box.isEmpty() || room.isEmpty()) return;
@@ -115,12 +116,20 @@ void View3dWindow::fitToModel() {
     // (100 units up and down).
     constexpr int kMargin = 20;
     constexpr int kSwing = 100;
-    const double sx = (room.width() - 2.0 * kMargin) / std::max(1, box.width());
-    const double sy = (room.height() - 2.0 * kMargin) / std::max(1, box.height() + 2 * kSwing);
+    // Two pixels to spare for the rounding of every projected point.
+    const double sx = (room.width() - 2.0 * kMargin - 2) / std::max(1, box.width());
+    const double sy = (room.height() - 2.0 * kMargin - 2) / std::max(1, box.height() + 2 * kSwing);
     const double s = std::min({1.0, sx, sy});
     if (s > 0 && s < 1.0) ScaleView(matrix_, s, s, s);
     fittedMatrix_ = matrix_;
-    fitOffset_ = viewport()->rect().center() - modelRect().center();
+    // The screen shift (ox, oy) that centres the model, as a shift of the
+    // canvas: x moves the picture by s*dx, y by s*dy/4 right and up.
+    const QPoint o = viewport()->rect().center() - modelRect().center();
+    const double k = s > 0 && s < 1.0 ? s : 1.0;
+    const int dy = static_cast<int>(std::lrint(-4.0 * o.y() / k));
+    const int dx = static_cast<int>(std::lrint((o.x() + o.y()) / k));
+    fitShift_ = QPoint(dx, dy);
+    loadArrays();
 }
 
 void View3dWindow::start() {
@@ -139,7 +148,19 @@ void View3dWindow::start() {
 void View3dWindow::loadArrays() {
     // A model the tables refuse leaves them empty: the view then shows nothing
     // moving, which the editor's own render reports properly.
-    arrays_->LoadModel(settings_.renderOptions.sampleRate, model_, settings_);
+    // The fitted picture moves the masses on the view's own canvas only:
+    // nothing of the motion depends on where a mass is drawn.
+    if (fitShift_.isNull()) {
+        arrays_->LoadModel(settings_.renderOptions.sampleRate, model_, settings_);
+    } else {
+        Model shifted = model_;
+        for (int i = 0; i < shifted.masses.count(); ++i) {
+            Mass& mass = shifted.masses[i];
+            mass.x = static_cast<std::int16_t>(std::clamp(mass.x + fitShift_.x(), -32768, 32767));
+            mass.y = static_cast<std::int16_t>(std::clamp(mass.y + fitShift_.y(), -32768, 32767));
+        }
+        arrays_->LoadModel(settings_.renderOptions.sampleRate, shifted, settings_);
+    }
 }
 
 bool View3dWindow::handleCommand(int number) {
@@ -247,8 +268,8 @@ FrameReadout View3dWindow::readout() const {
 
 void View3dWindow::renderFrame(QPainter& p) {
     p.fillRect(viewport()->rect(), kBackground);
-    p.translate(fitOffset_.x() - horizontalScrollBar()->value() * kScrollUnit,
-                fitOffset_.y() - verticalScrollBar()->value() * kScrollUnit);
+    p.translate(-horizontalScrollBar()->value() * kScrollUnit,
+                -verticalScrollBar()->value() * kScrollUnit);
     FrameView view;
     view.matrix = matrix_;
     const QPoint c = viewCentre();

@@ -153,9 +153,10 @@ private:
 
     Mat3 matrix_ = InitialViewMatrix();
     // The picture fitted to the window when it started: the matrix a double
-    // click returns to, and the shift that centres the model.
+    // click returns to, and the shift of the view's canvas that centres the
+    // model (the document's model is not touched).
     Mat3 fittedMatrix_ = InitialViewMatrix();
-    QPoint fitOffset_;
+    QPoint fitShift_;
     bool animate_ = false;
     bool showMasses_ = true;
     bool showData_ = false;
