@@ -116,8 +116,11 @@ const QImage& SharpSymbol(Symbol symbol, bool white, int factor) {
 } // namespace
 
 void DrawStretchedBitmap(QPainter& painter, Symbol symbol, int x, int y, bool white, double scale) {
-    // Screens with more device pixels than pixels get the enlarged pictures.
-    const int factor = PixelArtFactor(painter);
+    // Screens with more device pixels than pixels get the enlarged pictures;
+    // a stretched symbol is enlarged as far as it is drawn (a heavy mass at
+    // 200 % four times), on screens only.
+    const qreal ratio = PaintedPixelRatio(painter);
+    const int factor = ratio >= 1.5 ? PixelArtFactor(ratio * std::max(1.0, scale)) : 1;
     const QImage& image =
         factor > 1 ? SharpSymbol(symbol, white, factor) : Bitmaps::SymbolImage(symbol, white);
     if (image.isNull()) return;

@@ -84,14 +84,18 @@ int PixelArtFactor(qreal devicePixelRatio) {
     return 4;
 }
 
-int PixelArtFactor(const QPainter& painter) {
+qreal PaintedPixelRatio(const QPainter& painter) {
     // A widget's painter reports the widget; the engine knows the pixels.
     const QPaintEngine* engine = painter.paintEngine();
     const QPaintDevice* device = engine && engine->paintDevice() ? engine->paintDevice()
                                                                  : painter.device();
     if (!device || device->devType() == QInternal::Printer || device->devType() == QInternal::Picture)
-        return 1;
-    return PixelArtFactor(device->devicePixelRatioF());
+        return 1.0;
+    return device->devicePixelRatioF();
+}
+
+int PixelArtFactor(const QPainter& painter) {
+    return PixelArtFactor(PaintedPixelRatio(painter));
 }
 
 QImage ScalePixelArt(const QImage& image, int factor) {

@@ -16,8 +16,11 @@ QImage ScalePixelArt(const QImage& image, int factor);
 // The factor for a device pixel ratio: 1 below 1.5, 2 below 2.5, 3 below 3.5,
 // 4 beyond.
 int PixelArtFactor(qreal devicePixelRatio);
-// The factor for what painter really paints on (a widget's backing store,
-// an image it is rendered into); 1 for printers and recorded pictures.
+// The device pixels a pixel of what painter really paints on (a widget's
+// backing store, an image it is rendered into); 1 for printers and recorded
+// pictures, which get the pictures as they are.
+qreal PaintedPixelRatio(const QPainter& painter);
+// PixelArtFactor of that ratio.
 int PixelArtFactor(const QPainter& painter);
 
 } // namespace kymata

@@ -96,8 +96,11 @@ TEST(PixelArt, SymbolsAreSharpAtTwiceAndTheSameAtOnce) {
         EXPECT_NE(twice, doubled) << Bitmaps::SymbolName(symbol).toStdString();
         EXPECT_EQ(Rows(twice), Rows(ScalePixelArt(once, 2)));
     }
-    // A heavy mass, stretched, keeps its size at any ratio.
-    EXPECT_EQ(Drawn(Symbol::Mass, 2.0, 2.0).size(), QSize(64, 64));
+    // A heavy mass, stretched, keeps its size at any ratio, and is enlarged
+    // as far as it is drawn: at 200 % and scale 2, four times.
+    const QImage heavy = Drawn(Symbol::Mass, 2.0, 2.0);
+    EXPECT_EQ(heavy.size(), QSize(64, 64));
+    EXPECT_EQ(Rows(heavy), Rows(ScalePixelArt(Drawn(Symbol::Mass, 1.0), 4)));
 }
 
 TEST(PixelArt, PaletteButtonsAreSharpAtTwiceAndTheSameAtOnce) {
