@@ -15,21 +15,6 @@ struct LinkCurves {
     double Gum(std::int32_t k, double d) const { return EvalGum(tables[k], d); }
 };
 
-EngineKernel::Law LawOf(std::uint8_t type) {
-    switch (type) {
-    case kLinkNorm:
-        return EngineKernel::Law::kSpring;
-    case kLinkEnergy:
-        return EngineKernel::Law::kEnergy;
-    case kLinkBow:
-        return EngineKernel::Law::kBow;
-    case kLinkGum:
-        return EngineKernel::Law::kGum;
-    default:
-        return EngineKernel::Law::kHammer; // Hammer, and any value the program does not know
-    }
-}
-
 } // namespace
 
 std::unique_ptr<EngineArrays> EngineArrays::Allocate() {
@@ -93,7 +78,7 @@ LoadResult EngineArrays::LoadModel(int fs, const Model& model, const SettingsBlo
         c.curve = l.curve;
         c.zRate = fsReal_ * l.damping * 1e-9;
         c.kTotal = c.zRate + l.stiffness;
-        const EngineKernel::Law law = LawOf(c.linkType);
+        const EngineKernel::Law law = EngineKernel::LawOfLinkType(c.linkType);
         std::int32_t curve = 0;
         if (law == EngineKernel::Law::kBow || law == EngineKernel::Law::kGum) {
             curve = static_cast<std::int32_t>(curves_.size());

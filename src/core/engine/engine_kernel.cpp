@@ -1,5 +1,7 @@
 #include "core/engine/engine_kernel.h"
 
+#include "core/model/link.h"
+
 #include <algorithm>
 
 namespace kymata {
@@ -17,6 +19,21 @@ std::uint64_t PackMasses(std::size_t rowA, std::size_t rowB, std::size_t pairByt
 }
 
 } // namespace
+
+EngineKernel::Law EngineKernel::LawOfLinkType(std::uint8_t linkType) {
+    switch (linkType) {
+    case kLinkNorm:
+        return Law::kSpring;
+    case kLinkBow:
+        return Law::kBow;
+    case kLinkEnergy:
+        return Law::kEnergy;
+    case kLinkGum:
+        return Law::kGum;
+    default: // Hammer, and any value the program does not know
+        return Law::kHammer;
+    }
+}
 
 EngineKernel::EngineKernel(int massCapacity, int linkCapacity)
     : massCapacity_(massCapacity), linkCapacity_(linkCapacity),

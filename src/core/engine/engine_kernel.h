@@ -58,6 +58,10 @@ public:
         kGum,    // F = -(Gum(dz) + zRate) dz + zRate dzp
     };
 
+    // The law of a link type of the model: Hammer for any value the program
+    // does not know.
+    static Law LawOfLinkType(std::uint8_t linkType);
+
     // Allocates the tables for the given capacities; loading never allocates.
     EngineKernel(int massCapacity, int linkCapacity);
 
