@@ -20,13 +20,15 @@
 #include <emmintrin.h>
 #endif
 
-// The step is compiled twice on x86-64, for the baseline and for x86-64-v3
+// The step is compiled twice on x86-64 (unless KYMATA_NO_ENGINE_CLONES, to
+// test the baseline on any machine), for the baseline and for x86-64-v3
 // (AVX2: three-operand forms save register copies); the loader picks the one
 // the processor runs. The same IEEE operations either way (contraction into
 // fused multiply-adds is off), so the same results. Clang (the fuzzing
 // build) takes the baseline only: it wants the clones declared before their
 // first call.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__APPLE__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__APPLE__) && \
+    !defined(KYMATA_NO_ENGINE_CLONES)
 #define KYMATA_ENGINE_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define KYMATA_ENGINE_CLONES
