@@ -1,72 +1,122 @@
 #include "core/instrument/lane_block.h"
 
+#include <cstddef>
 #include <cstring>
 
-// As the engine's step: compiled for AVX2 and for the baseline, the loader
-// picks what the processor runs. The same IEEE operations lane by lane either
-// way. Clang takes the baseline only.
+// The step is compiled for the baseline and for x86-64-v3 (AVX2: the four
+// lanes in one register), and the block picks what the processor runs. The
+// same IEEE operations lane by lane either way (contraction into fused
+// multiply-adds is off), so the same bits. Clang (the fuzzing build) takes the
+// baseline only.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__APPLE__)
-#define KYMATA_LANE_CLONES __attribute__((target_clones("avx2", "default")))
+#define KYMATA_LANE_AVX2 1
 #else
-#define KYMATA_LANE_CLONES
+#define KYMATA_LANE_AVX2 0
 #endif
 
-// The four-double helpers below are inlined inside this file only, so the
-// calling convention GCC warns about never crosses a boundary.
+// The four-double helpers below are always inlined, so the calling convention
+// GCC notes a change of never crosses a function boundary.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+#define KYMATA_LANE_INLINE __attribute__((always_inline)) inline
+#define KYMATA_LANE_INLINE_LAMBDA __attribute__((always_inline))
 
 namespace kymata {
 
+// Everything a run of the step reads and writes.
+struct LaneBlock::Tables {
+    const VoiceNetwork* net;
+    char* rows;
+    int* now; // which half of a row holds the current displacement
+    char* slots;
+    const LinkLanes* coef;
+    const double* fsV;
+    // 2 and 1.0e7 (the limit of a displacement), read at run time: knowing
+    // them, GCC would add z to itself on the busier adder instead of
+    // multiplying, and spell the limits out as compares and blends instead of
+    // minpd and maxpd (the same operations either way).
+    double two, limit;
+};
+
 namespace {
+
+using Plan = LaneBlockPlan;
+using Law = VoiceNetwork::Law;
+
+static_assert(sizeof(LaneBlock::MassLanes) == Plan::kRowBytes);
+static_assert(offsetof(LaneBlock::MassLanes, inv) == Plan::kInvOffset);
+static_assert(sizeof(LaneBlock::Lanes) == Plan::kSlotBytes);
 
 typedef double V4 __attribute__((vector_size(32)));
 typedef long long V4i __attribute__((vector_size(32)));
 
-[[gnu::always_inline]] inline V4 Load(const double* p) {
+KYMATA_LANE_INLINE V4 Load(const void* p) {
     V4 v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-[[gnu::always_inline]] inline void Store(double* p, V4 v) {
+KYMATA_LANE_INLINE void Store(void* p, const V4& v) {
     std::memcpy(p, &v, sizeof v);
 }
-
-using Law = VoiceNetwork::Law;
 
 // The contribution of a link that exerts no force: adding -0.0 leaves every
 // sum exactly as it was (the sign of a zero sum too), as skipping it would.
 constexpr double kNoForce = -0.0;
 
-// The forces of the links first .. end - 1, all of force law L, on their two
-// ends: each link writes the force on each end to its own pair of slots.
+struct Numbers {
+    V4 two, limit;
+};
+
+// zNew = 2 z - zPrev + invMassDt2 * force; above 1.0e7 set to 1.0e7, below
+// -1.0e7 or not a number to -1.0e7 (the compare-and-select forms of minpd and
+// maxpd).
+KYMATA_LANE_INLINE V4 Integrate(const V4& z, const V4& zPrev, const V4& inv, const V4& force,
+                                const Numbers& num) {
+    const V4 zNew = num.two * z - zPrev + inv * force;
+    const V4 upper = num.limit < zNew ? num.limit : zNew;
+    return upper > -num.limit ? upper : -num.limit;
+}
+
+// Where one step reads and writes: the current displacements (now), those of
+// the sample before, which the step overwrites with the new ones (before), and
+// invMassDt2, each at a row's offset.
+struct Rows {
+    const char* now;
+    char* before;
+    const char* inv;
+};
+
+// The forces of the links first .. end - 1 of the batch of law L, each written
+// to its two slots.
 template <Law L>
-[[gnu::always_inline]] inline void
-LinkForces(int first, int end, const VoiceNetwork::LinkRow* rows, const CurveTable* curves,
-           const double* fsV, const LaneBlock::MassLanes* st, LaneBlock::Lanes* slot,
-           const LaneBlock::LinkLanes* coef) {
-    for (int j = first; j < end; ++j) {
-        const int a = rows[j].a, b = rows[j].b;
-        const V4 za = Load(st[a].z), zb = Load(st[b].z);
+KYMATA_LANE_INLINE void LinkForces(const Plan& plan, int first, int end, const Rows& m, char* slots,
+                                   const LaneBlock::LinkLanes* coef, const CurveTable* curves,
+                                   const V4& fsV) {
+    const Plan::LinkEnds* ends = plan.links().data();
+    for (int p = first; p < end; ++p) {
+        const Plan::LinkEnds& l = ends[p];
+        const V4 za = Load(m.now + l.a), zb = Load(m.now + l.b);
         const V4 dz = za - zb;
-        const V4 dzp = Load(st[a].zPrev) - Load(st[b].zPrev);
+        const V4 dzp = Load(m.before + l.a) - Load(m.before + l.b);
         V4 onA, onB;
         if constexpr (L == Law::kBow) {
             const V4 d = dz - dzp;
-            const V4 v = Load(fsV) * d;
-            const CurveTable& t = curves[rows[j].curve];
+            const V4 v = fsV * d;
+            const CurveTable& t = curves[plan.curve(p)];
             const V4 bow = {EvalBow(t, v[0]), EvalBow(t, v[1]), EvalBow(t, v[2]), EvalBow(t, v[3])};
             onA = -d * bow;
             onB = -onA;
         } else if constexpr (L == Law::kGum) {
-            const CurveTable& t = curves[rows[j].curve];
+            const CurveTable& t = curves[plan.curve(p)];
             const V4 c = {EvalGum(t, dz[0]), EvalGum(t, dz[1]), EvalGum(t, dz[2]),
                           EvalGum(t, dz[3])};
-            const V4 zRate = Load(coef[j].zRate);
+            const V4 zRate = Load(coef[p].zRate);
             onA = -(c + zRate) * dz + zRate * dzp;
             onB = -onA;
         } else {
-            const V4 f = Load(coef[j].negK) * dz + Load(coef[j].zRate) * dzp;
+            const V4 f = Load(coef[p].negK) * dz + Load(coef[p].zRate) * dzp;
             onA = L == Law::kEnergy ? -f : f;
             onB = L == Law::kEnergy ? f : -f;
             if constexpr (L == Law::kHammer) {
@@ -76,129 +126,202 @@ LinkForces(int first, int end, const VoiceNetwork::LinkRow* rows, const CurveTab
                 onB = apart ? none : onB;
             }
         }
-        Store(slot[2 * j].v, onA);
-        Store(slot[2 * j + 1].v, onB);
+        Store(slots + l.slotA, onA);
+        Store(slots + l.slotB, onB);
     }
 }
 
-// zNew = 2 z - zPrev + invMassDt2 * force for the masses order[first .. end - 1],
-// each with degree link ends (ends, degree a mass) whose slots it sums in
-// link order; above 1.0e7 set to 1.0e7, below -1.0e7 or not a number to -1.0e7.
-// Degree is a template argument for the common small degrees so the sums unroll.
+// A chain: each link's force from the displacements of its two masses, and
+// each inner mass integrated as soon as the links on both its sides are known
+// (it sums the earlier link's force, then the later one's, as every mass sums
+// in link order). The end masses get the forces of the first and the last
+// link in their slots. Nothing reads an inner mass but its two links, so its
+// new displacement may overwrite the earlier one at once.
+template <bool Energy>
+KYMATA_LANE_INLINE void ChainForces(const Plan::Chain& c, const Rows& m, char* slots,
+                                    const LaneBlock::LinkLanes* coef, const Numbers& num) {
+    const LaneBlock::LinkLanes* k = coef + c.first;
+    const V4 zero = {0.0, 0.0, 0.0, 0.0};
+    std::uint32_t row = c.inner;
+    V4 z = Load(m.now + row), zPrev = Load(m.before + row);
+    V4 f = Load(k[0].negK) * (Load(m.now + c.a) - z) +
+           Load(k[0].zRate) * (Load(m.before + c.a) - zPrev);
+    Store(slots + c.slotA, Energy ? -f : f);
+    // Link t joins the inner mass at row with the next one, or with the end
+    // mass for the last link.
+    auto link = [&](int t, std::uint32_t next) KYMATA_LANE_INLINE_LAMBDA {
+        const V4 zNext = Load(m.now + next), zPrevNext = Load(m.before + next);
+        const V4 g = Load(k[t].negK) * (z - zNext) + Load(k[t].zRate) * (zPrev - zPrevNext);
+        const V4 force = Energy ? (zero + f) - g : (zero - f) + g;
+        Store(m.before + row, Integrate(z, zPrev, Load(m.inv + row), force, num));
+        z = zNext;
+        zPrev = zPrevNext;
+        f = g;
+        row = next;
+    };
+    const int last = c.count - 1;
+    for (int t = 1; t < last; ++t)
+        link(t, row + Plan::kRowBytes);
+    link(last, c.b);
+    Store(slots + c.slotB, Energy ? f : -f);
+}
+
+// Rows first .. end - 1, degree slots each, read one after the other from slot.
 template <int Degree>
-[[gnu::always_inline]] inline void
-IntegrateMasses(int degree, int first, int end, const std::int32_t* order, const std::int32_t* ends,
-                const LaneBlock::Lanes* slot, const LaneBlock::Lanes* inv,
-                LaneBlock::MassLanes* st) {
+KYMATA_LANE_INLINE void IntegrateRun(int degree, int first, int end, const Rows& m,
+                                     const char*& slot, const Numbers& num) {
     const int n = Degree >= 0 ? Degree : degree;
-    const V4 two = {2.0, 2.0, 2.0, 2.0};
-    const V4 limit = {1.0e7, 1.0e7, 1.0e7, 1.0e7};
-    for (int p = first; p < end; ++p, ends += n) {
-        const int i = order[p];
+    const std::uint32_t endRow = static_cast<std::uint32_t>(end) * Plan::kRowBytes;
+    for (std::uint32_t row = static_cast<std::uint32_t>(first) * Plan::kRowBytes; row < endRow;
+         row += Plan::kRowBytes, slot += static_cast<std::ptrdiff_t>(n) * Plan::kSlotBytes) {
         V4 force = {0.0, 0.0, 0.0, 0.0};
         for (int k = 0; k < n; ++k)
-            force += Load(slot[ends[k]].v);
-        const V4 z = Load(st[i].z);
-        V4 zNew = two * z - Load(st[i].zPrev) + Load(inv[i].v) * force;
-        zNew = zNew > limit ? limit : zNew;
-        zNew = zNew >= -limit ? zNew : -limit; // not-a-number too
-        Store(st[i].zPrev, z);
-        Store(st[i].z, zNew);
+            force += Load(slot + static_cast<std::ptrdiff_t>(k) * Plan::kSlotBytes);
+        Store(m.before + row,
+              Integrate(Load(m.now + row), Load(m.before + row), Load(m.inv + row), force,
+                        num));
     }
 }
 
-// One step of the four lanes, as ScalarVoice::Step lane by lane: every mass
-// sums the slots of its link ends in link order, which is exactly the
-// scattered sum of the plain step, without its chain of stores and reloads.
-[[gnu::always_inline]] inline void StepLanes(const VoiceNetwork& net, const double* fsV,
-                                             LaneBlock::MassLanes* st, LaneBlock::Lanes* slot,
-                                             const LaneBlock::Lanes* inv,
-                                             const LaneBlock::LinkLanes* coef) {
-    const VoiceNetwork::LinkRow* rows = net.links().data();
-    const CurveTable* curves = net.curves().data();
-    for (const VoiceNetwork::Run& run : net.runs()) {
-        switch (run.law) {
-        case Law::kSpring:
-            LinkForces<Law::kSpring>(run.first, run.end, rows, curves, fsV, st, slot, coef);
-            break;
-        case Law::kEnergy:
-            LinkForces<Law::kEnergy>(run.first, run.end, rows, curves, fsV, st, slot, coef);
-            break;
-        case Law::kHammer:
-            LinkForces<Law::kHammer>(run.first, run.end, rows, curves, fsV, st, slot, coef);
-            break;
-        case Law::kBow:
-            LinkForces<Law::kBow>(run.first, run.end, rows, curves, fsV, st, slot, coef);
-            break;
-        case Law::kGum:
-            LinkForces<Law::kGum>(run.first, run.end, rows, curves, fsV, st, slot, coef);
-            break;
-        }
+// One step of the four lanes, as ScalarVoice::Step lane by lane: the links
+// outside the chains write their slots, the chains integrate their inner
+// masses, then every other mass sums its slots and is integrated.
+KYMATA_LANE_INLINE void StepLanes(const LaneBlock::Tables& t, const Rows& m, const Numbers& num) {
+    const Plan& plan = t.net->lanePlan();
+    const CurveTable* curves = t.net->curves().data();
+    const V4 fsV = Load(t.fsV);
+    const std::array<std::int32_t, 6>& law = plan.lawStart();
+    auto first = [&](Law l) { return law[static_cast<std::size_t>(l)]; };
+    auto end = [&](Law l) { return law[static_cast<std::size_t>(l) + 1]; };
+    if (end(Law::kSpring) > first(Law::kSpring))
+        LinkForces<Law::kSpring>(plan, first(Law::kSpring), end(Law::kSpring), m, t.slots, t.coef,
+                                 curves, fsV);
+    if (end(Law::kEnergy) > first(Law::kEnergy))
+        LinkForces<Law::kEnergy>(plan, first(Law::kEnergy), end(Law::kEnergy), m, t.slots, t.coef,
+                                 curves, fsV);
+    if (end(Law::kHammer) > first(Law::kHammer))
+        LinkForces<Law::kHammer>(plan, first(Law::kHammer), end(Law::kHammer), m, t.slots, t.coef,
+                                 curves, fsV);
+    if (end(Law::kBow) > first(Law::kBow))
+        LinkForces<Law::kBow>(plan, first(Law::kBow), end(Law::kBow), m, t.slots, t.coef, curves,
+                              fsV);
+    if (end(Law::kGum) > first(Law::kGum))
+        LinkForces<Law::kGum>(plan, first(Law::kGum), end(Law::kGum), m, t.slots, t.coef, curves,
+                              fsV);
+    for (const Plan::Chain& chain : plan.chains()) {
+        if (chain.energy)
+            ChainForces<true>(chain, m, t.slots, t.coef, num);
+        else
+            ChainForces<false>(chain, m, t.slots, t.coef, num);
     }
-    const std::int32_t* order = net.byDegree().data();
-    const std::int32_t* ends = net.endsByDegree().data();
-    for (const VoiceNetwork::DegreeRun& run : net.degreeRuns()) {
+    const char* slot = t.slots;
+    for (const Plan::MassRun& run : plan.massRuns()) {
         switch (run.degree) {
         case 0:
-            IntegrateMasses<0>(0, run.first, run.end, order, ends, slot, inv, st);
+            IntegrateRun<0>(0, run.first, run.end, m, slot, num);
             break;
         case 1:
-            IntegrateMasses<1>(1, run.first, run.end, order, ends, slot, inv, st);
+            IntegrateRun<1>(1, run.first, run.end, m, slot, num);
             break;
         case 2:
-            IntegrateMasses<2>(2, run.first, run.end, order, ends, slot, inv, st);
+            IntegrateRun<2>(2, run.first, run.end, m, slot, num);
             break;
         case 3:
-            IntegrateMasses<3>(3, run.first, run.end, order, ends, slot, inv, st);
+            IntegrateRun<3>(3, run.first, run.end, m, slot, num);
             break;
         case 4:
-            IntegrateMasses<4>(4, run.first, run.end, order, ends, slot, inv, st);
+            IntegrateRun<4>(4, run.first, run.end, m, slot, num);
             break;
         default:
-            IntegrateMasses<-1>(run.degree, run.first, run.end, order, ends, slot, inv, st);
+            IntegrateRun<-1>(run.degree, run.first, run.end, m, slot, num);
             break;
         }
-        ends += static_cast<std::ptrdiff_t>(run.degree) * (run.end - run.first);
     }
 }
 
-KYMATA_LANE_CLONES void RunLanes(const VoiceNetwork& net, const double* fsV,
-                                 LaneBlock::MassLanes* st, LaneBlock::Lanes* slots,
-                                 const LaneBlock::Lanes* inv, const LaneBlock::LinkLanes* coef,
-                                 int frames, VoiceInput* inputs, double* outLeft,
-                                 double* outRight) {
-    const std::array<std::int32_t, 6>& io = net.io();
-    LaneBlock::MassLanes& inL = st[io[EngineArrays::kInputLeft]];
-    LaneBlock::MassLanes& inR = st[io[EngineArrays::kInputRight]];
-    const LaneBlock::MassLanes& outL = st[io[EngineArrays::kOutputLeft]];
-    const LaneBlock::MassLanes& outR = st[io[EngineArrays::kOutputRight]];
+KYMATA_LANE_INLINE void RunLanes(const LaneBlock::Tables& t, int frames, VoiceInput* inputs,
+                                 double* outLeft, double* outRight) {
+    const Plan& plan = t.net->lanePlan();
+    const std::array<std::int32_t, 6>& io = t.net->io();
+    const std::uint32_t inL = plan.RowOffset(io[EngineArrays::kInputLeft]);
+    const std::uint32_t inR = plan.RowOffset(io[EngineArrays::kInputRight]);
+    const std::uint32_t outL = plan.RowOffset(io[EngineArrays::kOutputLeft]);
+    const std::uint32_t outR = plan.RowOffset(io[EngineArrays::kOutputRight]);
+    // Inputs that have ended (or never began) read zeros from then on.
+    bool reading = false;
+    for (int lane = 0; lane < LaneBlock::kLanes; ++lane)
+        reading = reading || inputs[lane].position < inputs[lane].count;
+    const V4 scale = {32767.0, 32767.0, 32767.0, 32767.0};
+    const Numbers num = {{t.two, t.two, t.two, t.two}, {t.limit, t.limit, t.limit, t.limit}};
+    int now = *t.now;
     for (int n = 0; n < frames; ++n) {
-        for (int lane = 0; lane < LaneBlock::kLanes; ++lane) {
-            double l, r;
-            inputs[lane].Next(l, r);
-            inL.z[lane] = l;
-            inR.z[lane] = r;
+        const std::ptrdiff_t nowBytes = now * Plan::kLaneBytes;
+        const Rows m = {t.rows + nowBytes, t.rows + (Plan::kLaneBytes - nowBytes),
+                        t.rows + Plan::kInvOffset};
+        V4 left = {0.0, 0.0, 0.0, 0.0}, right = left;
+        if (reading) {
+            // As VoiceInput::Next: the same division, four at a time.
+            for (int lane = 0; lane < LaneBlock::kLanes; ++lane) {
+                VoiceInput& in = inputs[lane];
+                if (in.position < in.count) {
+                    left[lane] = in.frames[2 * in.position];
+                    right[lane] = in.frames[2 * in.position + 1];
+                }
+                ++in.position;
+            }
+            left /= scale;
+            right /= scale;
         }
-        StepLanes(net, fsV, st, slots, inv, coef);
-        std::memcpy(outLeft + LaneBlock::kLanes * n, outL.z, sizeof outL.z);
-        std::memcpy(outRight + LaneBlock::kLanes * n, outR.z, sizeof outR.z);
+        // The right input wins when both name one mass.
+        Store(t.rows + nowBytes + inL, left);
+        Store(t.rows + nowBytes + inR, right);
+        StepLanes(t, m, num);
+        now = 1 - now;
+        const std::ptrdiff_t after = now * Plan::kLaneBytes;
+        std::memcpy(outLeft + LaneBlock::kLanes * n, t.rows + after + outL, Plan::kLaneBytes);
+        std::memcpy(outRight + LaneBlock::kLanes * n, t.rows + after + outR, Plan::kLaneBytes);
     }
+    if (!reading)
+        for (int lane = 0; lane < LaneBlock::kLanes; ++lane)
+            inputs[lane].position += frames;
+    *t.now = now;
+}
+
+void RunBaseline(const LaneBlock::Tables& t, int frames, VoiceInput* inputs, double* outLeft,
+                 double* outRight) {
+    RunLanes(t, frames, inputs, outLeft, outRight);
+}
+
+#if KYMATA_LANE_AVX2
+__attribute__((target("arch=x86-64-v3"))) void
+RunAvx2(const LaneBlock::Tables& t, int frames, VoiceInput* inputs, double* outLeft,
+        double* outRight) {
+    RunLanes(t, frames, inputs, outLeft, outRight);
+}
+#endif
+
+LaneBlock::RunFunction Pick(LaneBlock::Kernel kernel) {
+#if KYMATA_LANE_AVX2
+    __builtin_cpu_init();
+    if (kernel == LaneBlock::Kernel::kFastest && __builtin_cpu_supports("x86-64-v3"))
+        return RunAvx2;
+#endif
+    (void)kernel;
+    return RunBaseline;
 }
 
 } // namespace
 
-LaneBlock::LaneBlock()
-    : state_(EngineArrays::kMassCapacity), inv_(EngineArrays::kMassCapacity),
+LaneBlock::LaneBlock(Kernel kernel)
+    : run_(Pick(kernel)), rows_(EngineArrays::kMassCapacity),
       slots_(2 * EngineArrays::kLinkCapacity), links_(EngineArrays::kLinkCapacity) {}
 
 void LaneBlock::SetNetwork(const VoiceNetwork* network) {
     net_ = network;
     if (net_ == nullptr) return;
     // Lanes not started yet rest at zero with no force on them.
-    for (int i = 0; i < net_->massCount(); ++i) {
-        state_[static_cast<std::size_t>(i)] = MassLanes{};
-        inv_[static_cast<std::size_t>(i)] = Lanes{};
-    }
+    for (int i = 0; i < net_->massCount(); ++i)
+        Row(i) = MassLanes{};
     for (int j = 0; j < net_->linkCount(); ++j)
         links_[static_cast<std::size_t>(j)] = LinkLanes{};
     fsV_ = Lanes{};
@@ -207,32 +330,40 @@ void LaneBlock::SetNetwork(const VoiceNetwork* network) {
 void LaneBlock::StartLane(int lane, double fsV, double gain) {
     SetLaneRate(lane, fsV);
     for (int i = 0; i < net_->massCount(); ++i) {
-        MassLanes& m = state_[static_cast<std::size_t>(i)];
-        m.z[lane] = net_->z0(i) * gain;
-        m.zPrev[lane] = (net_->z0(i) - net_->v0(i) / fsV) * gain;
+        MassLanes& m = Row(i);
+        m.z[now_][lane] = net_->z0(i) * gain;
+        m.z[1 - now_][lane] = (net_->z0(i) - net_->v0(i) / fsV) * gain;
     }
 }
 
 void LaneBlock::SetLaneRate(int lane, double fsV) {
     fsV_.v[lane] = fsV;
     for (int i = 0; i < net_->massCount(); ++i)
-        inv_[static_cast<std::size_t>(i)].v[lane] = net_->InvMassDt2(i, fsV);
+        Row(i).inv[lane] = net_->InvMassDt2(i, fsV);
+    const LaneBlockPlan& plan = net_->lanePlan();
     for (int j = 0; j < net_->linkCount(); ++j) {
-        LinkLanes& l = links_[static_cast<std::size_t>(j)];
+        LinkLanes& l = links_[static_cast<std::size_t>(plan.CoefficientPosition(j))];
         l.negK[lane] = net_->NegKTotal(j, fsV);
         l.zRate[lane] = net_->ZRate(j, fsV);
     }
 }
 
 void LaneBlock::SetLanePosition(int lane, int i, double z) {
-    MassLanes& m = state_[static_cast<std::size_t>(i)];
-    m.z[lane] = z;
-    m.zPrev[lane] = z;
+    MassLanes& m = Row(i);
+    m.z[0][lane] = z;
+    m.z[1][lane] = z;
 }
 
 void LaneBlock::Run(int frames, VoiceInput* inputs, double* outLeft, double* outRight) {
-    RunLanes(*net_, fsV_.v, state_.data(), slots_.data(), inv_.data(), links_.data(), frames,
-             inputs, outLeft, outRight);
+    const Tables t = {net_,
+                      reinterpret_cast<char*>(rows_.data()),
+                      &now_,
+                      reinterpret_cast<char*>(slots_.data()),
+                      links_.data(),
+                      fsV_.v,
+                      2.0,
+                      1.0e7};
+    run_(t, frames, inputs, outLeft, outRight);
 }
 
 } // namespace kymata

@@ -1,8 +1,8 @@
 #pragma once
 // Four voices of one network stepped together, one voice a lane: the same
 // operations as ScalarVoice in the same order, four at a time, so that every
-// lane is bit for bit the voice stepped alone. The step runs in AVX2 registers
-// where the processor has them.
+// lane is bit for bit the voice stepped alone. The step walks the network as
+// its LaneBlockPlan lays it out, in AVX2 registers where the processor has them.
 #include "core/instrument/voice_network.h"
 
 #include <vector>
@@ -13,8 +13,12 @@ class LaneBlock {
 public:
     static constexpr int kLanes = 4;
 
+    // Which compiled step runs: the fastest one the processor can run, or the
+    // one for any x86-64 (the same bits, for comparing the two).
+    enum class Kernel { kFastest, kBaseline };
+
     // Allocates the tables for the largest model.
-    LaneBlock();
+    explicit LaneBlock(Kernel kernel = Kernel::kFastest);
 
     // The network all four lanes play from now on (must outlive its use); the
     // lanes are to be started again. Real-time safe.
@@ -31,12 +35,13 @@ public:
     // four lanes per frame (outLeft[4 * n + lane]).
     void Run(int frames, VoiceInput* inputs, double* outLeft, double* outRight);
 
-    double z(int lane, int i) const { return state_[static_cast<std::size_t>(i)].z[lane]; }
-    double zPrev(int lane, int i) const { return state_[static_cast<std::size_t>(i)].zPrev[lane]; }
+    double z(int lane, int i) const { return Row(i).z[now_][lane]; }
+    double zPrev(int lane, int i) const { return Row(i).z[1 - now_][lane]; }
 
-    struct alignas(64) MassLanes {
-        double z[kLanes];
-        double zPrev[kLanes];
+    // A mass row as LaneBlockPlan lays it out.
+    struct alignas(32) MassLanes {
+        double z[2][kLanes]; // z[now] the current displacement, the other the one before
+        double inv[kLanes];
     };
     struct alignas(64) LinkLanes {
         double negK[kLanes];
@@ -45,12 +50,24 @@ public:
     struct alignas(32) Lanes {
         double v[kLanes];
     };
+    // The step of the chosen kernel.
+    struct Tables;
+    using RunFunction = void (*)(const Tables& t, int frames, VoiceInput* inputs, double* outLeft,
+                                 double* outRight);
 
 private:
+    MassLanes& Row(int i) {
+        return rows_[net_->lanePlan().RowOffset(i) / sizeof(MassLanes)];
+    }
+    const MassLanes& Row(int i) const {
+        return rows_[net_->lanePlan().RowOffset(i) / sizeof(MassLanes)];
+    }
+
+    RunFunction run_;
     const VoiceNetwork* net_ = nullptr;
+    int now_ = 0; // which of the two displacements is the current one
     Lanes fsV_{};
-    std::vector<MassLanes> state_;
-    std::vector<Lanes> inv_;
+    std::vector<MassLanes> rows_;
     std::vector<Lanes> slots_; // the force on each link end in the current step
     std::vector<LinkLanes> links_;
 };

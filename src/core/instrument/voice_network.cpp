@@ -1,7 +1,5 @@
 #include "core/instrument/voice_network.h"
 
-#include <algorithm>
-
 namespace kymata {
 
 namespace {
@@ -62,38 +60,7 @@ LoadResult VoiceNetwork::Build(const Model& model, const SettingsBlock& settings
             runs_.back().end = j + 1;
         links_.push_back(row);
     }
-    // The ends of each mass, by a counting sort that keeps link order.
-    std::vector<std::int32_t> endBegin, ends;
-    endBegin.assign(static_cast<std::size_t>(masses) + 1, 0);
-    for (const LinkRow& l : links_) {
-        ++endBegin[static_cast<std::size_t>(l.a) + 1];
-        ++endBegin[static_cast<std::size_t>(l.b) + 1];
-    }
-    for (int i = 0; i < masses; ++i)
-        endBegin[Index(i) + 1] += endBegin[Index(i)];
-    std::vector<std::int32_t> fill(endBegin.begin(), endBegin.end() - 1);
-    ends.resize(2 * links_.size());
-    for (std::size_t j = 0; j < links_.size(); ++j) {
-        ends[static_cast<std::size_t>(fill[static_cast<std::size_t>(links_[j].a)]++)] =
-            static_cast<std::int32_t>(2 * j);
-        ends[static_cast<std::size_t>(fill[static_cast<std::size_t>(links_[j].b)]++)] =
-            static_cast<std::int32_t>(2 * j + 1);
-    }
-    // Masses by degree, stable in model order.
-    std::int32_t maxDegree = 0;
-    for (int i = 0; i < masses; ++i)
-        maxDegree = std::max(maxDegree, endBegin[Index(i) + 1] - endBegin[Index(i)]);
-    for (std::int32_t d = 0; d <= maxDegree; ++d) {
-        const auto first = static_cast<std::int32_t>(byDegree_.size());
-        for (int i = 0; i < masses; ++i) {
-            if (endBegin[Index(i) + 1] - endBegin[Index(i)] != d) continue;
-            byDegree_.push_back(i);
-            endsByDegree_.insert(endsByDegree_.end(), ends.begin() + endBegin[Index(i)],
-                                 ends.begin() + endBegin[Index(i) + 1]);
-        }
-        const auto end = static_cast<std::int32_t>(byDegree_.size());
-        if (end > first) degreeRuns_.push_back({d, first, end});
-    }
+    lanePlan_.Build(*this);
     return LoadResult::kOk;
 }
 

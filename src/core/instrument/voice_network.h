@@ -7,6 +7,7 @@
 // relative velocity divided by r. At fsV = fs a voice is the engine exactly.
 #include "core/engine/curve_eval.h"
 #include "core/engine/engine_arrays.h"
+#include "core/instrument/lane_block_plan.h"
 #include "core/model/model.h"
 #include "core/model/settings_block.h"
 
@@ -84,18 +85,8 @@ public:
     // Whether a fader may move mass i: it moves, and it is no input mass.
     bool FaderMovable(int i) const;
 
-    // The masses grouped by their number of link ends (degree), so that a step
-    // sums the forces of a group with a fixed count: the masses
-    // byDegree()[first .. end - 1] of each run, their link ends (end = 2 j for
-    // the first mass of link j, 2 j + 1 for its second) in endsByDegree(),
-    // degree a mass in link-table order. Summing in this order gives exactly the
-    // engine's sums.
-    struct DegreeRun {
-        std::int32_t degree, first, end;
-    };
-    const std::vector<DegreeRun>& degreeRuns() const { return degreeRuns_; }
-    const std::vector<std::int32_t>& byDegree() const { return byDegree_; }
-    const std::vector<std::int32_t>& endsByDegree() const { return endsByDegree_; }
+    // How four voices of this network are stepped together in lanes.
+    const LaneBlockPlan& lanePlan() const { return lanePlan_; }
 
     const std::vector<LinkRow>& links() const { return links_; }
     const std::vector<Run>& runs() const { return runs_; }
@@ -110,8 +101,7 @@ private:
     std::vector<LinkRow> links_;
     std::vector<Run> runs_;
     std::vector<CurveTable> curves_;
-    std::vector<DegreeRun> degreeRuns_;
-    std::vector<std::int32_t> byDegree_, endsByDegree_;
+    LaneBlockPlan lanePlan_;
 };
 
 } // namespace kymata

@@ -1,0 +1,130 @@
+#include "core/instrument/lane_block_plan.h"
+
+#include "core/instrument/voice_network.h"
+
+#include <algorithm>
+
+namespace kymata {
+
+namespace {
+
+std::size_t Index(int i) {
+    return static_cast<std::size_t>(i);
+}
+
+} // namespace
+
+void LaneBlockPlan::Build(const VoiceNetwork& network) {
+    using Law = VoiceNetwork::Law;
+    *this = LaneBlockPlan();
+    const int masses = network.massCount();
+    const std::vector<VoiceNetwork::LinkRow>& links = network.links();
+    const int count = static_cast<int>(links.size());
+
+    // The link ends of every mass in link order (end 2 j is link j's first
+    // mass, 2 j + 1 its second), by a counting sort.
+    std::vector<std::int32_t> endBegin(Index(masses) + 1, 0), ends(2 * Index(count));
+    for (const VoiceNetwork::LinkRow& l : links) {
+        ++endBegin[Index(l.a) + 1];
+        ++endBegin[Index(l.b) + 1];
+    }
+    for (int i = 0; i < masses; ++i)
+        endBegin[Index(i) + 1] += endBegin[Index(i)];
+    {
+        std::vector<std::int32_t> fill(endBegin.begin(), endBegin.end() - 1);
+        for (int j = 0; j < count; ++j) {
+            ends[Index(fill[Index(links[Index(j)].a)]++)] = 2 * j;
+            ends[Index(fill[Index(links[Index(j)].b)]++)] = 2 * j + 1;
+        }
+    }
+    auto degree = [&](int i) { return endBegin[Index(i) + 1] - endBegin[Index(i)]; };
+    // Whether link j's second mass is the first of link j + 1, of the same
+    // spring law, and has no other link: an inner mass of a chain.
+    auto joins = [&](int j) {
+        if (j + 1 >= count) return false;
+        const VoiceNetwork::LinkRow& l = links[Index(j)];
+        if (l.law != links[Index(j) + 1].law) return false;
+        if (l.law != Law::kSpring && l.law != Law::kEnergy) return false;
+        const int m = l.b;
+        return degree(m) == 2 && ends[Index(endBegin[Index(m)])] == 2 * j + 1 &&
+               ends[Index(endBegin[Index(m)]) + 1] == 2 * j + 2;
+    };
+
+    // Chains, longest first from each start; their end masses are never inner
+    // masses (a chain would have gone on through them).
+    struct Span {
+        int first, last;
+    };
+    std::vector<Span> spans;
+    std::vector<bool> inner(Index(masses), false), chained(Index(count), false);
+    for (int j = 0; j < count; ++j) {
+        if (!joins(j)) continue;
+        const int first = j;
+        while (joins(j)) {
+            inner[Index(links[Index(j)].b)] = true;
+            chained[Index(j)] = true;
+            ++j;
+        }
+        chained[Index(j)] = true;
+        spans.push_back({first, j});
+    }
+
+    // Rows: the other masses by degree (stable in model order), then the
+    // inner masses chain by chain.
+    rows_.assign(Index(std::max(masses, 1)), 0);
+    std::int32_t maxDegree = 0;
+    for (int i = 0; i < masses; ++i)
+        maxDegree = std::max(maxDegree, degree(i));
+    std::uint32_t row = 0;
+    std::vector<std::int32_t> slotOf(2 * Index(count), 0);
+    std::int32_t slot = 0;
+    for (std::int32_t d = 0; d <= maxDegree; ++d) {
+        const auto first = static_cast<std::int32_t>(row);
+        for (int i = 0; i < masses; ++i) {
+            if (inner[Index(i)] || degree(i) != d) continue;
+            rows_[Index(i)] = row++;
+            for (std::int32_t k = endBegin[Index(i)]; k < endBegin[Index(i) + 1]; ++k)
+                slotOf[Index(ends[Index(k)])] = slot++;
+        }
+        const auto end = static_cast<std::int32_t>(row);
+        if (end > first) massRuns_.push_back({d, first, end});
+    }
+    for (const Span& s : spans)
+        for (int j = s.first; j < s.last; ++j)
+            rows_[Index(links[Index(j)].b)] = row++;
+
+    // Coefficient positions: the other links one batch a law, in link order
+    // within a batch, then the chains' links in order.
+    positions_.assign(Index(count), 0);
+    for (int j = 0; j < count; ++j)
+        if (!chained[Index(j)]) ++lawStart_[static_cast<std::size_t>(links[Index(j)].law) + 1];
+    for (std::size_t k = 1; k < lawStart_.size(); ++k)
+        lawStart_[k] += lawStart_[k - 1];
+    std::array<std::int32_t, 6> next = lawStart_;
+    links_.resize(Index(lawStart_.back()));
+    curves_.resize(links_.size());
+    auto bytes = [](std::int32_t slotIndex) {
+        return static_cast<std::uint32_t>(slotIndex) * kSlotBytes;
+    };
+    for (int j = 0; j < count; ++j) {
+        if (chained[Index(j)]) continue;
+        const VoiceNetwork::LinkRow& l = links[Index(j)];
+        const std::int32_t p = next[static_cast<std::size_t>(l.law)]++;
+        positions_[Index(j)] = p;
+        links_[Index(p)] = {RowOffset(l.a), RowOffset(l.b), bytes(slotOf[2 * Index(j)]),
+                            bytes(slotOf[2 * Index(j) + 1])};
+        curves_[Index(p)] = l.curve;
+    }
+    std::int32_t p = lawStart_.back();
+    for (const Span& s : spans) {
+        const VoiceNetwork::LinkRow& first = links[Index(s.first)];
+        const VoiceNetwork::LinkRow& last = links[Index(s.last)];
+        chains_.push_back({p, s.last - s.first + 1, RowOffset(first.a), RowOffset(first.b),
+                           RowOffset(last.b), bytes(slotOf[2 * Index(s.first)]),
+                           bytes(slotOf[2 * Index(s.last) + 1]), first.law == Law::kEnergy});
+        for (int j = s.first; j <= s.last; ++j)
+            positions_[Index(j)] = p++;
+    }
+}
+
+} // namespace kymata
