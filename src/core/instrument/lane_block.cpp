@@ -134,26 +134,38 @@ KYMATA_LANE_INLINE void LinkForces(const Plan& plan, int first, int end, const R
 // A chain: each link's force from the displacements of its two masses, and
 // each inner mass integrated as soon as the links on both its sides are known
 // (it sums the earlier link's force, then the later one's, as every mass sums
-// in link order). The end masses get the forces of the first and the last
+// in link order). start and end get the forces of the first and the last
 // link in their slots. Nothing reads an inner mass but its two links, so its
 // new displacement may overwrite the earlier one at once.
-template <bool Energy>
+template <bool Energy, bool Reversed>
 KYMATA_LANE_INLINE void ChainForces(const Plan::Chain& c, const Rows& m, char* slots,
                                     const LaneBlock::LinkLanes* coef, const Numbers& num) {
+    // The force of a link on its first mass, from the pair nearer start (z)
+    // and the one nearer end (zNext).
+    auto force = [&](const LaneBlock::LinkLanes& k, const V4& z, const V4& zPrev, const V4& zNext,
+                     const V4& zPrevNext) KYMATA_LANE_INLINE_LAMBDA {
+        if constexpr (Reversed)
+            return Load(k.negK) * (zNext - z) + Load(k.zRate) * (zPrevNext - zPrev);
+        else
+            return Load(k.negK) * (z - zNext) + Load(k.zRate) * (zPrev - zPrevNext);
+    };
+    // An inner mass is the second mass of the earlier link and the first of the
+    // later one (the other way round when reversed): the earlier link's force
+    // on it is -f for Norm and f for Energy (the other way round when reversed).
+    constexpr bool kSubtractEarlier = Energy == Reversed;
     const LaneBlock::LinkLanes* k = coef + c.first;
     const V4 zero = {0.0, 0.0, 0.0, 0.0};
     std::uint32_t row = c.inner;
     V4 z = Load(m.now + row), zPrev = Load(m.before + row);
-    V4 f = Load(k[0].negK) * (Load(m.now + c.a) - z) +
-           Load(k[0].zRate) * (Load(m.before + c.a) - zPrev);
-    Store(slots + c.slotA, Energy ? -f : f);
-    // Link t joins the inner mass at row with the next one, or with the end
-    // mass for the last link.
+    V4 f = force(k[0], Load(m.now + c.start), Load(m.before + c.start), z, zPrev);
+    Store(slots + c.startSlot, Energy != Reversed ? -f : f);
+    // Link t joins the inner mass at row with the next one, or with end for
+    // the last link.
     auto link = [&](int t, std::uint32_t next) KYMATA_LANE_INLINE_LAMBDA {
         const V4 zNext = Load(m.now + next), zPrevNext = Load(m.before + next);
-        const V4 g = Load(k[t].negK) * (z - zNext) + Load(k[t].zRate) * (zPrev - zPrevNext);
-        const V4 force = Energy ? (zero + f) - g : (zero - f) + g;
-        Store(m.before + row, Integrate(z, zPrev, Load(m.inv + row), force, num));
+        const V4 g = force(k[t], z, zPrev, zNext, zPrevNext);
+        const V4 sum = kSubtractEarlier ? (zero - f) + g : (zero + f) - g;
+        Store(m.before + row, Integrate(z, zPrev, Load(m.inv + row), sum, num));
         z = zNext;
         zPrev = zPrevNext;
         f = g;
@@ -162,8 +174,8 @@ KYMATA_LANE_INLINE void ChainForces(const Plan::Chain& c, const Rows& m, char* s
     const int last = c.count - 1;
     for (int t = 1; t < last; ++t)
         link(t, row + Plan::kRowBytes);
-    link(last, c.b);
-    Store(slots + c.slotB, Energy ? f : -f);
+    link(last, c.end);
+    Store(slots + c.endSlot, Energy != Reversed ? f : -f);
 }
 
 // Rows first .. end - 1, degree slots each, read one after the other from slot.
@@ -178,8 +190,7 @@ KYMATA_LANE_INLINE void IntegrateRun(int degree, int first, int end, const Rows&
         for (int k = 0; k < n; ++k)
             force += Load(slot + static_cast<std::ptrdiff_t>(k) * Plan::kSlotBytes);
         Store(m.before + row,
-              Integrate(Load(m.now + row), Load(m.before + row), Load(m.inv + row), force,
-                        num));
+              Integrate(Load(m.now + row), Load(m.before + row), Load(m.inv + row), force, num));
     }
 }
 
@@ -209,10 +220,17 @@ KYMATA_LANE_INLINE void StepLanes(const LaneBlock::Tables& t, const Rows& m, con
         LinkForces<Law::kGum>(plan, first(Law::kGum), end(Law::kGum), m, t.slots, t.coef, curves,
                               fsV);
     for (const Plan::Chain& chain : plan.chains()) {
-        if (chain.energy)
-            ChainForces<true>(chain, m, t.slots, t.coef, num);
-        else
-            ChainForces<false>(chain, m, t.slots, t.coef, num);
+        if (chain.reversed) {
+            if (chain.energy)
+                ChainForces<true, true>(chain, m, t.slots, t.coef, num);
+            else
+                ChainForces<false, true>(chain, m, t.slots, t.coef, num);
+        } else {
+            if (chain.energy)
+                ChainForces<true, false>(chain, m, t.slots, t.coef, num);
+            else
+                ChainForces<false, false>(chain, m, t.slots, t.coef, num);
+        }
     }
     const char* slot = t.slots;
     for (const Plan::MassRun& run : plan.massRuns()) {
@@ -293,9 +311,9 @@ void RunBaseline(const LaneBlock::Tables& t, int frames, VoiceInput* inputs, dou
 }
 
 #if KYMATA_LANE_AVX2
-__attribute__((target("arch=x86-64-v3"))) void
-RunAvx2(const LaneBlock::Tables& t, int frames, VoiceInput* inputs, double* outLeft,
-        double* outRight) {
+__attribute__((target("arch=x86-64-v3"))) void RunAvx2(const LaneBlock::Tables& t, int frames,
+                                                       VoiceInput* inputs, double* outLeft,
+                                                       double* outRight) {
     RunLanes(t, frames, inputs, outLeft, outRight);
 }
 #endif
@@ -355,14 +373,10 @@ void LaneBlock::SetLanePosition(int lane, int i, double z) {
 }
 
 void LaneBlock::Run(int frames, VoiceInput* inputs, double* outLeft, double* outRight) {
-    const Tables t = {net_,
-                      reinterpret_cast<char*>(rows_.data()),
-                      &now_,
-                      reinterpret_cast<char*>(slots_.data()),
-                      links_.data(),
-                      fsV_.v,
-                      2.0,
-                      1.0e7};
+    const Tables t = {net_,          reinterpret_cast<char*>(rows_.data()),
+                      &now_,         reinterpret_cast<char*>(slots_.data()),
+                      links_.data(), fsV_.v,
+                      2.0,           1.0e7};
     run_(t, frames, inputs, outLeft, outRight);
 }
 

@@ -56,9 +56,7 @@ public:
                                  double* outRight);
 
 private:
-    MassLanes& Row(int i) {
-        return rows_[net_->lanePlan().RowOffset(i) / sizeof(MassLanes)];
-    }
+    MassLanes& Row(int i) { return rows_[net_->lanePlan().RowOffset(i) / sizeof(MassLanes)]; }
     const MassLanes& Row(int i) const {
         return rows_[net_->lanePlan().RowOffset(i) / sizeof(MassLanes)];
     }

@@ -38,35 +38,41 @@ void LaneBlockPlan::Build(const VoiceNetwork& network) {
         }
     }
     auto degree = [&](int i) { return endBegin[Index(i) + 1] - endBegin[Index(i)]; };
-    // Whether link j's second mass is the first of link j + 1, of the same
-    // spring law, and has no other link: an inner mass of a chain.
-    auto joins = [&](int j) {
-        if (j + 1 >= count) return false;
+    // The mass links j and j + 1 share when it has no other link and the two
+    // are of one spring law, with the first mass of the later link the second
+    // of the earlier (forward) or the other way round (reversed); -1 if none.
+    auto inner = [&](int j, bool reversed) {
+        if (j + 1 >= count) return -1;
         const VoiceNetwork::LinkRow& l = links[Index(j)];
-        if (l.law != links[Index(j) + 1].law) return false;
-        if (l.law != Law::kSpring && l.law != Law::kEnergy) return false;
-        const int m = l.b;
-        return degree(m) == 2 && ends[Index(endBegin[Index(m)])] == 2 * j + 1 &&
-               ends[Index(endBegin[Index(m)]) + 1] == 2 * j + 2;
+        if (l.law != links[Index(j) + 1].law) return -1;
+        if (l.law != Law::kSpring && l.law != Law::kEnergy) return -1;
+        const int m = reversed ? l.a : l.b;
+        const std::int32_t* e = ends.data() + endBegin[Index(m)];
+        const bool joins = degree(m) == 2 && (reversed ? e[0] == 2 * j && e[1] == 2 * j + 3
+                                                       : e[0] == 2 * j + 1 && e[1] == 2 * j + 2);
+        return joins ? m : -1;
     };
 
     // Chains, longest first from each start; their end masses are never inner
     // masses (a chain would have gone on through them).
     struct Span {
         int first, last;
+        bool reversed;
     };
     std::vector<Span> spans;
-    std::vector<bool> inner(Index(masses), false), chained(Index(count), false);
+    std::vector<bool> isInner(Index(masses), false), chained(Index(count), false);
     for (int j = 0; j < count; ++j) {
-        if (!joins(j)) continue;
-        const int first = j;
-        while (joins(j)) {
-            inner[Index(links[Index(j)].b)] = true;
+        for (bool reversed : {false, true}) {
+            if (inner(j, reversed) < 0) continue;
+            const int first = j;
+            for (int m; (m = inner(j, reversed)) >= 0; ++j) {
+                isInner[Index(m)] = true;
+                chained[Index(j)] = true;
+            }
             chained[Index(j)] = true;
-            ++j;
+            spans.push_back({first, j, reversed});
+            break;
         }
-        chained[Index(j)] = true;
-        spans.push_back({first, j});
     }
 
     // Rows: the other masses by degree (stable in model order), then the
@@ -81,7 +87,7 @@ void LaneBlockPlan::Build(const VoiceNetwork& network) {
     for (std::int32_t d = 0; d <= maxDegree; ++d) {
         const auto first = static_cast<std::int32_t>(row);
         for (int i = 0; i < masses; ++i) {
-            if (inner[Index(i)] || degree(i) != d) continue;
+            if (isInner[Index(i)] || degree(i) != d) continue;
             rows_[Index(i)] = row++;
             for (std::int32_t k = endBegin[Index(i)]; k < endBegin[Index(i) + 1]; ++k)
                 slotOf[Index(ends[Index(k)])] = slot++;
@@ -91,7 +97,7 @@ void LaneBlockPlan::Build(const VoiceNetwork& network) {
     }
     for (const Span& s : spans)
         for (int j = s.first; j < s.last; ++j)
-            rows_[Index(links[Index(j)].b)] = row++;
+            rows_[Index(inner(j, s.reversed))] = row++;
 
     // Coefficient positions: the other links one batch a law, in link order
     // within a batch, then the chains' links in order.
@@ -119,9 +125,14 @@ void LaneBlockPlan::Build(const VoiceNetwork& network) {
     for (const Span& s : spans) {
         const VoiceNetwork::LinkRow& first = links[Index(s.first)];
         const VoiceNetwork::LinkRow& last = links[Index(s.last)];
-        chains_.push_back({p, s.last - s.first + 1, RowOffset(first.a), RowOffset(first.b),
-                           RowOffset(last.b), bytes(slotOf[2 * Index(s.first)]),
-                           bytes(slotOf[2 * Index(s.last) + 1]), first.law == Law::kEnergy});
+        // The ends of start and end: forward the first mass of the first link
+        // and the second of the last, reversed the other way round.
+        const int startEnd = 2 * s.first + (s.reversed ? 1 : 0);
+        const int endEnd = 2 * s.last + (s.reversed ? 0 : 1);
+        chains_.push_back({p, s.last - s.first + 1, RowOffset(s.reversed ? first.b : first.a),
+                           RowOffset(inner(s.first, s.reversed)),
+                           RowOffset(s.reversed ? last.a : last.b), bytes(slotOf[Index(startEnd)]),
+                           bytes(slotOf[Index(endEnd)]), first.law == Law::kEnergy, s.reversed});
         for (int j = s.first; j <= s.last; ++j)
             positions_[Index(j)] = p++;
     }

@@ -8,9 +8,10 @@
 // - The force slots: one per link end of a row of the first group, in row
 //   order and, within a row, in link order, so that a mass sums its slots one
 //   after the other in exactly the order the links were given.
-// - A chain: consecutive Norm (or consecutive Energy) links where each link's
-//   first mass is the one before's second, and that mass has no other link (a
-//   string). Its inner masses are integrated as the chain is walked, from the
+// - A chain: consecutive Norm (or consecutive Energy) links where each link
+//   shares a mass with the one before, which has no other link (a string):
+//   each link's first mass is the one before's second, or each link's second
+//   the one before's first. Its inner masses are integrated as the chain is walked, from the
 //   two forces beside them, without slots; only its two end masses get slots.
 // - The other links, one batch a force law, each with the byte offsets of its
 //   masses' rows and of its two slots.
@@ -36,14 +37,18 @@ public:
         std::uint32_t a, b;
         std::uint32_t slotA, slotB;
     };
+    // Its links join start, the inner rows in order, then end; forward when
+    // each link's first mass is the one nearer start, reversed when it is the
+    // one nearer end.
     struct Chain {
-        std::int32_t first;  // position of its first link's coefficients
-        std::int32_t count;  // links, at least 2
-        std::uint32_t a;     // row (byte offset) of the first link's first mass
-        std::uint32_t inner; // row of the first inner mass; the others follow it
-        std::uint32_t b;     // row of the last link's second mass
-        std::uint32_t slotA, slotB;
-        bool energy; // Energy links, else Norm
+        std::int32_t first;               // position of its first link's coefficients
+        std::int32_t count;               // links, at least 2
+        std::uint32_t start;              // row (byte offset) of the mass before the inner ones
+        std::uint32_t inner;              // row of the first inner mass; the others follow it
+        std::uint32_t end;                // row of the mass after them
+        std::uint32_t startSlot, endSlot; // the slots of start's and end's link ends
+        bool energy;                      // Energy links, else Norm
+        bool reversed;
     };
     // Rows first .. end - 1 of masses with degree link ends each.
     struct MassRun {

@@ -4,10 +4,12 @@
 #include "core/instrument/lane_block.h"
 #include "core/instrument/scalar_voice.h"
 
+#include "core/instrument/test_instruments.h"
 #include "tests/support/test_models.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -41,6 +43,42 @@ void OneTypeModel(std::uint8_t type, unsigned seed, Model& model, SettingsBlock&
     settings.SetMarkerIndices({2, 6, 4, 8, 3, 5});
 }
 
+// Strings of one spring law as the lane step walks them: posts 0 and 1, a
+// forward stretch, a reversed one (each link's second mass is the one before's
+// first) meeting it at mass 11, a hammer on mass 7 that splits the first; the
+// inputs, outputs and faders on inner masses.
+void StringsModel(std::uint8_t law, Model& model, SettingsBlock& settings) {
+    std::mt19937 rng(law);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    model.masses.insert(MakeMass(1e300, 0.0, 0.0, true));
+    model.masses.insert(MakeMass(1e300, 0.0, 0.0, true));
+    for (int i = 2; i < 22; ++i)
+        model.masses.insert(
+            MakeMass(20.0 + 60.0 * unit(rng), 2.0 * unit(rng) - 1.0, 0.1 * unit(rng) - 0.05));
+    const bool energy = law == kLinkEnergy;
+    auto spring = [&](int a, int b, bool reverse) {
+        model.links.insert(MakeLink(a, b, law, energy ? 0.01 : 0.1 + unit(rng),
+                                    energy ? 1.0 : 200.0 * unit(rng), reverse));
+    };
+    spring(0, 2, false);
+    for (int i = 2; i < 11; ++i)
+        spring(i, i + 1, false);
+    for (int i = 11; i < 21; ++i)
+        spring(i, i + 1, true);
+    spring(21, 1, false);
+    model.links.insert(MakeLink(7, 0, kLinkHammer, 0.5, 10.0));
+    settings.SetMarkerIndices({3, 15, 4, 18, 5, 16});
+}
+
+// A closed string: the chain starts and ends at mass 0.
+void RingModel(Model& model, SettingsBlock& settings) {
+    for (int i = 0; i < 10; ++i)
+        model.masses.insert(MakeMass(30.0 + i, i == 4 ? 1.0 : 0.0, i == 0 ? 0.1 : 0.0));
+    for (int i = 0; i < 10; ++i)
+        model.links.insert(MakeLink(i, (i + 1) % 10, kLinkNorm, 0.3, 20.0));
+    settings.SetMarkerIndices({0, 2, 5, 0, 7, 3});
+}
+
 TEST(ScalarVoice, AtTheEngineRateIsTheEngine) {
     for (unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
@@ -67,68 +105,104 @@ TEST(ScalarVoice, AtTheEngineRateIsTheEngine) {
     }
 }
 
-// Four lanes at different rates, gains, inputs and fader moves against four
-// voices stepped alone, for every link type and a mixed network.
+// Four lanes at different rates, gains, inputs (ending inside a run) and
+// fader moves, run in blocks of several sizes, against four voices stepped
+// alone sample by sample.
+void ExpectEveryLaneAlone(LaneBlock::Kernel kernel, const VoiceNetwork& net, int fader) {
+    // An input signal that lanes start reading at different places.
+    std::vector<std::int16_t> frames;
+    for (int n = 0; n < 500; ++n) {
+        frames.push_back(static_cast<std::int16_t>((n * 977) % 20000 - 10000));
+        frames.push_back(static_cast<std::int16_t>((n * 541) % 16000 - 8000));
+    }
+    const double rates[4] = {48000.0, 31234.5, 70001.25, 48000.0 / 1.5};
+    const double gains[4] = {1.0, 0.5, 100.0 / 127.0, 0.01};
+    auto block = std::make_unique<LaneBlock>(kernel);
+    block->SetNetwork(&net);
+    std::vector<std::unique_ptr<ScalarVoice>> alone;
+    VoiceInput laneInput[4], aloneInput[4];
+    for (int l = 0; l < 4; ++l) {
+        block->StartLane(l, rates[l], gains[l]);
+        alone.push_back(std::make_unique<ScalarVoice>());
+        alone[static_cast<std::size_t>(l)]->Start(net, rates[l], gains[l]);
+        laneInput[l] = {frames.data(), l == 3 ? 0 : 500, 100 * l};
+        aloneInput[l] = laneInput[l];
+    }
+    const int sizes[] = {1, 37, 256, 5, 120};
+    int n = 0;
+    for (int k = 0; n < 3000; ++k) {
+        if (n == 1000) {
+            block->SetLanePosition(1, fader, 0.24);
+            alone[1]->SetPosition(fader, 0.24);
+            block->SetLaneRate(2, 50000.0);
+            alone[2]->SetRate(50000.0);
+        }
+        // Blocks end at sample 1000, where the fader and the rate change.
+        const int end = n < 1000 ? 1000 : 3000;
+        const int size = std::min(sizes[k % 5], end - n);
+        std::vector<double> ll(4 * static_cast<std::size_t>(size)), lr(ll.size());
+        block->Run(size, laneInput, ll.data(), lr.data());
+        for (int f = 0; f < size; ++f, ++n)
+            for (int l = 0; l < 4; ++l) {
+                double vl, vr;
+                alone[static_cast<std::size_t>(l)]->Run(1, aloneInput[l], &vl, &vr);
+                const std::size_t at =
+                    4 * static_cast<std::size_t>(f) + static_cast<std::size_t>(l);
+                ASSERT_TRUE(SameBits(ll[at], vl) && SameBits(lr[at], vr))
+                    << "lane " << l << " sample " << n;
+            }
+    }
+    for (int l = 0; l < 4; ++l) {
+        EXPECT_EQ(laneInput[l].position, aloneInput[l].position);
+        for (int i = 0; i < net.massCount(); ++i) {
+            ASSERT_TRUE(SameBits(block->z(l, i), alone[static_cast<std::size_t>(l)]->z(i)));
+            ASSERT_TRUE(SameBits(block->zPrev(l, i), alone[static_cast<std::size_t>(l)]->zPrev(i)));
+        }
+    }
+}
+
+// Every link type, a mixed network and strings, with the fastest kernel the
+// processor runs and with the baseline one.
 TEST(LaneBlock, EveryLaneIsTheVoiceSteppedAlone) {
     struct Case {
         const char* name;
-        int type; // -1: a random network of every type
+        int type;    // -1: made by make
+        bool chains; // the step walks strings of it as chains
+        void (*make)(Model&, SettingsBlock&);
     } const cases[] = {
-        {"norm", kLinkNorm}, {"hammer", kLinkHammer}, {"bow", kLinkBow}, {"energy", kLinkEnergy},
-        {"gum", kLinkGum},   {"unknown", 7},          {"mixed", -1}};
+        {"norm", kLinkNorm, false, nullptr},
+        {"hammer", kLinkHammer, false, nullptr},
+        {"bow", kLinkBow, false, nullptr},
+        {"energy", kLinkEnergy, false, nullptr},
+        {"gum", kLinkGum, false, nullptr},
+        {"unknown", 7, false, nullptr},
+        {"mixed", -1, false,
+         [](Model& m, SettingsBlock& s) { testing::RandomModel(7, 80, 200, m, s); }},
+        {"random strings", -1, true,
+         [](Model& m, SettingsBlock& s) { testing::RandomStrings(5, 90, 12, m, s); }},
+        {"norm strings", -1, true,
+         [](Model& m, SettingsBlock& s) { StringsModel(kLinkNorm, m, s); }},
+        {"energy strings", -1, true,
+         [](Model& m, SettingsBlock& s) { StringsModel(kLinkEnergy, m, s); }},
+        {"plucked string", -1, true,
+         [](Model& m, SettingsBlock& s) { testing::PluckedString(40, m, s); }},
+        {"ring", -1, true, RingModel},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Model model;
         SettingsBlock settings;
-        if (c.type < 0)
-            testing::RandomModel(7, 80, 200, model, settings);
+        if (c.make != nullptr)
+            c.make(model, settings);
         else
             OneTypeModel(static_cast<std::uint8_t>(c.type), 11, model, settings);
         VoiceNetwork net;
         ASSERT_EQ(net.Build(model, settings), LoadResult::kOk);
-
-        // An input signal that lanes start reading at different places.
-        std::vector<std::int16_t> frames;
-        for (int n = 0; n < 500; ++n) {
-            frames.push_back(static_cast<std::int16_t>((n * 977) % 20000 - 10000));
-            frames.push_back(static_cast<std::int16_t>((n * 541) % 16000 - 8000));
+        ASSERT_EQ(!net.lanePlan().chains().empty(), c.chains);
+        for (const auto kernel : {LaneBlock::Kernel::kFastest, LaneBlock::Kernel::kBaseline}) {
+            SCOPED_TRACE(kernel == LaneBlock::Kernel::kBaseline ? "baseline" : "fastest");
+            ExpectEveryLaneAlone(kernel, net, settings.faderLeft);
         }
-        const double rates[4] = {48000.0, 31234.5, 70001.25, 48000.0 / 1.5};
-        const double gains[4] = {1.0, 0.5, 100.0 / 127.0, 0.01};
-        auto block = std::make_unique<LaneBlock>();
-        block->SetNetwork(&net);
-        std::vector<std::unique_ptr<ScalarVoice>> alone;
-        VoiceInput laneInput[4], aloneInput[4];
-        for (int l = 0; l < 4; ++l) {
-            block->StartLane(l, rates[l], gains[l]);
-            alone.push_back(std::make_unique<ScalarVoice>());
-            alone[static_cast<std::size_t>(l)]->Start(net, rates[l], gains[l]);
-            laneInput[l] = {frames.data(), l == 3 ? 0 : 500, 100 * l};
-            aloneInput[l] = laneInput[l];
-        }
-        const int fader = settings.faderLeft;
-        for (int n = 0; n < 3000; ++n) {
-            if (n == 1000) {
-                block->SetLanePosition(1, fader, 0.24);
-                alone[1]->SetPosition(fader, 0.24);
-                block->SetLaneRate(2, 50000.0);
-                alone[2]->SetRate(50000.0);
-            }
-            double ll[4], lr[4];
-            block->Run(1, laneInput, ll, lr);
-            for (int l = 0; l < 4; ++l) {
-                double vl, vr;
-                alone[static_cast<std::size_t>(l)]->Run(1, aloneInput[l], &vl, &vr);
-                ASSERT_TRUE(SameBits(ll[l], vl) && SameBits(lr[l], vr))
-                    << "lane " << l << " sample " << n;
-            }
-        }
-        for (int l = 0; l < 4; ++l)
-            for (int i = 0; i < model.masses.count(); ++i) {
-                ASSERT_TRUE(SameBits(block->z(l, i), alone[static_cast<std::size_t>(l)]->z(i)));
-                ASSERT_TRUE(
-                    SameBits(block->zPrev(l, i), alone[static_cast<std::size_t>(l)]->zPrev(i)));
-            }
     }
 }
 
