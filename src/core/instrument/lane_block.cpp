@@ -1,5 +1,6 @@
 #include "core/instrument/lane_block.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -30,7 +31,7 @@ struct LaneBlock::Tables {
     char* rows;
     int* now; // which half of a row holds the current displacement
     char* slots;
-    const LinkLanes* coef;
+    LinkLanes* coef;
     const double* fsV;
     // 2 and 1.0e7 (the limit of a displacement), read at run time: knowing
     // them, GCC would add z to itself on the busier adder instead of
@@ -47,6 +48,8 @@ using Law = VoiceNetwork::Law;
 static_assert(sizeof(LaneBlock::MassLanes) == Plan::kRowBytes);
 static_assert(offsetof(LaneBlock::MassLanes, inv) == Plan::kInvOffset);
 static_assert(sizeof(LaneBlock::Lanes) == Plan::kSlotBytes);
+// A chain walks its inner rows and its links' coefficients by one offset.
+static_assert(sizeof(LaneBlock::LinkLanes) == Plan::kRowBytes);
 
 typedef double V4 __attribute__((vector_size(32)));
 typedef long long V4i __attribute__((vector_size(32)));
@@ -65,18 +68,50 @@ KYMATA_LANE_INLINE void Store(void* p, const V4& v) {
 // sum exactly as it was (the sign of a zero sum too), as skipping it would.
 constexpr double kNoForce = -0.0;
 
-struct Numbers {
-    V4 two, limit;
-};
+// 2 and the limit of a displacement; Late: whether a chain may limit its
+// inner masses' new displacements after it has walked them all (see
+// ChainForces).
+template <bool Late> struct Numbers { V4 two, limit; };
 
-// zNew = 2 z - zPrev + invMassDt2 * force; above 1.0e7 set to 1.0e7, below
-// -1.0e7 or not a number to -1.0e7 (the compare-and-select forms of minpd and
-// maxpd).
-KYMATA_LANE_INLINE V4 Integrate(const V4& z, const V4& zPrev, const V4& inv, const V4& force,
-                                const Numbers& num) {
-    const V4 zNew = num.two * z - zPrev + inv * force;
+// zNew = 2 z - zPrev + invMassDt2 * force.
+template <bool Late>
+KYMATA_LANE_INLINE V4 Unlimited(const V4& z, const V4& zPrev, const V4& inv, const V4& force,
+                                const Numbers<Late>& num) {
+    return num.two * z - zPrev + inv * force;
+}
+
+// Above 1.0e7 set to 1.0e7, below -1.0e7 or not a number to -1.0e7 (the
+// compare-and-select forms of minpd and maxpd).
+template <bool Late> KYMATA_LANE_INLINE V4 Limited(const V4& zNew, const Numbers<Late>& num) {
     const V4 upper = num.limit < zNew ? num.limit : zNew;
     return upper > -num.limit ? upper : -num.limit;
+}
+
+template <bool Late>
+KYMATA_LANE_INLINE V4 Integrate(const V4& z, const V4& zPrev, const V4& inv, const V4& force,
+                                const Numbers<Late>& num) {
+    return Limited(Unlimited(z, zPrev, inv, force, num), num);
+}
+
+// The upper halves of the magnitudes' bits, the largest of each so far, with
+// 32-bit integer operations (which run beside the adders the step keeps busy).
+// The upper half of any displacement the limits change (not a number too) is
+// at least that of 1.0e7, whose lower half is 0.
+typedef unsigned V8u __attribute__((vector_size(32)));
+
+KYMATA_LANE_INLINE void Widest(V8u& widest, const V4& z) {
+    constexpr long long kMagnitude = 0x7FFF'FFFF'FFFF'FFFF;
+    const V8u magnitude = reinterpret_cast<V8u>(
+        reinterpret_cast<V4i>(z) & V4i{kMagnitude, kMagnitude, kMagnitude, kMagnitude});
+    widest = widest > magnitude ? widest : magnitude;
+}
+
+// Whether a displacement that widest has seen may lie beyond the limits.
+KYMATA_LANE_INLINE bool MayBeBeyond(const V8u& widest) {
+    constexpr unsigned kLimitUpper = 0x4163'12D0; // 1.0e7 is 0x416312D0'00000000
+    static_assert(std::endian::native == std::endian::little);
+    return widest[1] >= kLimitUpper || widest[3] >= kLimitUpper || widest[5] >= kLimitUpper ||
+           widest[7] >= kLimitUpper;
 }
 
 // Where one step reads and writes: the current displacements (now), those of
@@ -92,14 +127,15 @@ struct Rows {
 // to its two slots.
 template <Law L>
 KYMATA_LANE_INLINE void LinkForces(const Plan& plan, int first, int end, const Rows& m, char* slots,
-                                   const LaneBlock::LinkLanes* coef, const CurveTable* curves,
+                                   LaneBlock::LinkLanes* coef, const CurveTable* curves,
                                    const V4& fsV) {
     const Plan::LinkEnds* ends = plan.links().data();
     for (int p = first; p < end; ++p) {
         const Plan::LinkEnds& l = ends[p];
         const V4 za = Load(m.now + l.a), zb = Load(m.now + l.b);
         const V4 dz = za - zb;
-        const V4 dzp = Load(m.before + l.a) - Load(m.before + l.b);
+        const V4 dzp = Load(coef[p].dzPrev);
+        Store(coef[p].dzPrev, dz);
         V4 onA, onB;
         if constexpr (L == Law::kBow) {
             const V4 d = dz - dzp;
@@ -137,51 +173,84 @@ KYMATA_LANE_INLINE void LinkForces(const Plan& plan, int first, int end, const R
 // in link order). start and end get the forces of the first and the last
 // link in their slots. Nothing reads an inner mass but its two links, so its
 // new displacement may overwrite the earlier one at once.
-template <bool Energy, bool Reversed>
+template <bool Energy, bool Reversed, bool Late>
 KYMATA_LANE_INLINE void ChainForces(const Plan::Chain& c, const Rows& m, char* slots,
-                                    const LaneBlock::LinkLanes* coef, const Numbers& num) {
-    // The force of a link on its first mass, from the pair nearer start (z)
-    // and the one nearer end (zNext).
-    auto force = [&](const LaneBlock::LinkLanes& k, const V4& z, const V4& zPrev, const V4& zNext,
-                     const V4& zPrevNext) KYMATA_LANE_INLINE_LAMBDA {
-        if constexpr (Reversed)
-            return Load(k.negK) * (zNext - z) + Load(k.zRate) * (zPrevNext - zPrev);
-        else
-            return Load(k.negK) * (z - zNext) + Load(k.zRate) * (zPrev - zPrevNext);
-    };
+                                    LaneBlock::LinkLanes* coef, const Numbers<Late>& num) {
+    // The force of a link on its first mass, from the displacement nearer
+    // start (z) and the one nearer end (zNext).
+    auto force = [&](LaneBlock::LinkLanes& k, const V4& z, const V4& zNext)
+                     KYMATA_LANE_INLINE_LAMBDA {
+                         const V4 dz = Reversed ? zNext - z : z - zNext;
+                         const V4 f = Load(k.negK) * dz + Load(k.zRate) * Load(k.dzPrev);
+                         Store(k.dzPrev, dz);
+                         return f;
+                     };
     // An inner mass is the second mass of the earlier link and the first of the
     // later one (the other way round when reversed): the earlier link's force
     // on it is -f for Norm and f for Energy (the other way round when reversed).
     constexpr bool kSubtractEarlier = Energy == Reversed;
-    const LaneBlock::LinkLanes* k = coef + c.first;
-    const V4 zero = {0.0, 0.0, 0.0, 0.0};
-    std::uint32_t row = c.inner;
-    V4 z = Load(m.now + row), zPrev = Load(m.before + row);
-    V4 f = force(k[0], Load(m.now + c.start), Load(m.before + c.start), z, zPrev);
+    LaneBlock::LinkLanes* k = coef + c.first;
+    V4 z = Load(m.now + c.inner), zPrev = Load(m.before + c.inner);
+    V4 f = force(k[0], Load(m.now + c.start), z);
     Store(slots + c.startSlot, Energy != Reversed ? -f : f);
-    // Link t joins the inner mass at row with the next one, or with end for
-    // the last link.
-    auto link = [&](int t, std::uint32_t next) KYMATA_LANE_INLINE_LAMBDA {
-        const V4 zNext = Load(m.now + next), zPrevNext = Load(m.before + next);
-        const V4 g = force(k[t], z, zPrev, zNext, zPrevNext);
+    // The inner rows and the coefficients of the links after them, walked by
+    // one byte offset.
+    const char* now = m.now + c.inner;
+    char* before = m.before + c.inner;
+    const char* inv = m.inv + c.inner;
+    char* after = reinterpret_cast<char*>(k + 1);
+    const V4 zero = {0.0, 0.0, 0.0, 0.0};
+    V8u widest = {};
+    // The link after the inner mass at offset at (displacements z, zPrev;
+    // the force of the link before it f) to the next mass; integrates the
+    // inner mass and returns the link's force.
+    auto link = [&](std::ptrdiff_t at, const V4& z, const V4& zPrev, const V4& f,
+                    const V4& zNext) KYMATA_LANE_INLINE_LAMBDA {
+        const V4 g = force(*reinterpret_cast<LaneBlock::LinkLanes*>(after + at), z, zNext);
         const V4 sum = kSubtractEarlier ? (zero - f) + g : (zero + f) - g;
-        Store(m.before + row, Integrate(z, zPrev, Load(m.inv + row), sum, num));
-        z = zNext;
-        zPrev = zPrevNext;
-        f = g;
-        row = next;
+        if constexpr (Late) {
+            const V4 zNew = Unlimited(z, zPrev, Load(inv + at), sum, num);
+            Widest(widest, zNew);
+            Store(before + at, zNew);
+        } else {
+            Store(before + at, Integrate(z, zPrev, Load(inv + at), sum, num));
+        }
+        return g;
     };
-    const int last = c.count - 1;
-    for (int t = 1; t < last; ++t)
-        link(t, row + Plan::kRowBytes);
-    link(last, c.end);
+    constexpr std::ptrdiff_t kRow = Plan::kRowBytes;
+    const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(c.count - 2) * kRow;
+    std::ptrdiff_t at = 0;
+    // Two inner masses a round, so that the displacements stay in their
+    // registers from one to the next.
+    for (; at + kRow < last; at += 2 * kRow) {
+        const V4 z1 = Load(now + at + kRow), zPrev1 = Load(before + at + kRow);
+        const V4 f1 = link(at, z, zPrev, f, z1);
+        z = Load(now + at + 2 * kRow);
+        const V4 zPrev2 = Load(before + at + 2 * kRow);
+        f = link(at + kRow, z1, zPrev1, f1, z);
+        zPrev = zPrev2;
+    }
+    if (at < last) {
+        const V4 z1 = Load(now + at + kRow), zPrev1 = Load(before + at + kRow);
+        f = link(at, z, zPrev, f, z1);
+        z = z1;
+        zPrev = zPrev1;
+        at += kRow;
+    }
+    f = link(at, z, zPrev, f, Load(m.now + c.end));
     Store(slots + c.endSlot, Energy != Reversed ? f : -f);
+    // Nothing in this step reads what the chain wrote, so the limits may come
+    // last, and in a network that stays within them they never do.
+    if constexpr (Late)
+        if (MayBeBeyond(widest))
+            for (std::ptrdiff_t r = 0; r <= last; r += kRow)
+                Store(before + r, Limited(Load(before + r), num));
 }
 
 // Rows first .. end - 1, degree slots each, read one after the other from slot.
-template <int Degree>
+template <int Degree, bool I>
 KYMATA_LANE_INLINE void IntegrateRun(int degree, int first, int end, const Rows& m,
-                                     const char*& slot, const Numbers& num) {
+                                     const char*& slot, const Numbers<I>& num) {
     const int n = Degree >= 0 ? Degree : degree;
     const std::uint32_t endRow = static_cast<std::uint32_t>(end) * Plan::kRowBytes;
     for (std::uint32_t row = static_cast<std::uint32_t>(first) * Plan::kRowBytes; row < endRow;
@@ -197,7 +266,9 @@ KYMATA_LANE_INLINE void IntegrateRun(int degree, int first, int end, const Rows&
 // One step of the four lanes, as ScalarVoice::Step lane by lane: the links
 // outside the chains write their slots, the chains integrate their inner
 // masses, then every other mass sums its slots and is integrated.
-KYMATA_LANE_INLINE void StepLanes(const LaneBlock::Tables& t, const Rows& m, const Numbers& num) {
+template <bool I>
+KYMATA_LANE_INLINE void StepLanes(const LaneBlock::Tables& t, const Rows& m,
+                                  const Numbers<I>& num) {
     const Plan& plan = t.net->lanePlan();
     const CurveTable* curves = t.net->curves().data();
     const V4 fsV = Load(t.fsV);
@@ -257,6 +328,7 @@ KYMATA_LANE_INLINE void StepLanes(const LaneBlock::Tables& t, const Rows& m, con
     }
 }
 
+template <bool I>
 KYMATA_LANE_INLINE void RunLanes(const LaneBlock::Tables& t, int frames, VoiceInput* inputs,
                                  double* outLeft, double* outRight) {
     const Plan& plan = t.net->lanePlan();
@@ -270,7 +342,7 @@ KYMATA_LANE_INLINE void RunLanes(const LaneBlock::Tables& t, int frames, VoiceIn
     for (int lane = 0; lane < LaneBlock::kLanes; ++lane)
         reading = reading || inputs[lane].position < inputs[lane].count;
     const V4 scale = {32767.0, 32767.0, 32767.0, 32767.0};
-    const Numbers num = {{t.two, t.two, t.two, t.two}, {t.limit, t.limit, t.limit, t.limit}};
+    const Numbers<I> num = {{t.two, t.two, t.two, t.two}, {t.limit, t.limit, t.limit, t.limit}};
     int now = *t.now;
     for (int n = 0; n < frames; ++n) {
         const std::ptrdiff_t nowBytes = now * Plan::kLaneBytes;
@@ -307,14 +379,14 @@ KYMATA_LANE_INLINE void RunLanes(const LaneBlock::Tables& t, int frames, VoiceIn
 
 void RunBaseline(const LaneBlock::Tables& t, int frames, VoiceInput* inputs, double* outLeft,
                  double* outRight) {
-    RunLanes(t, frames, inputs, outLeft, outRight);
+    RunLanes<false>(t, frames, inputs, outLeft, outRight);
 }
 
 #if KYMATA_LANE_AVX2
 __attribute__((target("arch=x86-64-v3"))) void RunAvx2(const LaneBlock::Tables& t, int frames,
                                                        VoiceInput* inputs, double* outLeft,
                                                        double* outRight) {
-    RunLanes(t, frames, inputs, outLeft, outRight);
+    RunLanes<true>(t, frames, inputs, outLeft, outRight);
 }
 #endif
 
@@ -352,6 +424,17 @@ void LaneBlock::StartLane(int lane, double fsV, double gain) {
         m.z[now_][lane] = net_->z0(i) * gain;
         m.z[1 - now_][lane] = (net_->z0(i) - net_->v0(i) / fsV) * gain;
     }
+    RefreshElongations(lane);
+}
+
+void LaneBlock::RefreshElongations(int lane) {
+    const LaneBlockPlan& plan = net_->lanePlan();
+    const std::vector<VoiceNetwork::LinkRow>& rows = net_->links();
+    for (int j = 0; j < net_->linkCount(); ++j) {
+        const VoiceNetwork::LinkRow& l = rows[static_cast<std::size_t>(j)];
+        links_[static_cast<std::size_t>(plan.CoefficientPosition(j))].dzPrev[lane] =
+            zPrev(lane, l.a) - zPrev(lane, l.b);
+    }
 }
 
 void LaneBlock::SetLaneRate(int lane, double fsV) {
@@ -370,6 +453,7 @@ void LaneBlock::SetLanePosition(int lane, int i, double z) {
     MassLanes& m = Row(i);
     m.z[0][lane] = z;
     m.z[1][lane] = z;
+    RefreshElongations(lane);
 }
 
 void LaneBlock::Run(int frames, VoiceInput* inputs, double* outLeft, double* outRight) {

@@ -43,9 +43,12 @@ public:
         double z[2][kLanes]; // z[now] the current displacement, the other the one before
         double inv[kLanes];
     };
-    struct alignas(64) LinkLanes {
+    struct alignas(32) LinkLanes {
         double negK[kLanes];
         double zRate[kLanes];
+        // zPrev[a] - zPrev[b]: the elongation the last step computed, which
+        // the next one reads instead of the two zPrev.
+        double dzPrev[kLanes];
     };
     struct alignas(32) Lanes {
         double v[kLanes];
@@ -56,6 +59,8 @@ public:
                                  double* outRight);
 
 private:
+    // dzPrev of every link from zPrev, after zPrev was set from outside.
+    void RefreshElongations(int lane);
     MassLanes& Row(int i) { return rows_[net_->lanePlan().RowOffset(i) / sizeof(MassLanes)]; }
     const MassLanes& Row(int i) const {
         return rows_[net_->lanePlan().RowOffset(i) / sizeof(MassLanes)];

@@ -70,6 +70,19 @@ void StringsModel(std::uint8_t law, Model& model, SettingsBlock& settings) {
     settings.SetMarkerIndices({3, 15, 4, 18, 5, 16});
 }
 
+// A string that leaves the limits at once: huge stiffness and damping drive
+// its masses to +-1.0e7 and, where infinite forces meet, to not-a-number.
+void WildStringModel(Model& model, SettingsBlock& settings) {
+    model.masses.insert(MakeMass(1e300, 0.0, 0.0, true));
+    for (int i = 1; i < 11; ++i)
+        model.masses.insert(MakeMass(30.0, i % 3 == 0 ? 1.0 : -0.5, 0.0));
+    model.masses.insert(MakeMass(1e300, 0.0, 0.0, true));
+    for (int i = 0; i < 11; ++i)
+        model.links.insert(
+            MakeLink(i, i + 1, kLinkNorm, i % 4 == 0 ? 1e300 : 3.0, i % 2 == 0 ? 1e300 : 10.0));
+    settings.SetMarkerIndices({0, 0, 4, 7, 5, 6});
+}
+
 // A closed string: the chain starts and ends at mass 0.
 void RingModel(Model& model, SettingsBlock& settings) {
     for (int i = 0; i < 10; ++i)
@@ -187,6 +200,7 @@ TEST(LaneBlock, EveryLaneIsTheVoiceSteppedAlone) {
         {"plucked string", -1, true,
          [](Model& m, SettingsBlock& s) { testing::PluckedString(40, m, s); }},
         {"ring", -1, true, RingModel},
+        {"string beyond the limits", -1, true, WildStringModel},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
