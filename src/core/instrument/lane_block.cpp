@@ -248,9 +248,9 @@ KYMATA_LANE_INLINE void ChainForces(const Plan::Chain& c, const Rows& m, char* s
 }
 
 // Rows first .. end - 1, degree slots each, read one after the other from slot.
-template <int Degree, bool I>
+template <int Degree, bool Late>
 KYMATA_LANE_INLINE void IntegrateRun(int degree, int first, int end, const Rows& m,
-                                     const char*& slot, const Numbers<I>& num) {
+                                     const char*& slot, const Numbers<Late>& num) {
     const int n = Degree >= 0 ? Degree : degree;
     const std::uint32_t endRow = static_cast<std::uint32_t>(end) * Plan::kRowBytes;
     for (std::uint32_t row = static_cast<std::uint32_t>(first) * Plan::kRowBytes; row < endRow;
@@ -266,30 +266,23 @@ KYMATA_LANE_INLINE void IntegrateRun(int degree, int first, int end, const Rows&
 // One step of the four lanes, as ScalarVoice::Step lane by lane: the links
 // outside the chains write their slots, the chains integrate their inner
 // masses, then every other mass sums its slots and is integrated.
-template <bool I>
+template <bool Late>
 KYMATA_LANE_INLINE void StepLanes(const LaneBlock::Tables& t, const Rows& m,
-                                  const Numbers<I>& num) {
+                                  const Numbers<Late>& num) {
     const Plan& plan = t.net->lanePlan();
     const CurveTable* curves = t.net->curves().data();
     const V4 fsV = Load(t.fsV);
     const std::array<std::int32_t, 6>& law = plan.lawStart();
     auto first = [&](Law l) { return law[static_cast<std::size_t>(l)]; };
     auto end = [&](Law l) { return law[static_cast<std::size_t>(l) + 1]; };
-    if (end(Law::kSpring) > first(Law::kSpring))
-        LinkForces<Law::kSpring>(plan, first(Law::kSpring), end(Law::kSpring), m, t.slots, t.coef,
-                                 curves, fsV);
-    if (end(Law::kEnergy) > first(Law::kEnergy))
-        LinkForces<Law::kEnergy>(plan, first(Law::kEnergy), end(Law::kEnergy), m, t.slots, t.coef,
-                                 curves, fsV);
-    if (end(Law::kHammer) > first(Law::kHammer))
-        LinkForces<Law::kHammer>(plan, first(Law::kHammer), end(Law::kHammer), m, t.slots, t.coef,
-                                 curves, fsV);
-    if (end(Law::kBow) > first(Law::kBow))
-        LinkForces<Law::kBow>(plan, first(Law::kBow), end(Law::kBow), m, t.slots, t.coef, curves,
-                              fsV);
-    if (end(Law::kGum) > first(Law::kGum))
-        LinkForces<Law::kGum>(plan, first(Law::kGum), end(Law::kGum), m, t.slots, t.coef, curves,
-                              fsV);
+    LinkForces<Law::kSpring>(plan, first(Law::kSpring), end(Law::kSpring), m, t.slots, t.coef,
+                             curves, fsV);
+    LinkForces<Law::kEnergy>(plan, first(Law::kEnergy), end(Law::kEnergy), m, t.slots, t.coef,
+                             curves, fsV);
+    LinkForces<Law::kHammer>(plan, first(Law::kHammer), end(Law::kHammer), m, t.slots, t.coef,
+                             curves, fsV);
+    LinkForces<Law::kBow>(plan, first(Law::kBow), end(Law::kBow), m, t.slots, t.coef, curves, fsV);
+    LinkForces<Law::kGum>(plan, first(Law::kGum), end(Law::kGum), m, t.slots, t.coef, curves, fsV);
     for (const Plan::Chain& chain : plan.chains()) {
         if (chain.reversed) {
             if (chain.energy)
@@ -328,7 +321,7 @@ KYMATA_LANE_INLINE void StepLanes(const LaneBlock::Tables& t, const Rows& m,
     }
 }
 
-template <bool I>
+template <bool Late>
 KYMATA_LANE_INLINE void RunLanes(const LaneBlock::Tables& t, int frames, VoiceInput* inputs,
                                  double* outLeft, double* outRight) {
     const Plan& plan = t.net->lanePlan();
@@ -342,7 +335,7 @@ KYMATA_LANE_INLINE void RunLanes(const LaneBlock::Tables& t, int frames, VoiceIn
     for (int lane = 0; lane < LaneBlock::kLanes; ++lane)
         reading = reading || inputs[lane].position < inputs[lane].count;
     const V4 scale = {32767.0, 32767.0, 32767.0, 32767.0};
-    const Numbers<I> num = {{t.two, t.two, t.two, t.two}, {t.limit, t.limit, t.limit, t.limit}};
+    const Numbers<Late> num = {{t.two, t.two, t.two, t.two}, {t.limit, t.limit, t.limit, t.limit}};
     int now = *t.now;
     for (int n = 0; n < frames; ++n) {
         const std::ptrdiff_t nowBytes = now * Plan::kLaneBytes;
