@@ -1,6 +1,7 @@
 // Voices x samples per second of the instrument at 48 kHz: voices stepped four
-// at a time in lanes, the same voices stepped one by one, and the whole
-// instrument (lanes, envelopes, mix) as a host calls it.
+// at a time in lanes (also by the baseline kernel), the same voices stepped
+// one by one (by the instrument's plain step and by the engine's), and the
+// whole instrument (lanes, envelopes, mix) as a host calls it.
 #include "core/instrument/instrument.h"
 #include "core/instrument/lane_block.h"
 #include "core/instrument/scalar_voice.h"
@@ -63,7 +64,8 @@ void Report(benchmark::State& state, int voices) {
         static_cast<double>(state.iterations()) * kBlock / kFs, benchmark::Counter::kIsRate);
 }
 
-template <Maker Make> void Lanes(benchmark::State& state) {
+template <Maker Make, LaneBlock::Kernel Kernel = LaneBlock::Kernel::kFastest>
+void Lanes(benchmark::State& state) {
     Prepared p(Make);
     if (!p.m) return state.SkipWithError("model refused");
     auto& m = p.m;
@@ -72,7 +74,7 @@ template <Maker Make> void Lanes(benchmark::State& state) {
     std::vector<VoiceInput> inputs((voices + 3) / 4 * 4);
     for (int v = 0; v < voices; ++v) {
         if (v % 4 == 0) {
-            blocks.push_back(std::make_unique<LaneBlock>());
+            blocks.push_back(std::make_unique<LaneBlock>(Kernel));
             blocks.back()->SetNetwork(&m->network());
         }
         blocks.back()->StartLane(v % 4, RateOfVoice(*m, v), 1.0);
@@ -105,6 +107,11 @@ template <Maker Make> void OneByOne(benchmark::State& state) {
         benchmark::DoNotOptimize(l.data());
     }
     Report(state, voices);
+}
+
+// The lanes as a processor without AVX2 steps them.
+template <Maker Make> void BaselineLanes(benchmark::State& state) {
+    Lanes<Make, LaneBlock::Kernel::kBaseline>(state);
 }
 
 // The engine's own tables, one set a voice (all at the engine's rate).
@@ -151,6 +158,7 @@ template <Maker Make> void WholeInstrument(benchmark::State& state) {
 
 #define KYMATA_VOICES ->RangeMultiplier(2)->Range(1, 64)->Unit(benchmark::kMicrosecond)
 BENCHMARK(Lanes<StringOf100>) KYMATA_VOICES;
+BENCHMARK(BaselineLanes<StringOf100>) KYMATA_VOICES;
 BENCHMARK(OneByOne<StringOf100>) KYMATA_VOICES;
 BENCHMARK(EngineOneByOne<StringOf100>) KYMATA_VOICES;
 BENCHMARK(WholeInstrument<StringOf100>) KYMATA_VOICES;
