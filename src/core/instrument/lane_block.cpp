@@ -99,7 +99,7 @@ KYMATA_LANE_INLINE V4 Integrate(const V4& z, const V4& zPrev, const V4& inv, con
 // at least that of 1.0e7, whose lower half is 0.
 typedef unsigned V8u __attribute__((vector_size(32)));
 
-KYMATA_LANE_INLINE void Widest(V8u& widest, const V4& z) {
+[[maybe_unused]] KYMATA_LANE_INLINE void Widest(V8u& widest, const V4& z) {
     constexpr long long kMagnitude = 0x7FFF'FFFF'FFFF'FFFF;
     const V8u magnitude = reinterpret_cast<V8u>(
         reinterpret_cast<V4i>(z) & V4i{kMagnitude, kMagnitude, kMagnitude, kMagnitude});
@@ -107,7 +107,7 @@ KYMATA_LANE_INLINE void Widest(V8u& widest, const V4& z) {
 }
 
 // Whether a displacement that widest has seen may lie beyond the limits.
-KYMATA_LANE_INLINE bool MayBeBeyond(const V8u& widest) {
+[[maybe_unused]] KYMATA_LANE_INLINE bool MayBeBeyond(const V8u& widest) {
     constexpr unsigned kLimitUpper = 0x4163'12D0; // 1.0e7 is 0x416312D0'00000000
     static_assert(std::endian::native == std::endian::little);
     return widest[1] >= kLimitUpper || widest[3] >= kLimitUpper || widest[5] >= kLimitUpper ||
