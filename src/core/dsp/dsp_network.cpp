@@ -69,10 +69,6 @@ constexpr double kPerGridStep = 25.0; // 1 / 0.04 rounded
 
 } // namespace
 
-double DspCurveTable::At(double x) const {
-    return TableAt(*this, x);
-}
-
 double DspCurveTable::Bow(double v) const {
     return TableBow(*this, v);
 }

@@ -27,10 +27,6 @@ struct DspCurveTable final : DspShared {
     // Stiffness in N/m for an elongation d in metres; beyond +-1 m the end
     // entries hold.
     double Gum(double d) const;
-
-private:
-    // The table interpolated at curve x (-100 .. 100), 0.04 apart.
-    double At(double x) const;
 };
 
 class DspNetwork final : public DspShared {

@@ -5,20 +5,18 @@
 //
 // Layout: the mass rows are ordered by their number of link ends, so that
 // masses of one degree are integrated as one run. The links are sorted into
-// batches of one force law; each writes the force on its first mass and its
-// negation side by side into the force table, in batch order, and every mass
-// sums the entries of its link ends in the order of the links given to Load:
-// exactly the sums of a scattered accumulation over the links in that order,
-// without its scattered stores.
+// batches of one force law (springs two to a register, a chain of links
+// between neighbouring rows without looking its masses up); each writes the
+// force on its first mass and its negation side by side into the force table,
+// in batch order, and every mass sums the entries of its link ends in the
+// order the links were added: exactly the sums of a scattered accumulation
+// over the links in that order, without its scattered stores.
+#include "core/engine/line_allocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 // The step is compiled twice on x86-64 (unless KYMATA_NO_ENGINE_CLONES, to
 // test the baseline on any machine), for the baseline and for x86-64-v3
@@ -27,7 +25,7 @@
 // fused multiply-adds is off), so the same results. Clang (the fuzzing
 // build) takes the baseline only: it wants the clones declared before their
 // first call.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__APPLE__) && \
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__APPLE__) &&      \
     !defined(KYMATA_NO_ENGINE_CLONES)
 #define KYMATA_ENGINE_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
@@ -35,19 +33,6 @@
 #endif
 
 namespace kymata {
-
-// Allocates on 64-byte lines, so that the step's 32-byte loads of the mass
-// tables never straddle two of them.
-template <class T> struct LineAllocator {
-    using value_type = T;
-    static constexpr std::align_val_t kLine{64};
-    LineAllocator() = default;
-    template <class U> LineAllocator(const LineAllocator<U>&) {}
-    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kLine)); }
-    void deallocate(T* p, std::size_t) { ::operator delete(p, kLine); }
-    friend bool operator==(const LineAllocator&, const LineAllocator&) { return true; }
-};
-template <class T> using LineVector = std::vector<T, LineAllocator<T>>;
 
 class EngineKernel {
 public:
@@ -76,7 +61,7 @@ public:
     // (adding nothing) beyond the link capacity.
     bool AddLink(std::int32_t a, std::int32_t b, Law law, double kTotal, double zRate,
                  std::int32_t curve = 0);
-    // Lays out rows, batches and slots for the links added since Begin.
+    // Lays out rows, batches and force entries for the links added since Begin.
     void Finish();
     // Sets mass i (a model position) after Finish.
     void SetMass(int i, double z, double zPrev, double invMassDt2);

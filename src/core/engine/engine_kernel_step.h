@@ -6,6 +6,10 @@
 
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The helpers take and return vectors, which the two clones pass in different
 // registers: always inlined, none of them is ever called across that line
 // (not even in an unoptimised build). -Wpsabi warns of exactly that passing,
