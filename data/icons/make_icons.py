@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the desktop icons of Kymata: ICON1's picture (four masses joined by
+"""Draws the desktop icons of Kymata: the program icon's picture (four masses joined by
 springs on a grey ground, one of them red) at 64 and 128 pixels, smoothed,
-and copies the 32-pixel ICON1 itself.
+and copies the 32-pixel program icon (icon_program) itself.
 
     python3 data/icons/make_icons.py
 """
@@ -12,7 +12,7 @@ import shutil
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ICON1 = os.path.join(HERE, "..", "..", "src", "app", "resources", "icons", "ICON1.png")
+PROGRAM_ICON = os.path.join(HERE, "..", "..", "src", "app", "resources", "icons", "icon_program.png")
 # The program's bitmap tool already writes PNG files.
 sys.path.insert(0, os.path.join(HERE, "..", "..", "src", "app", "resources", "tools"))
 from make_bitmaps import write_png  # noqa: E402
@@ -24,7 +24,7 @@ BLACK = (0, 0, 0)
 FRAME = (64, 64, 64)
 RED = (192, 0, 0)
 
-# ICON1's layout on its 32-pixel grid.
+# The program icon's layout on its 32-pixel grid.
 MASSES = [(7, 8), (24, 7), (8, 24), (24, 24)]
 SPRINGS = [(0, 1), (0, 2), (1, 3), (2, 3), (0, 3)]
 RADIUS = 4.2
@@ -37,7 +37,7 @@ def seg_distance(px, py, ax, ay, bx, by):
 
 
 def colour_at(x, y):
-    """The colour of a point in ICON1's 32-unit coordinates (pixel centres at +0.5)."""
+    """The colour of a point in the program icon's 32-unit coordinates (pixel centres at +0.5)."""
     if x < 1 or y < 1 or x > 31 or y > 31:
         return FRAME
     for i, (mx, my) in enumerate(MASSES):
@@ -75,7 +75,7 @@ def draw(size, samples=4):
 
 
 def main():
-    shutil.copyfile(ICON1, os.path.join(HERE, "kymata-32.png"))
+    shutil.copyfile(PROGRAM_ICON, os.path.join(HERE, "kymata-32.png"))
     for size in (64, 128):
         write_png(os.path.join(HERE, f"kymata-{size}.png"), size, size, draw(size))
 

@@ -28,8 +28,8 @@ QPixmap DrawnIcon() {
 } // namespace
 
 QIcon ApplicationIcon() {
-    if (QFile::exists(QString::fromLatin1(kIcon1Path)))
-        return QIcon(QString::fromLatin1(kIcon1Path));
+    if (QFile::exists(QString::fromLatin1(kProgramIconPath)))
+        return QIcon(QString::fromLatin1(kProgramIconPath));
     return QIcon(DrawnIcon());
 }
 

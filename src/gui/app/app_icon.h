@@ -1,5 +1,5 @@
 #pragma once
-// ICON1, the program's icon: the frame, the documents, the dialogs and the
+// The program's icon: the frame, the documents, the dialogs and the
 // about box show it.
 #include <QIcon>
 #include <QPixmap>
@@ -7,9 +7,9 @@
 namespace kymata {
 
 // Resource path the drawn icon is looked up under.
-inline constexpr const char* kIcon1Path = ":/icons/ICON1.png";
+inline constexpr const char* kProgramIconPath = ":/icons/icon_program.png";
 
-// The icon from kIcon1Path, or a small drawn stand-in when the resource is
+// The icon from kProgramIconPath, or a small drawn stand-in when the resource is
 // not compiled in (tests, or before the artwork exists).
 QIcon ApplicationIcon();
 // The same as a 32 x 32 pixmap for dialogs.

@@ -74,7 +74,7 @@ View3dWindow* OpenView3d(EditorWindow& doc, MainWindow& frame) {
         return nullptr;
     }
     QMdiSubWindow* window = frame.addChild(view);
-    window->setWindowIcon(Bitmaps::Icon(QStringLiteral("ICONV")));
+    window->setWindowIcon(Bitmaps::Icon(QStringLiteral("icon_3d_view")));
     // Big enough to show a model drawn across the canvas; the centre of the
     // picture follows the window's size.
     const QSize area = frame.mdiArea()->viewport()->size();

@@ -30,7 +30,7 @@ CurveDialog::CurveDialog(QWidget* parent, const Curve& curve, int kind)
     setFixedSize(436, 220);
 
     auto* icon = new QLabel(this);
-    icon->setObjectName(QStringLiteral("ICON1"));
+    icon->setObjectName(QStringLiteral("icon_program"));
     icon->setGeometry(30, 20, 32, 32);
     icon->setPixmap(ApplicationIconPixmap());
 

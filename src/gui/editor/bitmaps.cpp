@@ -19,9 +19,25 @@ namespace kymata {
 
 namespace {
 
+// In the order of Symbol.
 constexpr std::array<const char*, kSymbolCount> kSymbolNames = {
-    "B_MASS", "B_GROUND", "B_NORM", "B_HAMM_L", "B_HAMM_R", "B_BOW",   "B_ENERGY", "B_Gum",
-    "B_INPL", "B_INPR",   "B_OUTL", "B_OUTR",   "B_ACCL",   "B_ACCL2", "B_ACCR",   "B_ACCR2"};
+    "symbol_mass",
+    "symbol_ground",
+    "symbol_norm",
+    "symbol_hammer_left",
+    "symbol_hammer_right",
+    "symbol_bow",
+    "symbol_energy",
+    "symbol_gum",
+    "marker_input_left",
+    "marker_input_right",
+    "marker_output_left",
+    "marker_output_right",
+    "marker_fader_left_on_input",
+    "marker_fader_left",
+    "marker_fader_right_on_input",
+    "marker_fader_right",
+};
 
 void EnsureResources() {
     static const bool done = [] {
@@ -87,7 +103,7 @@ QImage Bitmaps::ToolImage(const QString& name) {
 
 QCursor Bitmaps::RenderCursor(int number) {
     EnsureResources();
-    QPixmap pixmap(QStringLiteral(":/cursors/CURS_RENDER%1.png").arg(number));
+    QPixmap pixmap(QStringLiteral(":/cursors/cursor_render_%1.png").arg(number));
     if (pixmap.isNull()) return QCursor(Qt::BusyCursor);
     return QCursor(pixmap, pixmap.width() / 2, pixmap.height() / 2);
 }

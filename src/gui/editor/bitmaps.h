@@ -11,7 +11,8 @@
 
 namespace kymata {
 
-// The model symbols, named after their resources (B_MASS ... B_ACCR2).
+// The model symbols and markers, in the order of their resources
+// (symbol_mass ... marker_fader_right; docs/glossary.md has the old names).
 enum class Symbol {
     Mass,
     Ground,
@@ -25,16 +26,16 @@ enum class Symbol {
     InputRight,
     OutputLeft,
     OutputRight,
+    FaderLeftOnInput, // the fader-left marker on the input-left mass
     FaderLeft,
-    FaderLeft2,
+    FaderRightOnInput,
     FaderRight,
-    FaderRight2,
 };
 inline constexpr int kSymbolCount = 16;
 
 class Bitmaps {
 public:
-    // Resource name of a symbol ("B_MASS").
+    // Resource name of a symbol ("symbol_mass").
     static QString SymbolName(Symbol symbol);
     // The symbol's set bits in black (or white), its clear bits transparent: the
     // two ways a monochrome symbol is laid over the canvas. A missing resource
@@ -43,11 +44,11 @@ public:
     // Size of the symbol's bitmap in pixels (0 x 0 when missing).
     static QSize SymbolSize(Symbol symbol);
 
-    // A palette button picture by resource name ("T_PFEIL"); null when missing.
+    // A palette button picture by resource name ("tool_select"); null when missing.
     static QImage ToolImage(const QString& name);
-    // Render cursor 1, 2 or 3 (CURS_RENDER1..3), hot spot at the centre.
+    // Render cursor 1, 2 or 3 (cursor_render_1..3), hot spot at the centre.
     static QCursor RenderCursor(int number);
-    // An icon by resource name ("ICON1", "ICONV").
+    // An icon by resource name ("icon_program", "icon_3d_view").
     static QIcon Icon(const QString& name);
 };
 

@@ -197,15 +197,15 @@ void DrawMarkers(QPainter& painter, const ElementCollection<Mass>& masses,
             DrawStretchedBitmap(painter, Symbol::OutputRight, Px(x + s) - 5, Px(y + s) - 4, white);
         if (settings.faderLeft == i) {
             if (settings.faderLeft == settings.inputLeft)
-                DrawStretchedBitmap(painter, Symbol::FaderLeft, left, Px(y - s) - 28, white);
+                DrawStretchedBitmap(painter, Symbol::FaderLeftOnInput, left, Px(y - s) - 28, white);
             else
-                DrawStretchedBitmap(painter, Symbol::FaderLeft2, left, Px(y - s) - 10, white);
+                DrawStretchedBitmap(painter, Symbol::FaderLeft, left, Px(y - s) - 10, white);
         }
         if (settings.faderRight == i) {
             if (settings.faderRight == settings.inputRight)
-                DrawStretchedBitmap(painter, Symbol::FaderRight, left, Px(y + s), white);
+                DrawStretchedBitmap(painter, Symbol::FaderRightOnInput, left, Px(y + s), white);
             else
-                DrawStretchedBitmap(painter, Symbol::FaderRight2, left, Px(y + s) - 3, white);
+                DrawStretchedBitmap(painter, Symbol::FaderRight, left, Px(y + s) - 3, white);
         }
     }
 }

@@ -25,11 +25,21 @@ struct ButtonSpec {
 
 // Buttons 1 to 15; a command of 0 marks a tool.
 constexpr ButtonSpec kSpecs[ToolPalette::kButtons] = {
-    {"T_PFEIL", 0, "T_3dXY", 0},  {"T_MASS", 0, "T_3dZOOM", 0}, {"T_LINK", 0, "T_3dRendV", 810},
-    {"T_GROUND", 0, nullptr, 0},  {"T_TEXT", 0, nullptr, 0},    {"T_OutL", 0, nullptr, 0},
-    {"T_OutR", 0, nullptr, 0},    {"T_InpL", 0, nullptr, 0},    {"T_InpR", 0, nullptr, 0},
-    {"T_ACCL", 0, nullptr, 0},    {"T_ACCR", 0, nullptr, 0},    {"T_RENDD", 802, nullptr, 0},
-    {"T_RENDF", 805, nullptr, 0}, {"T_RENDS", 806, nullptr, 0}, {"T_RendV", 810, nullptr, 0},
+    {"tool_select", 0, "tool_3d_rotate", 0},
+    {"tool_mass", 0, "tool_3d_zoom", 0},
+    {"tool_link", 0, "button_3d_restart", 810},
+    {"tool_ground", 0, nullptr, 0},
+    {"tool_text", 0, nullptr, 0},
+    {"tool_output_left", 0, nullptr, 0},
+    {"tool_output_right", 0, nullptr, 0},
+    {"tool_input_left", 0, nullptr, 0},
+    {"tool_input_right", 0, nullptr, 0},
+    {"tool_fader_left", 0, nullptr, 0},
+    {"tool_fader_right", 0, nullptr, 0},
+    {"button_render_dsp", 802, nullptr, 0},
+    {"button_render_disk", 805, nullptr, 0},
+    {"button_render_ram", 806, nullptr, 0},
+    {"button_render_3d_view", 810, nullptr, 0},
 };
 
 QPixmap Load(const char* name) {
@@ -53,7 +63,7 @@ ToolPalette::ToolPalette(QWidget* parent)
     }
     press(1);
     rendS_ = editorPictures_[14];
-    rendL_ = Load("T_RENDL");
+    rendL_ = Load("button_render_ram_ready");
     timer_.start(kTimerMs, this);
 }
 

@@ -40,7 +40,8 @@ public:
     // A new mode clears every pressed flag, presses button 1 and sets the
     // height; the same mode changes nothing.
     void setMode(int mode);
-    // Button 14 shows T_RENDS while the sound needs a render, T_RENDL when not.
+    // Button 14 shows button_render_ram while the sound needs a render,
+    // button_render_ram_ready when not.
     void showRenderState(bool needsRender);
     bool showsNeedsRender() const { return needsRender_; }
 

@@ -60,7 +60,7 @@ LinkDialog::LinkDialog(Link& link, QWidget* parent)
     setFixedSize(du.size(152, 194));
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(Bitmaps::Icon(QStringLiteral("ICON1")).pixmap(32, 32));
+    icon->setPixmap(Bitmaps::Icon(QStringLiteral("icon_program")).pixmap(32, 32));
     icon->setGeometry(QRect(du.rect(6, 6, 0, 0).topLeft(), QSize(32, 32)));
 
     stiffnessEdit_ =

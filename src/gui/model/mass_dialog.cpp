@@ -45,7 +45,7 @@ MassDialog::MassDialog(Mass& mass, QWidget* parent) : QDialog(parent), mass_(mas
     setFixedSize(du.size(152, 168));
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(Bitmaps::Icon(QStringLiteral("ICON1")).pixmap(32, 32));
+    icon->setPixmap(Bitmaps::Icon(QStringLiteral("icon_program")).pixmap(32, 32));
     icon->setGeometry(QRect(du.rect(6, 6, 0, 0).topLeft(), QSize(32, 32)));
 
     massEdit_ = AddEdit(this, 1000, du.rect(102, 18, 30, 13), mass.m);

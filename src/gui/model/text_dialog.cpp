@@ -50,7 +50,7 @@ TextDialog::TextDialog(TextElement& text, QWidget* parent) : QDialog(parent), te
     setFixedSize(du.size(152, 168));
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(Bitmaps::Icon(QStringLiteral("ICON1")).pixmap(32, 32));
+    icon->setPixmap(Bitmaps::Icon(QStringLiteral("icon_program")).pixmap(32, 32));
     icon->setGeometry(QRect(du.rect(6, 6, 0, 0).topLeft(), QSize(32, 32)));
 
     edit_ = new TextEdit(this);

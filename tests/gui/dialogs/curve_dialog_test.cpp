@@ -176,7 +176,7 @@ TEST_F(CurveDialogTest, ShowsTheProgramsIcon) {
     // rely on the latter.
     ASSERT_TRUE(QApplication::windowIcon().isNull());
     CurveDialog dialog(nullptr, Sample(), kCurveBow);
-    auto* icon = dialog.findChild<QLabel*>(QStringLiteral("ICON1"));
+    auto* icon = dialog.findChild<QLabel*>(QStringLiteral("icon_program"));
     ASSERT_NE(icon, nullptr);
     EXPECT_FALSE(icon->pixmap().isNull());
 }

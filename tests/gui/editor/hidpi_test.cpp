@@ -116,8 +116,8 @@ TEST(PixelArt, PaletteButtonsAreSharpAtTwiceAndTheSameAtOnce) {
     };
     const QImage once = render(1.0);
     const QImage twice = render(2.0);
-    // Button 2 (T_MASS, a ball) at 100 % is its picture, pixel for pixel.
-    const QImage ball = Bitmaps::ToolImage(QStringLiteral("T_MASS"));
+    // Button 2 (tool_mass, a ball) at 100 % is its picture, pixel for pixel.
+    const QImage ball = Bitmaps::ToolImage(QStringLiteral("tool_mass"));
     const QPoint at(1, FloatingPanel::kCaptionHeight + ToolPalette::ButtonTop(1, 2));
     EXPECT_EQ(once.copy(QRect(at, ball.size())).convertToFormat(QImage::Format_RGB32),
               ball.convertToFormat(QImage::Format_RGB32));

@@ -148,10 +148,10 @@ TEST(MarkerDrawing, EachMarkerLandsAtItsOffset) {
         {1, false, Symbol::InputRight, -38, 8 - 3},
         {2, false, Symbol::OutputLeft, 8 - 5, -8 - 13},
         {3, false, Symbol::OutputRight, 8 - 5, 8 - 4},
-        {4, false, Symbol::FaderLeft2, -38, -8 - 10},
-        {5, false, Symbol::FaderRight2, -38, 8 - 3},
-        {4, true, Symbol::FaderLeft, -38, -8 - 28},
-        {5, true, Symbol::FaderRight, -38, 8},
+        {4, false, Symbol::FaderLeft, -38, -8 - 10},
+        {5, false, Symbol::FaderRight, -38, 8 - 3},
+        {4, true, Symbol::FaderLeftOnInput, -38, -8 - 28},
+        {5, true, Symbol::FaderRightOnInput, -38, 8},
     };
     for (const Case& c : cases) {
         Model model;

@@ -3,11 +3,13 @@
 
     python3 src/app/resources/tools/make_bitmaps.py [--preview DIR]
 
-Model symbols (B_*) are monochrome XBM files: set bits are the black picture,
-clear bits the white ground, so the program can draw them as masks in any pen
-colour. Palette buttons (T_*) are small grey PNG files, cursors RGBA PNG files
-(black digits with a white rim), icons colour PNG files. --preview writes
-enlarged PNG copies of everything for looking at them.
+Model symbols and markers (symbol_*, marker_*) are monochrome XBM files: set
+bits are the black picture, clear bits the white ground, so the program can
+draw them as masks in any pen colour. Palette buttons (tool_*, button_*) are
+small grey PNG files, cursors (cursor_*) RGBA PNG files with black digits on a
+white rim, icons (icon_*) colour PNG files. docs/glossary.md gives each one's
+name in the original program. --preview writes enlarged PNG copies of
+everything for looking at them.
 """
 
 import os
@@ -346,11 +348,11 @@ def b_accr2():
 
 
 SYMBOLS = {
-    "B_MASS": b_mass, "B_GROUND": b_ground, "B_NORM": b_norm,
-    "B_HAMM_L": lambda: b_hammer(True), "B_HAMM_R": lambda: b_hammer(False),
-    "B_BOW": b_bow, "B_ENERGY": b_energy, "B_Gum": b_gum,
-    "B_INPL": b_inpl, "B_INPR": b_inpr, "B_OUTL": b_outl, "B_OUTR": b_outr,
-    "B_ACCL": b_accl, "B_ACCL2": b_accl2, "B_ACCR": b_accr, "B_ACCR2": b_accr2,
+    "symbol_mass": b_mass, "symbol_ground": b_ground, "symbol_norm": b_norm,
+    "symbol_hammer_left": lambda: b_hammer(True), "symbol_hammer_right": lambda: b_hammer(False),
+    "symbol_bow": b_bow, "symbol_energy": b_energy, "symbol_gum": b_gum,
+    "marker_input_left": b_inpl, "marker_input_right": b_inpr, "marker_output_left": b_outl, "marker_output_right": b_outr,
+    "marker_fader_left_on_input": b_accl, "marker_fader_left": b_accl2, "marker_fader_right_on_input": b_accr, "marker_fader_right": b_accr2,
 }
 
 # --- palette buttons -------------------------------------------------------
@@ -382,7 +384,7 @@ def keycap(c, x, y):
     c.line(x + 1, y + 7, x + 7, y + 7)
 
 
-def t_pfeil(c):
+def t_select(c):
     for x in range(8, 40, 3):
         c.set(x, 3)
         c.set(x, 20)
@@ -529,17 +531,17 @@ def t_3drendv(c):
 
 
 TOOLS = {
-    "T_PFEIL": (24, t_pfeil), "T_MASS": (24, t_mass), "T_LINK": (24, t_link),
-    "T_GROUND": (24, t_ground), "T_TEXT": (24, t_text),
-    "T_OutL": (14, t_marker_small("out", "Left")),
-    "T_OutR": (14, t_marker_small("out", "Right")),
-    "T_InpL": (14, t_marker_small("inp", "Left")),
-    "T_InpR": (14, t_marker_small("inp", "Right")),
-    "T_ACCL": (14, t_marker_small("acc", "Left")),
-    "T_ACCR": (14, t_marker_small("acc", "Right")),
-    "T_RENDD": (24, t_rendd), "T_RENDF": (24, t_rendf), "T_RENDS": (24, t_rends),
-    "T_RENDL": (24, t_rendl), "T_RendV": (24, t_rendv),
-    "T_3dXY": (24, t_3dxy), "T_3dZOOM": (24, t_3dzoom), "T_3dRendV": (24, t_3drendv),
+    "tool_select": (24, t_select), "tool_mass": (24, t_mass), "tool_link": (24, t_link),
+    "tool_ground": (24, t_ground), "tool_text": (24, t_text),
+    "tool_output_left": (14, t_marker_small("out", "Left")),
+    "tool_output_right": (14, t_marker_small("out", "Right")),
+    "tool_input_left": (14, t_marker_small("inp", "Left")),
+    "tool_input_right": (14, t_marker_small("inp", "Right")),
+    "tool_fader_left": (14, t_marker_small("acc", "Left")),
+    "tool_fader_right": (14, t_marker_small("acc", "Right")),
+    "button_render_dsp": (24, t_rendd), "button_render_disk": (24, t_rendf), "button_render_ram": (24, t_rends),
+    "button_render_ram_ready": (24, t_rendl), "button_render_3d_view": (24, t_rendv),
+    "tool_3d_rotate": (24, t_3dxy), "tool_3d_zoom": (24, t_3dzoom), "button_3d_restart": (24, t_3drendv),
 }
 
 # --- cursors and icons -----------------------------------------------------
@@ -547,11 +549,11 @@ TOOLS = {
 # Digit positions (x, y, digit) of the three render cursors; they take turns
 # while a model renders, so each shows a different scatter.
 CURSOR_DIGITS = {
-    "CURS_RENDER1": [(6, 5, "0"), (17, 3, "1"), (24, 10, "0"), (10, 14, "1"),
+    "cursor_render_1": [(6, 5, "0"), (17, 3, "1"), (24, 10, "0"), (10, 14, "1"),
                      (19, 18, "0"), (5, 23, "1"), (25, 24, "1")],
-    "CURS_RENDER2": [(11, 3, "1"), (22, 6, "0"), (4, 11, "0"), (15, 12, "0"),
+    "cursor_render_2": [(11, 3, "1"), (22, 6, "0"), (4, 11, "0"), (15, 12, "0"),
                      (26, 16, "1"), (9, 22, "1"), (20, 25, "0")],
-    "CURS_RENDER3": [(4, 4, "1"), (14, 7, "0"), (25, 3, "0"), (21, 14, "1"),
+    "cursor_render_3": [(4, 4, "1"), (14, 7, "0"), (25, 3, "0"), (21, 14, "1"),
                      (7, 17, "0"), (15, 23, "1"), (26, 23, "0")],
 }
 
@@ -638,7 +640,7 @@ def main():
             pal = dict(CURSOR_COLOURS)
             pal[0] = (0, 128, 128, 255)
             write_canvas_png(os.path.join(preview, name + ".png"), c, pal, 6)
-    for name, make in (("ICON1", icon1), ("ICONV", iconv)):
+    for name, make in (("icon_program", icon1), ("icon_3d_view", iconv)):
         c, pal = make()
         write_canvas_png(os.path.join(OUT, "icons", name + ".png"), c, pal)
         if preview:
