@@ -22,7 +22,6 @@ public:
 
     PortIo& ports() { return ports_; }
     std::uint16_t basePort() const { return base_; }
-    void setBasePort(std::uint16_t base) { base_ = base; }
 
     // Gates every sending operation of the model download, the converter and
     // the faders.

@@ -33,9 +33,6 @@ public:
 
     State state() const { return state_; }
     std::uint16_t base() const { return base_; }
-    // Program words received since the last reset (the first 64 Ki are kept).
-    const std::vector<std::uint32_t>& programWords() const { return program_; }
-    long programWordCount() const { return programCount_; }
 
     EmulatedDsp& dsp() { return dsp_; }
 

@@ -95,9 +95,7 @@ public:
     // --- selection (no snapshot, not a change) -------------------------------
     void SelectByKind(bool masses, bool links, bool texts);
     void SelectAll() { SelectByKind(true, true, true); }
-    void SelectAllMasses() { SelectByKind(true, false, false); }
     void SelectAllLinks() { SelectByKind(false, true, false); }
-    void SelectAllTexts() { SelectByKind(false, false, true); }
     void DeselectAll() { SelectByKind(false, false, false); }
 
     // --- clipboard -----------------------------------------------------------

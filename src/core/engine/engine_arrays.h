@@ -40,7 +40,8 @@ public:
     static constexpr int kMassCapacity = 1297;
     static constexpr int kLinkCapacity = 1025;
 
-    // Indices into ioIndices().
+    // Which marker: inputLeft, inputRight, outputLeft, outputRight,
+    // faderLeft, faderRight.
     enum IoIndex {
         kInputLeft = 0,
         kInputRight,
@@ -75,8 +76,6 @@ public:
     int sampleRate() const { return fs_; }
     int massCount() const { return massCount_; }
     int linkCount() const { return linkCount_; }
-    // inputLeft, inputRight, outputLeft, outputRight, faderLeft, faderRight.
-    const std::array<std::int32_t, 6>& ioIndices() const { return ioIndices_; }
 
     // Mass queries by model position; a position outside the model reads 0.
     double x(int i) const { return Valid(i) ? x_[Index(i)] : 0.0; }

@@ -33,8 +33,6 @@ public:
     // the error box of the run, which must take clicks as usual).
     void Finish();
 
-    bool rightPressed() const { return rightPressed_; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -25,11 +25,4 @@ InfoDialog::InfoDialog(int masses, int links, QWidget* parent) : QDialog(parent)
     setFixedSize(sizeHint());
 }
 
-QString InfoDialog::massesText() const {
-    return masses_->text();
-}
-QString InfoDialog::linksText() const {
-    return links_->text();
-}
-
 } // namespace kymata

@@ -11,8 +11,6 @@ class InfoDialog : public QDialog {
 public:
     // Static 1000 shows masses, 1001 links, in plain decimals.
     InfoDialog(int masses, int links, QWidget* parent = nullptr);
-    QString massesText() const;
-    QString linksText() const;
 
 private:
     QLabel* masses_;

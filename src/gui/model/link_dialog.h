@@ -36,8 +36,6 @@ public:
     void setGraphEditor(GraphEditor editor);
     // The result mask once the dialog has closed: 0 after Cancel.
     int changes() const { return changes_; }
-    // The dialog's copy of the curve ("Edit graph" works on it until OK).
-    const Curve& workingCurve() const { return curve_; }
 
     // Runs the dialog modally on link and returns the mask.
     static int EditLink(Link& link, QWidget* parent = nullptr);

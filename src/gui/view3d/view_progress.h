@@ -27,8 +27,6 @@ public:
     bool StopRequested() override;
     void SetCursor(RenderCursor cursor) override;
 
-    bool rightPressed() const { return rightPressed_; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

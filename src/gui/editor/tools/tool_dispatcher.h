@@ -37,9 +37,6 @@ public:
     // viewport pixels.
     void paintOverlay(const ToolContext& context, QPainter& painter) const;
 
-    // True while a left-button gesture runs.
-    bool capturing() const { return gestureTool_ != nullptr; }
-    bool shiftFlag() const { return shift_; }
     // Ends a running gesture without its effect; called before a command
     // changes the document's elements.
     void cancelGesture(ToolContext& context);
