@@ -155,12 +155,24 @@ void WaveformView::paintWaveform(QPainter& painter, const QRect& rect) const {
         if (!pyramids_[c]) continue;
         pyramids_[c]->columns(start_, framesPerPixel_, w, columns_);
         lines.clear();
+        // Each column reaches to the one before it, so that a steep slope or
+        // the step between two samples is drawn and the trace stays whole.
+        bool joined = false;
+        int prevTop = 0, prevBottom = 0;
         for (int x = 0; x < w; ++x) {
             const MinMax& m = columns_[static_cast<std::size_t>(x)];
-            if (m.min > m.max) continue;
-            const int y1 = int(std::lround(mid - m.max * scale));
-            const int y2 = int(std::lround(mid - m.min * scale));
+            if (m.min > m.max) {
+                joined = false;
+                continue;
+            }
+            const int high = int(std::lround(mid - m.max * scale));
+            const int low = int(std::lround(mid - m.min * scale));
+            const int y1 = joined ? std::min(high, prevBottom) : high;
+            const int y2 = joined ? std::max(low, prevTop) : low;
             lines.emplace_back(rect.left() + x, y1, rect.left() + x, y2);
+            joined = true;
+            prevTop = high;
+            prevBottom = low;
         }
         painter.setPen(kWave);
         painter.drawLines(lines.data(), int(lines.size()));

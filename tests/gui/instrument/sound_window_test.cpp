@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -106,6 +108,50 @@ TEST_F(SoundWindowTest, WheelZoomsAroundThePointerAndShiftWheelScrolls) {
     wave->zoomAll();
     EXPECT_EQ(wave->startFrame(), 0.0);
     EXPECT_NEAR(wave->visibleFrames(), all, wave->framesPerPixel());
+}
+
+// The rows of column x painted in the wave's colour in [top, bottom): first and
+// last, or {-1, -1} when none is.
+std::pair<int, int> WaveRows(const QImage& image, int x, int top, int bottom) {
+    const QRgb wave = qRgb(30, 80, 160);
+    int first = -1, last = -1;
+    for (int y = top; y < bottom; ++y) {
+        if (image.pixel(x, y) != wave) continue;
+        if (first < 0) first = y;
+        last = y;
+    }
+    return {first, last};
+}
+
+TEST_F(SoundWindowTest, TheWaveIsOneUnbrokenTraceAtEveryZoom) {
+    // A sine drawn as a column per pixel must join each column to the next,
+    // whether a pixel holds a few samples (steep slopes) or a sample spans
+    // many pixels (steps); otherwise the wave falls apart into dashes.
+    ASSERT_TRUE(window->loadFile(WriteTones()));
+    WaveformView* wave = window->waveform();
+    const QRect rect(0, 0, 600, 300);
+    const int laneHeight = (rect.height() - 18) / 2;
+    for (const double framesPerPixel : {6.0, 1.0, 0.25, 1.0 / 16.0}) {
+        wave->zoomAt(wave->framesPerPixel() / framesPerPixel, 0);
+        wave->scrollTo(kRate / 2.0);
+        ASSERT_NEAR(wave->framesPerPixel(), framesPerPixel, 1e-9);
+        QImage image(rect.size(), QImage::Format_RGB32);
+        QPainter painter(&image);
+        wave->paintWaveform(painter, rect);
+        painter.end();
+        // Past the channel's name, across the left lane.
+        std::pair<int, int> previous = WaveRows(image, 20, 0, laneHeight);
+        ASSERT_GE(previous.first, 0) << framesPerPixel;
+        for (int x = 21; x < rect.width(); ++x) {
+            const std::pair<int, int> rows = WaveRows(image, x, 0, laneHeight);
+            ASSERT_GE(rows.first, 0) << "column " << x << " at " << framesPerPixel;
+            EXPECT_TRUE(rows.first <= previous.second + 1 && rows.second >= previous.first - 1)
+                << "column " << x << " (rows " << rows.first << ".." << rows.second
+                << ") does not meet the one before (" << previous.first << ".." << previous.second
+                << ") at " << framesPerPixel << " frames a pixel";
+            previous = rows;
+        }
+    }
 }
 
 TEST_F(SoundWindowTest, CursorTurnsThePageWhenPlaybackLeavesTheView) {
