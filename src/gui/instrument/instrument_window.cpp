@@ -44,6 +44,17 @@ QString NoteText(int note) {
     return QString::fromStdString(NoteName(note));
 }
 
+// The core's reasons are pieces of a sentence ("the model has no masses to
+// play"); on a line of their own they read as one.
+QString Sentence(QString text) {
+    if (text.isEmpty()) return text;
+    text[0] = text[0].toUpper();
+    if (!text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char('!')) &&
+        !text.endsWith(QLatin1Char('?')))
+        text += QLatin1Char('.');
+    return text;
+}
+
 QLabel* Line(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -258,7 +269,7 @@ QString InstrumentWindow::highestText() const {
 QString InstrumentWindow::statusText() const {
     if (!doc_) return QStringLiteral("No document to play: open or make one.");
     if (player_->preparing()) return QStringLiteral("Preparing the model...");
-    if (!player_->modelError().isEmpty()) return player_->modelError();
+    if (!player_->modelError().isEmpty()) return Sentence(player_->modelError());
     const InstrumentModel* m = player_->model();
     if (m && !m->modes().stable)
         return QStringLiteral("At its own pitch the network is unstable at %1 Hz; only notes up "

@@ -21,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace kymata::test {
@@ -243,18 +244,36 @@ TEST_F(InstrumentWindowTest, AVirtualMidiKeyboardPlaysThroughTheSequencer) {
     EXPECT_EQ(engine().activeVoices(), 1);
 }
 
-TEST_F(InstrumentWindowTest, ANetworkThatCannotPlaySaysWhy) {
-    QSignalSpy changed(&window->player(), &LivePlayer::modelChanged);
-    doc->takeUndoSnapshot();
-    doc->document().SelectAll();
-    doc->document().Clear();
-    doc->documentChanged(true);
-    ASSERT_TRUE(changed.wait(20000));
-    EXPECT_EQ(window->player().model(), nullptr);
-    EXPECT_FALSE(window->statusText().isEmpty());
-    // Keys do nothing then, and nothing breaks.
-    window->player().noteOn(60, 100);
-    EXPECT_EQ(Render(0.05), 0.0f);
+TEST_F(InstrumentWindowTest, ANetworkThatCannotPlaySaysWhyInASentence) {
+    // The reasons come from the core in pieces of a sentence; the window's
+    // line reads as one.
+    struct Case {
+        const char* what;
+        std::function<void(Model&)> edit;
+        QString status;
+    } cases[] = {
+        {"one link far stiffer than the others", [](Model& m) { m.links[1].stiffness = 1e9; },
+         QStringLiteral("The model is unstable at every note at 48000 Hz.")},
+        {"empty",
+         [this](Model&) {
+             doc->document().SelectAll();
+             doc->document().Clear();
+         },
+         QStringLiteral("The model has no masses to play.")},
+    };
+    for (const Case& c : cases) {
+        QSignalSpy changed(&window->player(), &LivePlayer::modelChanged);
+        doc->takeUndoSnapshot();
+        c.edit(doc->model());
+        doc->documentChanged(true);
+        ASSERT_TRUE(changed.wait(20000)) << c.what;
+        EXPECT_EQ(window->player().model(), nullptr) << c.what;
+        EXPECT_EQ(window->statusText().toStdString(), c.status.toStdString()) << c.what;
+        // Keys do nothing then, and nothing breaks.
+        window->player().noteOn(60, 100);
+        EXPECT_EQ(Render(0.05), 0.0f) << c.what;
+        window->player().noteOff(60);
+    }
 }
 
 } // namespace
