@@ -9,6 +9,7 @@
 #include "live_fixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QSlider>
@@ -212,7 +213,11 @@ TEST_F(InstrumentWindowTest, MessagesFromAPortThreadReachTheVoices) {
         port.receive(clock, 1);
         done = true;
     });
-    for (int b = 0; b < 400 && !(done && engine().notesPlayed() == 8); ++b) {
+    // Until every note is in, however slowly a busy machine runs the port's
+    // thread: a count of blocks would be a fixed time in disguise.
+    QElapsedTimer clock;
+    clock.start();
+    while (!(done && engine().notesPlayed() == 8) && clock.elapsed() < 20000) {
         engine().render(left.data(), right.data(), kBlock);
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
@@ -236,7 +241,10 @@ TEST_F(InstrumentWindowTest, AVirtualMidiKeyboardPlaysThroughTheSequencer) {
     const int root = window->player().model()->rootNote();
     const std::vector<unsigned char> on = {0x90, static_cast<unsigned char>(root), 100};
     out.sendMessage(&on);
-    for (int i = 0; i < 200 && window->player().midiReceived() == 0; ++i)
+    // The sequencer delivers on its own thread, late on a busy machine.
+    QElapsedTimer clock;
+    clock.start();
+    while (window->player().midiReceived() == 0 && clock.elapsed() < 20000)
         QTest::qWait(5);
     ASSERT_EQ(window->player().midiReceived(), 1u);
     Render(0.05);
