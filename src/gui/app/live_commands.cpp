@@ -41,6 +41,9 @@ SoundWindow* SoundWindowOf(const EditorWindow& doc, MainWindow& frame) {
 SoundWindow* ShowRenderedSound(EditorWindow& doc, MainWindow& frame, const QString& path) {
     SoundWindow* sound = SoundWindowOf(doc, frame);
     if (!sound) {
+        // The window the render was asked from: the document, or the
+        // Instrument window that passed it on.
+        QPointer<QMdiSubWindow> asking = frame.mdiArea()->currentSubWindow();
         sound = new SoundWindow(&doc, doc.fileName());
         QObject::connect(sound, &SoundWindow::activated, &frame, [&frame, s = QPointer(sound)] {
             if (s) ShowOnlyPassedCommands(frame, SoundWindow::documentCommands(), s->document());
@@ -48,11 +51,11 @@ SoundWindow* ShowRenderedSound(EditorWindow& doc, MainWindow& frame, const QStri
         QMdiSubWindow* window = frame.addChild(sound);
         // The sound belongs to the document and goes with it.
         QObject::connect(&doc, &QObject::destroyed, window, &QWidget::close);
-        // Activating a document marks it in need of rendering, which this
-        // one, just rendered, is not.
+        // It stays active. Activating a document marks it in need of
+        // rendering, which this one, just rendered, is not.
         const bool needsRender = doc.needsRender();
-        if (auto* own = qobject_cast<QMdiSubWindow*>(doc.parentWidget()))
-            frame.mdiArea()->setActiveSubWindow(own);
+        if (!asking) asking = qobject_cast<QMdiSubWindow*>(doc.parentWidget());
+        if (asking) frame.mdiArea()->setActiveSubWindow(asking);
         doc.setNeedsRender(needsRender);
         // In the far corner of the area and in front, so that it is seen
         // beside the document that keeps the keys.

@@ -85,6 +85,22 @@ TEST_F(RenderSoundTest, TheSoundWindowShowsTheRenderWithItsModesWhereItRings) {
     EXPECT_TRUE(gone.isNull());
 }
 
+TEST_F(RenderSoundTest, ReturnInTheInstrumentWindowKeepsItInFront) {
+    // Render to RAM from the Instrument window renders its document; the first
+    // Sound window opens beside them and the window the user plays in stays
+    // the active one, not hidden behind the document.
+    AddTwoMassString();
+    frame->dispatchCommand(kInstrument);
+    InstrumentWindow* window = InstrumentWindowOf(*frame);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(frame->activeChildWidget(), window);
+    frame->dispatchCommand(kRenderRam);
+    ASSERT_EQ(plays.size(), 1u);
+    ASSERT_NE(SoundWindowOf(*doc, *frame), nullptr);
+    EXPECT_EQ(frame->activeChildWidget(), window);
+    EXPECT_FALSE(doc->needsRender());
+}
+
 TEST_F(RenderSoundTest, AnUnstableNetworkIsRenderedOnlyWhenTheUserSaysSo) {
     AddTwoMassString(1e6);
     doc->settings().renderOptions.sampleRate = 20000;
