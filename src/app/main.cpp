@@ -9,6 +9,7 @@
 #include "gui/app/main_window.h"
 #include "gui/app/message_box.h"
 #include "gui/app/single_instance.h"
+#include "gui/dsp/dsp_commands.h"
 #include "gui/dsp/dsp_system.h"
 #include "platform/work_folder.h"
 
@@ -58,6 +59,11 @@ int Run(int argc, char** argv) {
     const QStringList files = parser.positionalArguments();
     kymata::AppSettings::UseUserSettings();
     kymata::App().dspBackend = backend;
+#ifdef KYMATA_SOURCE_RESOURCES_DIR
+    // Run from its build tree, the program finds the board program of its
+    // sources wherever it was started, as it finds the gallery.
+    kymata::SetLastResortDspProgramDirectory(QStringLiteral(KYMATA_SOURCE_RESOURCES_DIR));
+#endif
 
     // Names on the command line are relative to where the program started.
     QStringList paths;

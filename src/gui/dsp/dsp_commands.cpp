@@ -17,6 +17,11 @@
 namespace kymata {
 namespace {
 
+QString& LastResortDirectory() {
+    static QString directory;
+    return directory;
+}
+
 void NotReady() {
     ShowMessageBox(nullptr, QString::fromLatin1(kDspNotReadyText),
                    QString::fromLatin1(kDspNotReadyCaption), QMessageBox::Warning);
@@ -41,6 +46,8 @@ void DspReset(const QString& programDirectory, QWidget* owner, bool quiet) {
     // An installed program brings its own copy for a start from anywhere.
     if (path.isEmpty() && !InstalledDataDirectory().isEmpty())
         path = FindDspProgramFile(InstalledDataDirectory());
+    if (path.isEmpty() && !LastResortDirectory().isEmpty())
+        path = FindDspProgramFile(LastResortDirectory());
     if (path.isEmpty()) {
         if (!quiet)
             ShowMessageBox(owner, QString::fromLatin1(kDspFileMissingText),
@@ -54,6 +61,10 @@ void DspReset(const QString& programDirectory, QWidget* owner, bool quiet) {
     if (!ok && !quiet)
         ShowMessageBox(owner, QString::fromLatin1(kDspNotFoundText), QStringLiteral("DSP"),
                        QMessageBox::Warning);
+}
+
+void SetLastResortDspProgramDirectory(const QString& directory) {
+    LastResortDirectory() = directory;
 }
 
 void DownloadModelOf(const Document& document) {

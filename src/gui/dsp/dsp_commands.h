@@ -12,9 +12,14 @@ class Document;
 struct ConverterSettings;
 
 // DSP Reset: loads KYMATA.LOD from programDirectory (or, when it has none,
-// from the installed data directory) into the board and sets the DSP-present
-// flag from the result; quiet shows no message, owner owns the others.
+// from the installed data directory, then the last resort below) into the
+// board and sets the DSP-present flag from the result; quiet shows no
+// message, owner owns the others.
 void DspReset(const QString& programDirectory, QWidget* owner, bool quiet);
+// The folder DSP Reset tries last: the program sets its source tree's copy, so
+// that a program run from its build tree in any folder finds its board
+// program as an installed one does. Empty: none.
+void SetLastResortDspProgramDirectory(const QString& directory);
 // The program file the reset loads: KYMATA.LOD in directory (a name that
 // differs only in case is taken when the exact one is missing); empty when
 // there is none.

@@ -141,6 +141,27 @@ TEST_F(DspDesktop, ResetLoadsTheProgramFromTheStartDirectory) {
     EXPECT_EQ(board().state(), EmulatedBoard::State::Running);
 }
 
+TEST_F(DspDesktop, ResetFallsBackToTheLastResortFolder) {
+    // The folder the program started in has no KYMATA.LOD: the copy a run from
+    // the build tree names is loaded, without a message.
+    QTemporaryDir resources;
+    ASSERT_TRUE(resources.isValid());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KYMATA_SOURCE_DIR "/src/app/resources/KYMATA.LOD"),
+                            resources.filePath("KYMATA.LOD")));
+    SetLastResortDspProgramDirectory(resources.path());
+    Start(PortBackend::Emulated);
+    frame->dispatchCommand(801);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(DspPresent());
+    EXPECT_EQ(board().state(), EmulatedBoard::State::Running);
+    // Without it the same start finds nothing.
+    SetLastResortDspProgramDirectory({});
+    frame->dispatchCommand(801);
+    EXPECT_FALSE(DspPresent());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "DSP-File \"KYMATA.LOD\" not found.");
+}
+
 TEST_F(DspDesktop, ResetWithoutABoardSaysSoUnlessQuiet) {
     ShipProgram();
     Start(PortBackend::None);
