@@ -143,6 +143,12 @@ public:
     void ApplyLinkEdit(int index, const Link& edited, int fields);
     void ApplyTextEdit(int index, const TextElement& edited);
 
+    // The settings a dialog confirmed (the caller took the snapshot before
+    // it): the default curve changes no link there is, so not the sound; the
+    // render options change what a render gives.
+    void SetDefaultCurve(const Curve& curve);
+    void SetRenderOptions(const RenderOptions& options);
+
     // A fader moved (1 left, 2 right, value -1..1): the fader mass's z0
     // becomes 1000 * value millimetres unless it is fixed or an input mass.
     // No undo snapshot; the document is changed even when no mass moves.

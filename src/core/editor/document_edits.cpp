@@ -113,6 +113,16 @@ void Document::ApplyTextEdit(int index, const TextElement& edited) {
     FinishChange(false);
 }
 
+void Document::SetDefaultCurve(const Curve& curve) {
+    settings_.defaultCurve = curve;
+    FinishChange(false);
+}
+
+void Document::SetRenderOptions(const RenderOptions& options) {
+    settings_.renderOptions = options;
+    FinishChange();
+}
+
 bool Document::ApplyFader(int fader, double value) {
     if (model_.masses.empty()) return false;
     FinishChange();

@@ -130,8 +130,8 @@ void EditorWindow::editDefaultGraph() {
     takeUndoSnapshot();
     Curve curve = settings().defaultCurve;
     if (!EditCurve(this, curve, kDefaultCurveKind)) return;
-    settings().defaultCurve = curve;
     // New links take the default graph; the links there are keep their own.
+    document_.SetDefaultCurve(curve);
     documentChanged(false);
     emit curveTableToDsp(document_);
     emit modelToDsp(document_);
@@ -204,7 +204,7 @@ void EditorWindow::editRenderOptions() {
     const std::string modelPath =
         isUntitled() ? std::string() : QFile::encodeName(fileName()).toStdString();
     if (!EditRenderOptions(this, options, DspPresent(), modelPath)) return;
-    settings().renderOptions = options;
+    document_.SetRenderOptions(options);
     documentChanged(true);
 }
 
