@@ -1,70 +1,43 @@
 #pragma once
-// A frame with one document holding a small plucked network, in a temporary
-// working folder, with message boxes and the player answered by the test.
+// A shown frame (the shared fixture) with one document holding a small
+// plucked network, with the player answered by the test as well.
 #include "core/model/link.h"
 #include "core/model/mass.h"
-#include "gui/app/app_state.h"
-#include "gui/app/main_window.h"
 #include "gui/app/message_box.h"
 #include "gui/audio/file_dialog.h"
 #include "gui/editor/editor_window.h"
 #include "gui/editor/render_services.h"
+#include "tests/support/frame_test.h"
 
-#include <QDir>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <deque>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace kymata::test {
 
-struct Box {
-    QString text;
-    QString caption;
-    QMessageBox::StandardButtons buttons;
-};
+using Box = ShownBox;
 
-class LiveTest : public ::testing::Test {
+class LiveTest : public FrameTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        oldDir_ = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        SetMessageBoxHandler([this](QWidget*, const QString& text, const QString& caption,
-                                    QMessageBox::Icon, QMessageBox::StandardButtons buttons) {
-            boxes.push_back({text, caption, buttons});
-            if (answers.empty()) return QMessageBox::Ok;
-            const QMessageBox::StandardButton a = answers.front();
-            answers.pop_front();
-            return a;
-        });
+        FrameTest::SetUp();
         SetRenderPlayer([this](const std::string& path) {
             plays.push_back(path);
             return 0;
         });
+        // Every file dialog gets the same answer here.
         SetFileDialogRunner([this](QWidget*, int, QString& path) {
             if (fileAnswer.isEmpty()) return 2;
             path = fileAnswer;
             return 1;
         });
-        App().busyRendering = false;
-        frame = std::make_unique<MainWindow>();
-        frame->show();
+        makeFrame().show();
         doc = frame->newDocument();
         ASSERT_NE(doc, nullptr);
     }
 
     void TearDown() override {
-        frame.reset();
+        FrameTest::TearDown();
         SetRenderPlayer({});
-        SetMessageBoxHandler({});
-        SetFileDialogRunner({});
-        App().busyRendering = false;
-        QDir::setCurrent(oldDir_);
     }
 
     // Two free masses between two fixed ones on three equal springs, the first
@@ -89,16 +62,9 @@ protected:
         doc->settings().renderOptions.renderLength = 0.5;
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<MainWindow> frame;
     EditorWindow* doc = nullptr;
-    std::vector<Box> boxes;
-    std::deque<QMessageBox::StandardButton> answers;
     std::vector<std::string> plays;
     QString fileAnswer; // the file dialog's choice; empty cancels it
-
-private:
-    QString oldDir_;
 };
 
 } // namespace kymata::test

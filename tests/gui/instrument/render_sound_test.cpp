@@ -136,7 +136,7 @@ TEST_F(RenderSoundTest, AnUnstableNetworkIsRenderedOnlyWhenTheUserSaysSo) {
     EXPECT_EQ(plays.size(), 1u);
 
     // Render to Disk asks too; cancelled, nothing is copied.
-    const QString target = dir.filePath(QStringLiteral("out.wav"));
+    const QString target = path(QStringLiteral("out.wav"));
     fileAnswer = target;
     answers = {QMessageBox::Cancel};
     frame->dispatchCommand(kRenderDisk);
