@@ -162,6 +162,48 @@ TEST_F(InstrumentWindowTest, SettingsReachTheInstrument) {
     EXPECT_NEAR(soft / loud, 0.1f, 0.01f);
 }
 
+TEST_F(InstrumentWindowTest, TuningAndReleaseBoxesReachTheVoices) {
+    LivePlayer& player = window->player();
+    const int root = player.model()->rootNote();
+    // The same note at A4 = 415 Hz is the sound at 440 Hz slowed down: its
+    // zero crossings come less often by 415/440, whatever the mix of modes.
+    const auto crossings = [&] {
+        player.noteOn(root, 100);
+        int count = 0;
+        float last = 0.0f;
+        for (int b = 0; b < LivePlayer::kSampleRate / kBlock; ++b) {
+            engine().render(left.data(), right.data(), kBlock);
+            for (float v : left) {
+                if (last < 0.0f && v >= 0.0f) ++count;
+                if (v != 0.0f) last = v;
+            }
+        }
+        player.noteOff(root);
+        Render(3.0);
+        return count;
+    };
+    const int at440 = crossings();
+    ASSERT_GT(at440, 50);
+    QSignalSpy changed(&player, &LivePlayer::modelChanged);
+    window->tuningBox()->setValue(415.0);
+    ASSERT_TRUE(changed.wait(20000));
+    EXPECT_EQ(player.options().tuningA4, 415.0);
+    const int at415 = crossings();
+    EXPECT_NEAR(double(at415) / at440, 415.0 / 440.0, 0.015) << at415 << " / " << at440;
+
+    // A released note rings out for about the release time.
+    for (const double release : {0.05, 2.0}) {
+        window->releaseBox()->setValue(release);
+        player.noteOn(root, 100);
+        Render(0.1);
+        player.noteOff(root);
+        Render(0.5);
+        EXPECT_EQ(engine().activeVoices(), release < 0.5 ? 0 : 1) << release;
+        Render(release * 3.0);
+        EXPECT_EQ(engine().activeVoices(), 0) << release;
+    }
+}
+
 TEST_F(InstrumentWindowTest, AnEditWhileANoteSoundsPlaysTheNextNotesWithTheNewModel) {
     LivePlayer& player = window->player();
     const InstrumentModel* before = player.model();
