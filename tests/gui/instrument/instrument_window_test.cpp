@@ -24,6 +24,7 @@
 #include <cmath>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace kymata::test {
 namespace {
@@ -49,11 +50,13 @@ protected:
     }
 
     // Plays seconds of sound as the output would and returns its peak.
-    float Render(double seconds) {
+    // With sound, the left channel is appended to it.
+    float Render(double seconds, std::vector<float>* sound = nullptr) {
         float peak = 0.0f;
         const int blocks = int(std::ceil(seconds * LivePlayer::kSampleRate / kBlock));
         for (int b = 0; b < blocks; ++b) {
             window->player().engine().render(left.data(), right.data(), kBlock);
+            if (sound) sound->insert(sound->end(), left.begin(), left.end());
             for (int i = 0; i < kBlock; ++i)
                 peak = std::max(
                     {peak, std::fabs(left[std::size_t(i)]), std::fabs(right[std::size_t(i)])});
@@ -208,8 +211,17 @@ TEST_F(InstrumentWindowTest, AnEditWhileANoteSoundsPlaysTheNextNotesWithTheNewMo
     LivePlayer& player = window->player();
     const InstrumentModel* before = player.model();
     const int root = before->rootNote();
+    // The note as it sounds with no edit, to hear it again through one.
+    std::vector<float> alone;
     player.noteOn(root, 100);
-    Render(0.1);
+    Render(0.2, &alone);
+    player.noteOff(root);
+    Render(3.0);
+    ASSERT_EQ(engine().activeVoices(), 0);
+
+    std::vector<float> edited;
+    player.noteOn(root, 100);
+    Render(0.1, &edited);
     ASSERT_EQ(engine().activeVoices(), 1);
 
     // Stiffer springs: a higher fundamental, prepared while the note sounds.
@@ -223,10 +235,16 @@ TEST_F(InstrumentWindowTest, AnEditWhileANoteSoundsPlaysTheNextNotesWithTheNewMo
     ASSERT_NE(after, before);
     EXPECT_NEAR(after->fundamentalHz(), 2.0 * before->fundamentalHz(),
                 0.01 * before->fundamentalHz());
-    // The sounding note keeps the old model alive: both are there.
-    Render(0.1);
+    // The sounding note keeps the old model alive: both are there, and it
+    // goes on exactly as without the edit, so there is nothing to click.
+    Render(0.1, &edited);
     EXPECT_EQ(engine().activeVoices(), 1);
     EXPECT_EQ(player.modelsAlive(), 2);
+    ASSERT_EQ(edited.size(), alone.size());
+    float largest = 0.0f;
+    for (std::size_t i = 0; i < alone.size(); ++i)
+        largest = std::max(largest, std::fabs(edited[i] - alone[i]));
+    EXPECT_LT(largest, 1e-6f);
     // A new note plays beside it; once the old note is over its model goes.
     player.noteOn(after->rootNote(), 100);
     player.noteOff(root);
