@@ -190,7 +190,7 @@ bool FileDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool FileDialog::refreshFileLists(const QString& pathName) {
-    const QString full = ExpandPath(pathName);
+    const QString full = ExpandPath(pathName, shownDirectory_);
     const qsizetype slash = full.lastIndexOf('/');
     const QString directory = slash <= 0 ? QStringLiteral("/") : full.left(slash);
     QString pattern = full.mid(slash + 1);
@@ -199,6 +199,7 @@ bool FileDialog::refreshFileLists(const QString& pathName) {
     if (!info.isDir() || !info.isExecutable() || !info.isReadable()) return false;
     if (!QDir::setCurrent(directory)) return false;
 
+    shownDirectory_ = directory;
     fillFileList(directory, pattern);
     fillDirectoryList(directory);
     const QString shown = QDir::toNativeSeparators(directory);
@@ -281,7 +282,7 @@ void FileDialog::directoryChosen(QListWidgetItem* item) {
 
 void FileDialog::okPressed() {
     pathName_ = nameEdit_->text();
-    QString full = ExpandPath(pathName_);
+    QString full = ExpandPath(pathName_, shownDirectory_);
     if (full.endsWith('/') || ContainsWildcard(full) || directories_->hasFocus()) {
         if (full.endsWith('/')) full += filePattern_;
         if (!refreshFileLists(full)) {
@@ -328,7 +329,7 @@ void FileDialog::reject() {
 }
 
 void FileDialog::deleteFilePressed() {
-    const QString full = ExpandPath(pathName_);
+    const QString full = ExpandPath(pathName_, shownDirectory_);
     if (full.endsWith('/') || ContainsWildcard(full)) return;
     if (ShowMessageBox(this, QDir::toNativeSeparators(full) + QStringLiteral("  Delete ?"),
                        QStringLiteral("Delete File"), QMessageBox::Question,
@@ -339,7 +340,7 @@ void FileDialog::deleteFilePressed() {
 }
 
 void FileDialog::playFilePressed() {
-    const QString full = ExpandPath(pathName_);
+    const QString full = ExpandPath(pathName_, shownDirectory_);
     if (full.endsWith('/') || ContainsWildcard(full)) return;
     if (ExtensionPart(full).compare(QLatin1String(".wav"), Qt::CaseInsensitive) != 0) return;
     if (PlayHandlerRef())

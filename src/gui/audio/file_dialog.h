@@ -82,6 +82,9 @@ private:
     QString path_;
     QString pathName_;
     QString filePattern_;
+    // The folder listed; typed names are taken relative to it, so that a
+    // folder removed while shown does not send them to the top folder.
+    QString shownDirectory_;
     QString defaultExtension_;
     QLineEdit* nameEdit_ = nullptr;
     QLabel* directory_ = nullptr;

@@ -22,14 +22,15 @@ bool ContainsWildcard(const QString& text) {
     return text.contains('*') || text.contains('?');
 }
 
-QString ExpandPath(const QString& path) {
+QString ExpandPath(const QString& path, const QString& base) {
     QString p = path.trimmed();
     if (p == QLatin1String("~"))
         p = QDir::homePath() + '/';
     else if (p.startsWith(QLatin1String("~/")))
         p = QDir::homePath() + p.mid(1);
     const bool trailingSlash = p.endsWith('/') || p.isEmpty();
-    QString full = QDir::cleanPath(QDir::current().absoluteFilePath(p));
+    const QDir from = base.isEmpty() ? QDir::current() : QDir(base);
+    QString full = QDir::cleanPath(from.absoluteFilePath(p));
     if (trailingSlash && !full.endsWith('/')) full += '/';
     return full;
 }

@@ -13,9 +13,9 @@ QString FileNamePart(const QString& path);
 QString ExtensionPart(const QString& path);
 // True if the text contains '*' or '?'.
 bool ContainsWildcard(const QString& text);
-// The absolute, cleaned form of path relative to the current directory; a
-// leading "~" is the home directory. A trailing '/' is kept.
-QString ExpandPath(const QString& path);
+// The absolute, cleaned form of path relative to base (empty: the current
+// directory); a leading "~" is the home directory. A trailing '/' is kept.
+QString ExpandPath(const QString& path, const QString& base = {});
 // Whether name matches the wildcard pattern, ignoring case. "*.*" matches
 // every name, with or without a dot, as it always has.
 bool MatchesPattern(const QString& name, const QString& pattern);

@@ -160,6 +160,19 @@ TEST_F(FileDialogTest, TypedFolderIsEnteredAndPatternRelists) {
     EXPECT_EQ(d.path(), root + "/fresh.kym");
 }
 
+// The folder shown is the one a typed name goes to, even when it was removed
+// behind the dialog's back (the process then has no current folder at all).
+TEST_F(FileDialogTest, ANameGoesToTheFolderShownEvenWhenThatFolderIsGone) {
+    ASSERT_TRUE(QDir(root).mkdir("gone"));
+    FileDialog d(nullptr, kFileSaveTemplate, "*.KYM");
+    type(d, "gone");
+    ASSERT_EQ(QDir::currentPath(), root + "/gone");
+    ASSERT_TRUE(QDir(root + "/gone").removeRecursively());
+    type(d, "x");
+    EXPECT_EQ(d.result(), 1);
+    EXPECT_EQ(d.path(), root + "/gone/x.kym");
+}
+
 TEST_F(FileDialogTest, NameThatCannotBeListedKeepsTheDialogOpen) {
     FileDialog d(nullptr, kFileOpenTemplate, "*.KYM");
     type(d, "nowhere/*.kym");
