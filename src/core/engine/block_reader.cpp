@@ -14,7 +14,7 @@ void BlockReader::Reset(std::istream* in) {
     ok_ = in != nullptr;
 }
 
-bool BlockReader::Read(void* data, std::size_t bytes) {
+bool BlockReader::ReadThroughRefill(void* data, std::size_t bytes) {
     char* p = static_cast<char*>(data);
     std::memset(p, 0, bytes);
     if (!ok_) return false;

@@ -2,6 +2,7 @@
 // A binary input read through a large buffer. A read that cannot be completed
 // fails the reader for good; it then yields nothing more.
 #include <cstddef>
+#include <cstring>
 #include <istream>
 #include <vector>
 
@@ -17,9 +18,19 @@ public:
     bool ok() const { return ok_; }
     // Copies exactly bytes bytes to data and returns true; false (and the reader
     // fails) when the input ends first; bytes not read are then zero.
-    bool Read(void* data, std::size_t bytes);
+    // Inline: a render reads one small record a sample.
+    bool Read(void* data, std::size_t bytes) {
+        if (ok_ && bytes <= len_ - pos_) {
+            std::memcpy(data, buffer_.data() + pos_, bytes);
+            pos_ += bytes;
+            return true;
+        }
+        return ReadThroughRefill(data, bytes);
+    }
 
 private:
+    bool ReadThroughRefill(void* data, std::size_t bytes);
+
     std::istream* in_;
     std::vector<char> buffer_;
     std::size_t pos_ = 0;

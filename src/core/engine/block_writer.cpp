@@ -14,7 +14,7 @@ BlockWriter::~BlockWriter() {
     Close();
 }
 
-void BlockWriter::Write(const void* data, std::size_t bytes) {
+void BlockWriter::WriteThroughFlush(const void* data, std::size_t bytes) {
     if (!ok_) return;
     const char* p = static_cast<const char*>(data);
     while (bytes > 0) {

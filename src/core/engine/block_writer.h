@@ -2,6 +2,7 @@
 // A binary output file written through a large buffer. Once a write fails the
 // writer stays failed, like the stream beneath it.
 #include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,16 +12,25 @@ namespace kymata {
 class BlockWriter {
 public:
     // Creates (truncates) path; ok() tells whether that worked.
-    explicit BlockWriter(const std::string& path, std::size_t bufferBytes = 1 << 13);
+    explicit BlockWriter(const std::string& path, std::size_t bufferBytes = 1 << 16);
     ~BlockWriter();
 
     bool ok() const { return ok_; }
-    // Appends bytes (kept in the buffer until it is full).
-    void Write(const void* data, std::size_t bytes);
+    // Appends bytes (kept in the buffer until it is full). Inline: a render
+    // writes one small record a sample, which then costs a plain copy.
+    void Write(const void* data, std::size_t bytes) {
+        if (ok_ && bytes <= buffer_.size() - used_) {
+            std::memcpy(buffer_.data() + used_, data, bytes);
+            used_ += bytes;
+            return;
+        }
+        WriteThroughFlush(data, bytes);
+    }
     // Writes the buffer out and closes; returns whether every byte reached the file.
     bool Close();
 
 private:
+    void WriteThroughFlush(const void* data, std::size_t bytes);
     void Flush();
 
     std::ofstream file_;
