@@ -55,6 +55,13 @@ QString Sentence(QString text) {
     return text;
 }
 
+// What a port has taken in, once it is open or has had any.
+QString CountText(bool open, std::uint32_t received) {
+    if (!open && received == 0) return QString();
+    return received == 1 ? QStringLiteral(" (1 message)")
+                         : QStringLiteral(" (%1 messages)").arg(received);
+}
+
 QLabel* Line(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -172,7 +179,7 @@ InstrumentWindow::InstrumentWindow(bool soundOutput, QWidget* parent) : QWidget(
 
     player_->start(soundOutput);
     midi_->setText(midiText());
-    jack_->setText(player_->jackStatus());
+    jack_->setText(jackText());
     output_->setText(player_->outputStatus());
     modelChanged();
     refreshTimer_->start();
@@ -238,10 +245,11 @@ void InstrumentWindow::modelChanged() {
 }
 
 QString InstrumentWindow::midiText() const {
-    QString text = player_->alsaStatus();
-    if (player_->alsaOpen() || player_->midiReceived() > 0)
-        text += QStringLiteral(" (%1 messages)").arg(player_->midiReceived());
-    return text;
+    return player_->alsaStatus() + CountText(player_->alsaOpen(), player_->alsaReceived());
+}
+
+QString InstrumentWindow::jackText() const {
+    return player_->jackStatus() + CountText(player_->jackOpen(), player_->jackReceived());
 }
 
 QString InstrumentWindow::rootText() const {
@@ -287,14 +295,16 @@ void InstrumentWindow::refresh() {
         lastMidi_ = midi;
         activityTicks_ = kActivityTicks;
         midi_->setText(midiText());
+        jack_->setText(jackText());
     } else if (activityTicks_ > 0) {
         --activityTicks_;
     }
     const QString dot = QStringLiteral("\u25CF");
     activity_->setText(dot);
-    activity_->setStyleSheet(!p.alsaOpen()        ? QStringLiteral("color: #c0c0c0")
-                             : activityTicks_ > 0 ? QStringLiteral("color: #20c020")
-                                                  : QStringLiteral("color: #305030"));
+    // Lit by either port: notes may come in at JACK with the sequencer missing.
+    activity_->setStyleSheet(!p.alsaOpen() && !p.jackOpen() ? QStringLiteral("color: #c0c0c0")
+                             : activityTicks_ > 0           ? QStringLiteral("color: #20c020")
+                                                            : QStringLiteral("color: #305030"));
     activity_->setToolTip(QStringLiteral("MIDI activity"));
     const int dropped = p.engine().droppedNotes();
     QString sounding = QStringLiteral("%1 sounding").arg(p.engine().activeVoices());

@@ -43,6 +43,7 @@ public:
     KeyboardStrip* keyboard() const { return keyboard_; }
     // The lines on show (tests and screenshots).
     QString midiText() const;
+    QString jackText() const;
     QString rootText() const;
     QString highestText() const;
     QString statusText() const;

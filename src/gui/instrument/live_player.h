@@ -75,10 +75,15 @@ public:
     QString jackStatus() const;
     QString outputStatus() const;
     bool alsaOpen() const { return alsa_.isOpen(); }
+    bool jackOpen() const { return jack_.isOpen(); }
+    // Messages taken in at each port, and at both.
+    std::uint32_t alsaReceived() const { return alsa_.queue().received(); }
+    std::uint32_t jackReceived() const { return jack_.queue().received(); }
     std::uint32_t midiReceived() const;
 
-    // The ALSA port's queue, as its input thread fills it.
+    // The ports' queues, as their input threads fill them.
     MidiPortQueue& alsaQueue() { return alsa_.queue(); }
+    MidiPortQueue& jackQueue() { return jack_.queue(); }
     LiveEngine& engine() { return engine_; }
     const LiveEngine& engine() const { return engine_; }
     const LiveAudioOutput& output() const { return output_; }

@@ -101,6 +101,28 @@ TEST_F(InstrumentWindowTest, NoSequencerTurnsThePortOffButTheKeysStillPlay) {
     EXPECT_EQ(engine().activeVoices(), 1);
 }
 
+TEST_F(InstrumentWindowTest, EachPortCountsItsOwnMessages) {
+    // With the sequencer missing and a JACK server running, notes come in at
+    // the JACK port: its line counts them, the line that says the ALSA port
+    // is off does not.
+    const QString alsaBefore = window->midiText();
+    const int root = window->player().model()->rootNote();
+    const std::uint8_t on[3] = {0x90, std::uint8_t(root), 90};
+    window->player().jackQueue().receive(on, 3);
+    window->refresh();
+    EXPECT_EQ(window->jackText(), window->player().jackStatus() + QStringLiteral(" (1 message)"));
+    if (!window->player().alsaOpen()) EXPECT_EQ(window->midiText(), alsaBefore);
+    window->player().alsaQueue().receive(on, 3);
+    window->player().alsaQueue().receive(on, 3);
+    window->refresh();
+    EXPECT_TRUE(window->midiText().endsWith(QStringLiteral(" (2 messages)")))
+        << window->midiText().toStdString();
+    EXPECT_TRUE(window->jackText().endsWith(QStringLiteral(" (1 message)")))
+        << window->jackText().toStdString();
+    Render(0.05);
+    EXPECT_EQ(engine().notesPlayed(), 3u);
+}
+
 TEST_F(InstrumentWindowTest, KeyboardStripPlaysHoldsAndReleasesNotes) {
     KeyboardStrip* keys = window->keyboard();
     const int root = window->player().model()->rootNote();
