@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include <emmintrin.h>
+
 // The step is compiled for the baseline and for x86-64-v3 (AVX2: the four
 // lanes in one register), and the block picks what the processor runs. The
 // same IEEE operations lane by lane either way (contraction into fused
@@ -16,10 +18,8 @@
 #endif
 
 // The four-double helpers below are always inlined, so the calling convention
-// GCC notes a change of never crosses a function boundary.
-#if defined(__GNUC__) && !defined(__clang__)
+// the compiler notes a change of never crosses a function boundary.
 #pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 #define KYMATA_LANE_INLINE __attribute__((always_inline)) inline
 #define KYMATA_LANE_INLINE_LAMBDA __attribute__((always_inline))
 
@@ -53,6 +53,7 @@ static_assert(sizeof(LaneBlock::LinkLanes) == Plan::kRowBytes);
 
 typedef double V4 __attribute__((vector_size(32)));
 typedef long long V4i __attribute__((vector_size(32)));
+typedef double V2 __attribute__((vector_size(16)));
 
 KYMATA_LANE_INLINE V4 Load(const void* p) {
     V4 v;
@@ -68,28 +69,38 @@ KYMATA_LANE_INLINE void Store(void* p, const V4& v) {
 // sum exactly as it was (the sign of a zero sum too), as skipping it would.
 constexpr double kNoForce = -0.0;
 
-// 2 and the limit of a displacement; Late: whether a chain may limit its
-// inner masses' new displacements after it has walked them all (see
-// ChainForces).
-template <bool Late> struct Numbers { V4 two, limit; };
+// 2 and the limit of a displacement; Avx2: the kernel for x86-64-v3, whose
+// chains limit their inner masses' new displacements after they have walked
+// them all (see ChainForces).
+template <bool Avx2> struct Numbers { V4 two, limit; };
 
 // zNew = 2 z - zPrev + invMassDt2 * force.
-template <bool Late>
+template <bool Avx2>
 KYMATA_LANE_INLINE V4 Unlimited(const V4& z, const V4& zPrev, const V4& inv, const V4& force,
-                                const Numbers<Late>& num) {
+                                const Numbers<Avx2>& num) {
     return num.two * z - zPrev + inv * force;
 }
 
-// Above 1.0e7 set to 1.0e7, below -1.0e7 or not a number to -1.0e7 (the
-// compare-and-select forms of minpd and maxpd).
-template <bool Late> KYMATA_LANE_INLINE V4 Limited(const V4& zNew, const Numbers<Late>& num) {
-    const V4 upper = num.limit < zNew ? num.limit : zNew;
-    return upper > -num.limit ? upper : -num.limit;
+// Above 1.0e7 set to 1.0e7, below -1.0e7 or not a number to -1.0e7: minpd
+// (limit < zNew ? limit : zNew) and maxpd (upper > -limit ? upper : -limit).
+// Without AVX2 GCC would spell the selects out one double at a time.
+template <bool Avx2> KYMATA_LANE_INLINE V4 Limited(const V4& zNew, const Numbers<Avx2>& num) {
+    if constexpr (Avx2) {
+        const V4 upper = num.limit < zNew ? num.limit : zNew;
+        return upper > -num.limit ? upper : -num.limit;
+    } else {
+        const V2 limit = {num.limit[0], num.limit[0]};
+        auto half = [&](V2 z) KYMATA_LANE_INLINE_LAMBDA {
+            return V2(_mm_max_pd(_mm_min_pd(limit, z), -limit));
+        };
+        return __builtin_shufflevector(half(__builtin_shufflevector(zNew, zNew, 0, 1)),
+                                       half(__builtin_shufflevector(zNew, zNew, 2, 3)), 0, 1, 2, 3);
+    }
 }
 
-template <bool Late>
+template <bool Avx2>
 KYMATA_LANE_INLINE V4 Integrate(const V4& z, const V4& zPrev, const V4& inv, const V4& force,
-                                const Numbers<Late>& num) {
+                                const Numbers<Avx2>& num) {
     return Limited(Unlimited(z, zPrev, inv, force, num), num);
 }
 
@@ -173,9 +184,9 @@ KYMATA_LANE_INLINE void LinkForces(const Plan& plan, int first, int end, const R
 // in link order). start and end get the forces of the first and the last
 // link in their slots. Nothing reads an inner mass but its two links, so its
 // new displacement may overwrite the earlier one at once.
-template <bool Energy, bool Reversed, bool Late>
+template <bool Energy, bool Reversed, bool Avx2>
 KYMATA_LANE_INLINE void ChainForces(const Plan::Chain& c, const Rows& m, char* slots,
-                                    LaneBlock::LinkLanes* coef, const Numbers<Late>& num) {
+                                    LaneBlock::LinkLanes* coef, const Numbers<Avx2>& num) {
     // The force of a link on its first mass, from the displacement nearer
     // start (z) and the one nearer end (zNext).
     auto force = [&](LaneBlock::LinkLanes& k, const V4& z, const V4& zNext)
@@ -208,7 +219,7 @@ KYMATA_LANE_INLINE void ChainForces(const Plan::Chain& c, const Rows& m, char* s
                     const V4& zNext) KYMATA_LANE_INLINE_LAMBDA {
         const V4 g = force(*reinterpret_cast<LaneBlock::LinkLanes*>(after + at), z, zNext);
         const V4 sum = kSubtractEarlier ? (zero - f) + g : (zero + f) - g;
-        if constexpr (Late) {
+        if constexpr (Avx2) {
             const V4 zNew = Unlimited(z, zPrev, Load(inv + at), sum, num);
             Widest(widest, zNew);
             Store(before + at, zNew);
@@ -241,16 +252,16 @@ KYMATA_LANE_INLINE void ChainForces(const Plan::Chain& c, const Rows& m, char* s
     Store(slots + c.endSlot, Energy != Reversed ? f : -f);
     // Nothing in this step reads what the chain wrote, so the limits may come
     // last, and in a network that stays within them they never do.
-    if constexpr (Late)
+    if constexpr (Avx2)
         if (MayBeBeyond(widest))
             for (std::ptrdiff_t r = 0; r <= last; r += kRow)
                 Store(before + r, Limited(Load(before + r), num));
 }
 
 // Rows first .. end - 1, degree slots each, read one after the other from slot.
-template <int Degree, bool Late>
+template <int Degree, bool Avx2>
 KYMATA_LANE_INLINE void IntegrateRun(int degree, int first, int end, const Rows& m,
-                                     const char*& slot, const Numbers<Late>& num) {
+                                     const char*& slot, const Numbers<Avx2>& num) {
     const int n = Degree >= 0 ? Degree : degree;
     const std::uint32_t endRow = static_cast<std::uint32_t>(end) * Plan::kRowBytes;
     for (std::uint32_t row = static_cast<std::uint32_t>(first) * Plan::kRowBytes; row < endRow;
@@ -266,9 +277,9 @@ KYMATA_LANE_INLINE void IntegrateRun(int degree, int first, int end, const Rows&
 // One step of the four lanes, as ScalarVoice::Step lane by lane: the links
 // outside the chains write their slots, the chains integrate their inner
 // masses, then every other mass sums its slots and is integrated.
-template <bool Late>
+template <bool Avx2>
 KYMATA_LANE_INLINE void StepLanes(const LaneBlock::Tables& t, const Rows& m,
-                                  const Numbers<Late>& num) {
+                                  const Numbers<Avx2>& num) {
     const Plan& plan = t.net->lanePlan();
     const CurveTable* curves = t.net->curves().data();
     const V4 fsV = Load(t.fsV);
@@ -321,7 +332,7 @@ KYMATA_LANE_INLINE void StepLanes(const LaneBlock::Tables& t, const Rows& m,
     }
 }
 
-template <bool Late>
+template <bool Avx2>
 KYMATA_LANE_INLINE void RunLanes(const LaneBlock::Tables& t, int frames, VoiceInput* inputs,
                                  double* outLeft, double* outRight) {
     const Plan& plan = t.net->lanePlan();
@@ -335,7 +346,7 @@ KYMATA_LANE_INLINE void RunLanes(const LaneBlock::Tables& t, int frames, VoiceIn
     for (int lane = 0; lane < LaneBlock::kLanes; ++lane)
         reading = reading || inputs[lane].position < inputs[lane].count;
     const V4 scale = {32767.0, 32767.0, 32767.0, 32767.0};
-    const Numbers<Late> num = {{t.two, t.two, t.two, t.two}, {t.limit, t.limit, t.limit, t.limit}};
+    const Numbers<Avx2> num = {{t.two, t.two, t.two, t.two}, {t.limit, t.limit, t.limit, t.limit}};
     int now = *t.now;
     for (int n = 0; n < frames; ++n) {
         const std::ptrdiff_t nowBytes = now * Plan::kLaneBytes;
