@@ -11,8 +11,9 @@
 // - A chain: consecutive Norm (or consecutive Energy) links where each link
 //   shares a mass with the one before, which has no other link (a string):
 //   each link's first mass is the one before's second, or each link's second
-//   the one before's first. Its inner masses are integrated as the chain is walked, from the
-//   two forces beside them, without slots; only its two end masses get slots.
+//   the one before's first. Its inner masses are integrated as the chain is
+//   walked, from the two forces beside them, without slots; only its two end
+//   masses get slots.
 // - The other links, one batch a force law, each with the byte offsets of its
 //   masses' rows and of its two slots.
 #include <array>
