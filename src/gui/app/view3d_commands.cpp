@@ -9,9 +9,11 @@
 #include "gui/editor/tool_palette.h"
 #include "gui/view3d/view3d_window.h"
 
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -58,6 +60,36 @@ ViewPanels FramePanels(MainWindow& frame) {
     return panels;
 }
 
+// A view closed while in front hands the keys to the document it showed; the
+// area itself would activate the window created first. The document is
+// activated once the close is through, and only if it is still open.
+class ReturnToDocumentOnClose : public QObject {
+public:
+    ReturnToDocumentOnClose(QMdiSubWindow& window, EditorWindow& doc)
+        : QObject(&window), window_(window),
+          document_(qobject_cast<QMdiSubWindow*>(doc.parentWidget())) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Only a close asks the window anything: while it is being destroyed
+        // it is no longer a sub-window.
+        if (event->type() != QEvent::Close || watched != &window_) return false;
+        QMdiArea* area = window_.mdiArea();
+        if (area && area->activeSubWindow() == &window_ && document_) {
+            QTimer::singleShot(0, area, [area, document = document_] {
+                if (document && document->isVisible()) area->setActiveSubWindow(document);
+            });
+        }
+        return false;
+    }
+
+private:
+    QMdiSubWindow& window_;
+    QPointer<QMdiSubWindow> document_;
+};
+
 } // namespace
 
 View3dWindow* OpenView3d(EditorWindow& doc, MainWindow& frame) {
@@ -80,6 +112,7 @@ View3dWindow* OpenView3d(EditorWindow& doc, MainWindow& frame) {
     const QSize area = frame.mdiArea()->viewport()->size();
     window->resize(std::max(480, area.width() * 2 / 3), std::max(360, area.height() * 2 / 3));
     doc.registerView(view);
+    new ReturnToDocumentOnClose(*window, doc);
     view->start();
     if (palette) palette->release(kRenderViewButton);
     return view;

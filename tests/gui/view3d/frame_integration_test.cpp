@@ -180,6 +180,36 @@ TEST_F(ViewInFrame, ClosingADocumentClosesItsViewsOnly) {
         EXPECT_FALSE(Enabled(c)) << c;
 }
 
+// Closing a view (Ctrl+F4 or its close button) gives the keys back to the
+// document it shows, not to whichever document was opened first, so that
+// Return plays the model just watched.
+TEST_F(ViewInFrame, ClosingAViewActivatesItsDocument) {
+    EditorWindow* a = NewDocument();
+    EditorWindow* b = NewDocument();
+    for (bool byKey : {true, false}) {
+        Activate(b);
+        frame->dispatchCommand(810);
+        View3dWindow* view = ActiveView();
+        ASSERT_NE(view, nullptr);
+        if (byKey)
+            frame->mdiArea()->closeActiveSubWindow();
+        else
+            qobject_cast<QMdiSubWindow*>(view->parentWidget())->close();
+        Settle();
+        EXPECT_TRUE(Views().isEmpty());
+        EXPECT_EQ(frame->activeChildWidget(), b) << byKey;
+    }
+    // A view closed while another document is in front leaves that one there.
+    Activate(b);
+    frame->dispatchCommand(810);
+    View3dWindow* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    Activate(a);
+    qobject_cast<QMdiSubWindow*>(view->parentWidget())->close();
+    Settle();
+    EXPECT_EQ(frame->activeChildWidget(), a);
+}
+
 TEST_F(ViewInFrame, SaveAsClosesTheViewsOfTheOldName) {
     EditorWindow* doc = NewDocument();
     Activate(doc);
