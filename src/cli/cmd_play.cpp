@@ -1,6 +1,6 @@
 // kymata-cli play FILE.wav: plays a WAV file on the default sound output.
-#include "core/audio/wave_player.h"
 #include "cli/cli_command.h"
+#include "core/audio/wave_player.h"
 
 #include <chrono>
 #include <iostream>
@@ -8,16 +8,16 @@
 #include <thread>
 
 #ifdef KYMATA_HAVE_QT_AUDIO
-#include "audio_qt/qt_wave_device.h"
+#include "audio_qt/cli_sound_module.h"
+#include "platform/loaded_module.h"
 #endif
 
 namespace kymata::cli {
 
 namespace {
 
-#ifndef KYMATA_HAVE_QT_AUDIO
-// Without the Qt layer there is no sound output: the file is still checked, and
-// the device check then reports that nothing can play it.
+// Without a sound output the file is still checked, and the device check then
+// reports that nothing can play it.
 class NoWaveDevice final : public WaveDevice {
 public:
     unsigned deviceCount() override { return 0; }
@@ -31,17 +31,39 @@ public:
     void reset() override {}
     void close() override {}
 };
+
+#ifdef KYMATA_HAVE_QT_AUDIO
+// The Qt sound output from kymata-cli-sound.so: beside the program in the build
+// tree, in its library folder once installed. Stays loaded to the end.
+std::unique_ptr<WaveDevice, CliSoundDeleteDevice> LoadQtWaveDevice(std::string* error) {
+    static platform::LoadedModule module;
+    const std::string folder = platform::ExecutableFolder();
+    const std::string beside = folder + "/" + kCliSoundModuleFile;
+    const std::string installed =
+        folder + "/" KYMATA_CLI_SOUND_FOLDER "/" + std::string(kCliSoundModuleFile);
+    std::unique_ptr<WaveDevice, CliSoundDeleteDevice> none(nullptr, nullptr);
+    if (!module.Open(beside, error) && !module.Open(installed, error)) return none;
+    auto make = reinterpret_cast<CliSoundNewDevice>(module.Symbol(kCliSoundNewDevice, error));
+    auto end = reinterpret_cast<CliSoundDeleteDevice>(module.Symbol(kCliSoundDeleteDevice, error));
+    if (make == nullptr || end == nullptr) return none;
+    return {make(), end};
+}
 #endif
 
 int RunPlay(const std::string& path) {
+    NoWaveDevice noDevice;
+    WaveDevice* device = &noDevice;
 #ifdef KYMATA_HAVE_QT_AUDIO
-    QtWaveDevice device;
-#else
-    NoWaveDevice device;
+    std::string why;
+    const auto qtDevice = LoadQtWaveDevice(&why);
+    if (qtDevice)
+        device = qtDevice.get();
+    else
+        std::cerr << "kymata-cli: no sound output: " << why << "\n";
 #endif
     // Nothing else to keep alive here: just wait without spinning.
     const int code = PlayWaveFile(
-        path, device, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+        path, *device, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
     if (code != kPlayOk) std::cerr << PlayResultMessage(code) << "\n";
     return code;
 }
