@@ -1,18 +1,23 @@
 // The Sound window on files of known content: what it reads, the waveform's
 // zoom and scroll by the wheel, the spectrum and its mode markers, a file it
 // cannot read.
+#include "audio_qt/qt_wave_device_play.h"
 #include "gui/instrument/sound_window.h"
 #include "gui/instrument/spectrum_view.h"
 #include "gui/instrument/waveform_view.h"
 #include "sound_fixture.h"
+#include "tests/gui/audio/sound_server.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -35,11 +40,12 @@ protected:
     void TearDown() override { delete window; }
 
     // Two seconds: 440 Hz left, 440 Hz and 3150 Hz right.
-    QString WriteTones() {
+    // (Or frames long at rate.)
+    QString WriteTones(int rate = kRate, std::int64_t frames = 2 * kRate) {
         const QString path = dir.filePath(QStringLiteral("tones.wav"));
-        const auto left = test::Tone({{440.0, 0.5}}, kRate, 2 * kRate);
-        const auto right = test::Tone({{440.0, 0.25}, {3150.0, 0.25}}, kRate, 2 * kRate);
-        EXPECT_TRUE(test::WriteStereoWav(path.toStdString(), kRate, left, right));
+        const auto left = test::Tone({{440.0, 0.5}}, rate, frames);
+        const auto right = test::Tone({{440.0, 0.25}, {3150.0, 0.25}}, rate, frames);
+        EXPECT_TRUE(test::WriteStereoWav(path.toStdString(), rate, left, right));
         return path;
     }
 
@@ -165,6 +171,36 @@ TEST_F(SoundWindowTest, CursorTurnsThePageWhenPlaybackLeavesTheView) {
     EXPECT_NEAR(wave->startFrame(), visible * 1.5, 1.0);
     wave->setCursorFrame(-1);
     EXPECT_EQ(wave->cursorFrame(), -1);
+}
+
+TEST_F(SoundWindowTest, TheCursorFollowsPlaybackThroughTheSoundServer) {
+    KYMATA_REQUIRE_SOUND_SERVER();
+    // Half a second at a rate the program's player takes (as Return plays a
+    // render: the player, not the window's Play button, which would show a
+    // failure in a box of its own).
+    const QString path = WriteTones(44100, 22050);
+    ASSERT_TRUE(window->loadFile(path));
+    // Where the cursor stands while the player runs the events, looked at
+    // every few milliseconds.
+    std::vector<std::int64_t> seen;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        const std::int64_t at = window->waveform()->cursorFrame();
+        if (at >= 0 && (seen.empty() || seen.back() != at)) seen.push_back(at);
+    });
+    look.start();
+    ASSERT_EQ(PlayWaveFile(QFile::encodeName(path).toStdString()), 0);
+    look.stop();
+    ASSERT_GE(seen.size(), 2u) << "the cursor never moved while the sound played";
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LE(seen.back(), window->sound().frames());
+    // Played out, the cursor goes.
+    QElapsedTimer clock;
+    clock.start();
+    while (window->waveform()->cursorFrame() >= 0 && clock.elapsed() < 20000)
+        QTest::qWait(5);
+    EXPECT_EQ(window->waveform()->cursorFrame(), -1);
 }
 
 TEST_F(SoundWindowTest, AFileThatCannotBeReadIsSaidSo) {
