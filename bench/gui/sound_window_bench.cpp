@@ -3,8 +3,8 @@
 // spectrum, as each paint does; and computing the spectrum (on a worker).
 #include "gui/instrument/min_max_pyramid.h"
 #include "gui/instrument/sound_data.h"
-#include "gui/instrument/spectrum.h"
-#include "gui/instrument/spectrum_view.h"
+#include "gui/instrument/frequency_levels.h"
+#include "gui/instrument/frequency_view.h"
 #include "gui/instrument/waveform_view.h"
 
 #include <QImage>
@@ -81,9 +81,9 @@ BENCHMARK(BM_SoundWaveformPaint)
 
 void BM_SoundSpectrumPaint(benchmark::State& state) {
     const SoundData& sound = TenMinutes();
-    static const Spectrum left = ComputeSpectrum(sound.left, kRate);
-    static const Spectrum right = ComputeSpectrum(sound.right, kRate);
-    SpectrumView view;
+    static const FrequencyLevels left = ComputeSpectrum(sound.left, kRate);
+    static const FrequencyLevels right = ComputeSpectrum(sound.right, kRate);
+    FrequencyView view;
     view.resize(kPicture);
     view.setSampleRate(kRate);
     view.setSpectra(left, right);

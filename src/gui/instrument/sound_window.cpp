@@ -6,8 +6,8 @@
 #include "gui/editor/editor_window.h"
 #include "gui/editor/render_services.h"
 #include "gui/instrument/document_commands.h"
-#include "gui/instrument/spectrum.h"
-#include "gui/instrument/spectrum_view.h"
+#include "gui/instrument/frequency_levels.h"
+#include "gui/instrument/frequency_view.h"
 #include "gui/instrument/waveform_view.h"
 
 #include <QCoreApplication>
@@ -60,7 +60,7 @@ SoundWindow::SoundWindow(EditorWindow* doc, const QString& documentName, QWidget
     info_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     waveform_ = new WaveformView(this);
     scroll_ = new QScrollBar(Qt::Horizontal, this);
-    spectrum_ = new SpectrumView(this);
+    spectrum_ = new FrequencyView(this);
     playButton_ = new QPushButton(QStringLiteral("&Play"), this);
     allButton_ = new QPushButton(QStringLiteral("&Whole sound"), this);
     auto* buttons = new QHBoxLayout;
@@ -129,7 +129,7 @@ void SoundWindow::startSpectrum() {
     const int generation = generation_;
     QPointer<SoundWindow> self(this);
     QThreadPool::globalInstance()->start([self, sound, generation] {
-        auto spectra = std::make_shared<std::pair<Spectrum, Spectrum>>(
+        auto spectra = std::make_shared<std::pair<FrequencyLevels, FrequencyLevels>>(
             ComputeSpectrum(sound->left, sound->sampleRate),
             ComputeSpectrum(sound->right, sound->sampleRate));
         QMetaObject::invokeMethod(

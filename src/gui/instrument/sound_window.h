@@ -23,7 +23,7 @@ class QTimer;
 namespace kymata {
 
 class EditorWindow;
-class SpectrumView;
+class FrequencyView;
 class WaveformView;
 
 class SoundWindow : public QWidget, public ChildWindow {
@@ -45,7 +45,7 @@ public:
 
     const SoundData& sound() const { return *sound_; }
     WaveformView* waveform() const { return waveform_; }
-    SpectrumView* spectrum() const { return spectrum_; }
+    FrequencyView* spectrum() const { return spectrum_; }
     // The document whose renders this shows; null once it is gone.
     EditorWindow* document() const;
     QString infoText() const;
@@ -85,7 +85,7 @@ private:
     QLabel* info_ = nullptr;
     WaveformView* waveform_ = nullptr;
     QScrollBar* scroll_ = nullptr;
-    SpectrumView* spectrum_ = nullptr;
+    FrequencyView* spectrum_ = nullptr;
     QPushButton* playButton_ = nullptr;
     QPushButton* allButton_ = nullptr;
     QTimer* playTimer_ = nullptr;

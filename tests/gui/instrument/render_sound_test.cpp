@@ -8,8 +8,8 @@
 #include "gui/instrument/instrument_window.h"
 #include "gui/instrument/live_player.h"
 #include "gui/instrument/sound_window.h"
-#include "gui/instrument/spectrum.h"
-#include "gui/instrument/spectrum_view.h"
+#include "gui/instrument/frequency_levels.h"
+#include "gui/instrument/frequency_view.h"
 #include "live_fixture.h"
 
 #include <QMdiArea>
@@ -27,7 +27,7 @@ class RenderSoundTest : public LiveTest {};
 
 // The loudest bin within two bins of hz, and how far above the spectrum's
 // median it stands.
-double PeakAbove(const Spectrum& s, double hz, double* at) {
+double PeakAbove(const FrequencyLevels& s, double hz, double* at) {
     const auto centre = std::size_t(std::lround(hz / s.binHz));
     std::size_t best = centre;
     for (std::size_t b = centre - 2; b <= centre + 2; ++b)
@@ -58,7 +58,7 @@ TEST_F(RenderSoundTest, TheSoundWindowShowsTheRenderWithItsModesWhereItRings) {
         QStringLiteral("Fundamental: %1 Hz").arg(modes.fundamentalHz, 0, 'f', 2)))
         << sound->infoText().toStdString();
     // The rendered file rings at both predicted modes, well above the rest.
-    const Spectrum left = ComputeSpectrum(sound->sound().left, 44100);
+    const FrequencyLevels left = ComputeSpectrum(sound->sound().left, 44100);
     for (double hz : modes.frequenciesHz) {
         double at = 0.0;
         EXPECT_GT(PeakAbove(left, hz, &at), 30.0) << hz;

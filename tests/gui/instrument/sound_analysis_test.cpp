@@ -3,7 +3,7 @@
 // the file reader.
 #include "gui/instrument/min_max_pyramid.h"
 #include "gui/instrument/sound_data.h"
-#include "gui/instrument/spectrum.h"
+#include "gui/instrument/frequency_levels.h"
 #include "sound_fixture.h"
 
 #include <QTemporaryDir>
@@ -80,10 +80,10 @@ TEST(MinMaxPyramid, ColumnsCoverTheViewAndStopAtTheEnd) {
         EXPECT_EQ(m.max, 30000);
 }
 
-TEST(Spectrum, TonesPeakAtTheirFrequencyAndLevel) {
+TEST(FrequencyLevels, TonesPeakAtTheirFrequencyAndLevel) {
     constexpr int kRate = 48000;
     const auto samples = test::Tone({{440.0, 0.5}, {3150.0, 0.05}}, kRate, kRate * 2);
-    const Spectrum s = ComputeSpectrum(samples, kRate);
+    const FrequencyLevels s = ComputeSpectrum(samples, kRate);
     ASSERT_GT(s.binHz, 0.0);
     EXPECT_EQ(SpectrumSize(kRate * 2), 32768);
     auto peakNear = [&](double hz) {
@@ -104,14 +104,14 @@ TEST(Spectrum, TonesPeakAtTheirFrequencyAndLevel) {
     EXPECT_LT(s.db[std::size_t(10000.0 / s.binHz)], -90.0);
 }
 
-TEST(Spectrum, ShortAndSilentSounds) {
-    const Spectrum empty = ComputeSpectrum({}, 48000);
+TEST(FrequencyLevels, ShortAndSilentSounds) {
+    const FrequencyLevels empty = ComputeSpectrum({}, 48000);
     EXPECT_EQ(empty.db.size(), 1024u / 2 + 1);
     EXPECT_EQ(*std::max_element(empty.db.begin(), empty.db.end()), -200.0f);
-    const Spectrum silent = ComputeSpectrum(std::vector<std::int16_t>(5000, 0), 48000);
+    const FrequencyLevels silent = ComputeSpectrum(std::vector<std::int16_t>(5000, 0), 48000);
     EXPECT_EQ(*std::max_element(silent.db.begin(), silent.db.end()), -200.0f);
     // Shorter than the smallest frame: zero-padded, the tone still shows.
-    const Spectrum shortTone = ComputeSpectrum(test::Tone({{1000.0, 0.5}}, 48000, 700), 48000);
+    const FrequencyLevels shortTone = ComputeSpectrum(test::Tone({{1000.0, 0.5}}, 48000, 700), 48000);
     const auto peak = std::max_element(shortTone.db.begin(), shortTone.db.end());
     EXPECT_NEAR((peak - shortTone.db.begin()) * shortTone.binHz, 1000.0, 2 * shortTone.binHz);
 }

@@ -3,7 +3,7 @@
 // cannot read.
 #include "audio_qt/qt_wave_device_play.h"
 #include "gui/instrument/sound_window.h"
-#include "gui/instrument/spectrum_view.h"
+#include "gui/instrument/frequency_view.h"
 #include "gui/instrument/waveform_view.h"
 #include "sound_fixture.h"
 #include "tests/gui/audio/sound_server.h"
@@ -69,7 +69,7 @@ TEST_F(SoundWindowTest, ShowsTheSoundItsSpectrumAndTheModes) {
     EXPECT_TRUE(window->infoText().contains(QStringLiteral("peak L -6.0 dB")))
         << window->infoText().toStdString();
     ASSERT_TRUE(ready.wait(10000));
-    SpectrumView* spectrum = window->spectrum();
+    FrequencyView* spectrum = window->spectrum();
     EXPECT_TRUE(spectrum->hasSpectra());
 
     window->setModes({440.0, 3150.0, 30000.0},

@@ -6,7 +6,7 @@
 
 namespace kymata {
 
-struct Spectrum {
+struct FrequencyLevels {
     double binHz = 0.0;    // frequency step between bins
     std::vector<float> db; // bins 0 .. fftSize/2, dB re full scale
 };
@@ -18,7 +18,7 @@ int SpectrumSize(std::int64_t frames);
 // Averages at most maxFrames evenly spaced frames of SpectrumSize(samples)
 // samples (half overlapping when the sound is short enough). Silence is -200 dB.
 // Safe to call from several threads at once.
-Spectrum ComputeSpectrum(const std::vector<std::int16_t>& samples, int sampleRate,
+FrequencyLevels ComputeSpectrum(const std::vector<std::int16_t>& samples, int sampleRate,
                          int maxFrames = 96);
 
 } // namespace kymata

@@ -1,4 +1,4 @@
-#include "gui/instrument/spectrum.h"
+#include "gui/instrument/frequency_levels.h"
 
 #include <fftw3.h>
 
@@ -35,8 +35,8 @@ int SpectrumSize(std::int64_t frames) {
     return size;
 }
 
-Spectrum ComputeSpectrum(const std::vector<std::int16_t>& samples, int sampleRate, int maxFrames) {
-    Spectrum out;
+FrequencyLevels ComputeSpectrum(const std::vector<std::int16_t>& samples, int sampleRate, int maxFrames) {
+    FrequencyLevels out;
     const auto length = static_cast<std::int64_t>(samples.size());
     const int n = SpectrumSize(length);
     const int bins = n / 2 + 1;

@@ -1,7 +1,7 @@
 #pragma once
 // The spectrum of a sound over a logarithmic frequency axis in dB, both
 // channels, with a marker at each mode the model is predicted to ring at.
-#include "gui/instrument/spectrum.h"
+#include "gui/instrument/frequency_levels.h"
 
 #include <QWidget>
 
@@ -9,14 +9,14 @@
 
 namespace kymata {
 
-class SpectrumView : public QWidget {
+class FrequencyView : public QWidget {
     Q_OBJECT
 public:
-    explicit SpectrumView(QWidget* parent = nullptr);
+    explicit FrequencyView(QWidget* parent = nullptr);
 
     // Nothing drawn but the axes and a note until the spectra come.
     void setSampleRate(int sampleRate);
-    void setSpectra(Spectrum left, Spectrum right);
+    void setSpectra(FrequencyLevels left, FrequencyLevels right);
     void clearSpectra();
     bool hasSpectra() const { return !left_.db.empty(); }
     // The predicted modes in Hz; those outside the axis are not drawn.
@@ -43,13 +43,13 @@ protected:
 private:
     double lowHz() const;
     double highHz() const;
-    void drawCurve(QPainter& painter, const QRect& rect, const Spectrum& s, const QColor& color,
+    void drawCurve(QPainter& painter, const QRect& rect, const FrequencyLevels& s, const QColor& color,
                    double topDb) const;
     double topDb() const;
 
     int sampleRate_ = 0;
-    Spectrum left_;
-    Spectrum right_;
+    FrequencyLevels left_;
+    FrequencyLevels right_;
     std::vector<double> modes_;
     int hoverX_ = -1;
 };

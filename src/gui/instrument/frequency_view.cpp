@@ -1,4 +1,4 @@
-#include "gui/instrument/spectrum_view.h"
+#include "gui/instrument/frequency_view.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,58 +29,58 @@ QString HzText(double hz) {
 
 } // namespace
 
-SpectrumView::SpectrumView(QWidget* parent) : QWidget(parent) {
+FrequencyView::FrequencyView(QWidget* parent) : QWidget(parent) {
     setMinimumSize(200, 120);
     setMouseTracking(true);
 }
 
-void SpectrumView::setSampleRate(int sampleRate) {
+void FrequencyView::setSampleRate(int sampleRate) {
     sampleRate_ = sampleRate;
     update();
 }
 
-void SpectrumView::setSpectra(Spectrum left, Spectrum right) {
+void FrequencyView::setSpectra(FrequencyLevels left, FrequencyLevels right) {
     left_ = std::move(left);
     right_ = std::move(right);
     update();
 }
 
-void SpectrumView::clearSpectra() {
+void FrequencyView::clearSpectra() {
     left_ = {};
     right_ = {};
     update();
 }
 
-void SpectrumView::setModes(std::vector<double> modesHz) {
+void FrequencyView::setModes(std::vector<double> modesHz) {
     modes_ = std::move(modesHz);
     update();
 }
 
-double SpectrumView::lowHz() const {
+double FrequencyView::lowHz() const {
     return std::max(kLowestHz, left_.binHz);
 }
 
-double SpectrumView::highHz() const {
+double FrequencyView::highHz() const {
     return std::max(lowHz() * 2.0, sampleRate_ / 2.0);
 }
 
-QRect SpectrumView::plotRect(const QRect& rect) const {
+QRect FrequencyView::plotRect(const QRect& rect) const {
     return rect.adjusted(kLeftMargin, 4, -6, -kBottomMargin);
 }
 
-double SpectrumView::xOf(const QRect& rect, double hz) const {
+double FrequencyView::xOf(const QRect& rect, double hz) const {
     const QRect plot = plotRect(rect);
     const double t = std::log(hz / lowHz()) / std::log(highHz() / lowHz());
     return plot.left() + t * plot.width();
 }
 
-double SpectrumView::frequencyAt(const QRect& rect, double x) const {
+double FrequencyView::frequencyAt(const QRect& rect, double x) const {
     const QRect plot = plotRect(rect);
     const double t = (x - plot.left()) / std::max(1, plot.width());
     return lowHz() * std::pow(highHz() / lowHz(), t);
 }
 
-std::vector<int> SpectrumView::markerPixels() const {
+std::vector<int> FrequencyView::markerPixels() const {
     std::vector<int> xs;
     if (sampleRate_ <= 0) return xs;
     for (double hz : modes_)
@@ -88,15 +88,15 @@ std::vector<int> SpectrumView::markerPixels() const {
     return xs;
 }
 
-double SpectrumView::topDb() const {
+double FrequencyView::topDb() const {
     float top = -200.0f;
-    for (const Spectrum* s : {&left_, &right_})
+    for (const FrequencyLevels* s : {&left_, &right_})
         for (std::size_t b = 1; b < s->db.size(); ++b)
             top = std::max(top, s->db[b]);
     return top <= -200.0f ? 0.0 : std::ceil(top / 10.0) * 10.0;
 }
 
-void SpectrumView::drawCurve(QPainter& painter, const QRect& rect, const Spectrum& s,
+void FrequencyView::drawCurve(QPainter& painter, const QRect& rect, const FrequencyLevels& s,
                              const QColor& color, double top) const {
     const QRect plot = plotRect(rect);
     if (s.db.size() < 2 || s.binHz <= 0.0) return;
@@ -138,7 +138,7 @@ void SpectrumView::drawCurve(QPainter& painter, const QRect& rect, const Spectru
     painter.drawPath(path);
 }
 
-void SpectrumView::paintSpectrum(QPainter& painter, const QRect& rect) const {
+void FrequencyView::paintSpectrum(QPainter& painter, const QRect& rect) const {
     painter.fillRect(rect, kBackground);
     const QRect plot = plotRect(rect);
     painter.setPen(Qt::darkGray);
@@ -193,17 +193,17 @@ void SpectrumView::paintSpectrum(QPainter& painter, const QRect& rect) const {
     painter.drawRect(plot);
 }
 
-void SpectrumView::paintEvent(QPaintEvent*) {
+void FrequencyView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintSpectrum(painter, rect());
 }
 
-void SpectrumView::mouseMoveEvent(QMouseEvent* event) {
+void FrequencyView::mouseMoveEvent(QMouseEvent* event) {
     hoverX_ = int(event->position().x());
     update();
 }
 
-void SpectrumView::leaveEvent(QEvent*) {
+void FrequencyView::leaveEvent(QEvent*) {
     hoverX_ = -1;
     update();
 }
