@@ -47,21 +47,28 @@ struct CliCase {
     friend void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class PluginMatchesCli : public PluginFixture, public ::testing::WithParamInterface<CliCase> {};
+class PluginMatchesCli : public PluginFixture, public ::testing::WithParamInterface<CliCase> {
+protected:
+    // Plays the song through the plugin with this case's options, in blocks of
+    // the given sizes in turn, and holds it to expected sample for sample.
+    void ExpectPluginPlays(const std::vector<TimedMidi>& song, const Stereo& expected,
+                           const std::vector<std::uint32_t>& blocks) {
+        const CliCase& c = GetParam();
+        ASSERT_FALSE(song.empty());
+        ASSERT_GT(expected.left.size(), song.back().frame);
+        HostedPlugin plugin(*host_, Plugin(), kSongRate, HostedPlugin::Worker::kThread, c.voices);
+        ASSERT_TRUE(plugin.ok());
+        if (c.tuning) plugin.SetControl("tuning", *c.tuning);
+        ASSERT_TRUE(LoadModel(plugin, model_));
+        ExpectSameSamples(Play(plugin, song, expected.left.size(), blocks), expected);
+    }
+};
 
 TEST_P(PluginMatchesCli, SampleForSampleInBlocksOfChangingSize) {
     const CliCase& c = GetParam();
     const std::string songFile = WriteSong(TestSong());
     const Stereo expected = RenderWithCli(model_, songFile, c.cliArgs);
-    const auto song = ReadSong(songFile);
-    ASSERT_FALSE(song.empty());
-    ASSERT_GT(expected.left.size(), song.back().frame);
-
-    HostedPlugin plugin(*host_, Plugin(), kSongRate, HostedPlugin::Worker::kThread, c.voices);
-    ASSERT_TRUE(plugin.ok());
-    if (c.tuning) plugin.SetControl("tuning", *c.tuning);
-    ASSERT_TRUE(LoadModel(plugin, model_));
-    ExpectSameSamples(Play(plugin, song, expected.left.size(), {1, 64, 1000}), expected);
+    ExpectPluginPlays(ReadSong(songFile), expected, {1, 64, 1000});
 }
 
 // The same against the core's own render of the file: a difference here and
@@ -73,15 +80,7 @@ TEST_P(PluginMatchesCli, SampleForSampleWithTheCoresRender) {
     if (c.voices) options.voices = *c.voices;
     if (c.tuning) options.tuningA4 = *c.tuning;
     const Stereo expected = RenderWithInstrument(model_, songFile, options);
-    const auto song = ReadSong(songFile);
-    ASSERT_FALSE(song.empty());
-    ASSERT_GT(expected.left.size(), song.back().frame);
-
-    HostedPlugin plugin(*host_, Plugin(), kSongRate, HostedPlugin::Worker::kThread, c.voices);
-    ASSERT_TRUE(plugin.ok());
-    if (c.tuning) plugin.SetControl("tuning", *c.tuning);
-    ASSERT_TRUE(LoadModel(plugin, model_));
-    ExpectSameSamples(Play(plugin, song, expected.left.size(), {1000, 1, 64}), expected);
+    ExpectPluginPlays(ReadSong(songFile), expected, {1000, 1, 64});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PluginMatchesCli,
