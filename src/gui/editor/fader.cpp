@@ -1,12 +1,13 @@
 #include "gui/editor/fader.h"
 
+#include "core/instrument/fader_scale.h"
+
 #include "gui/app/app_state.h"
 #include "gui/model/dialog_fields.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
-#include <cmath>
 #include <utility>
 
 namespace kymata {
@@ -23,10 +24,8 @@ void Fader::SetDspSender(DspSender sender) {
 }
 
 double Fader::ValueAt(int position) {
-    const double t = (kCentre - position) / 50.0;
-    const double v = t >= 0 ? (std::pow(10.0, t) - 1) / 9 : -(std::pow(10.0, -t) - 1) / 9;
-    // Two decimals, as the value is shown and read back.
-    return QString::asprintf("%.2f", v).toDouble();
+    // One scale for the faders and the MIDI controllers that stand in for them.
+    return FaderValueAt(position);
 }
 
 Fader::Fader(QWidget* parent, int number, int parameter)
