@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated DSP board: its network on the engine's kernel against the
 // board's old plain loop (kept by the tests as their reference), and the
 // program as the audio thread runs it, at 48 kHz. real_time is how many times

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Samples per second of the engine step (the optimised tables and the plain
 // loop they must match) and of whole renders into the working files.
 #include "core/engine/engine_arrays.h"

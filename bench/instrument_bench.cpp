@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Voices x samples per second of the instrument at 48 kHz: voices stepped four
 // at a time in lanes (also by the baseline kernel), the same voices stepped
 // one by one (by the instrument's plain step and by the engine's), and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing the JSON form of the largest model (1296 masses, 1024
 // links, every field written out).
 #include "core/model/json_file.h"

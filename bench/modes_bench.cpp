@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time of the normal-mode analysis for the largest model the editor allows.
 #include "core/analysis/modes.h"
 

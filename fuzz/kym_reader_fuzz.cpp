@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to both model readers. Besides crashes it catches:
 // a refused input that changed the document, and an accepted one whose
 // re-saved form (as .kym or as JSON) does not read back to the same bytes, or

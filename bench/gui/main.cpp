@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing benchmarks: a widget application without a display.
 #include <QApplication>
 #include <benchmark/benchmark.h>

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Sound window on a ten-minute render (48 kHz stereo): building its
 // min/max pyramids once, then drawing the waveform at three zooms and the
 // spectrum, as each paint does; and computing the spectrum (on a worker).
-#include "gui/instrument/min_max_pyramid.h"
-#include "gui/instrument/sound_data.h"
 #include "gui/instrument/frequency_levels.h"
 #include "gui/instrument/frequency_view.h"
+#include "gui/instrument/min_max_pyramid.h"
+#include "gui/instrument/sound_data.h"
 #include "gui/instrument/waveform_view.h"
 
 #include <QImage>

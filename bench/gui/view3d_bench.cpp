@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frame time of the 3D view for the largest model (1296 masses, 1024 links)
 // drawn on an offscreen image, as the view's paint does after every tick, with
 // stamps and, side by side, the way it was drawn before them.

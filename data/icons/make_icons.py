@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the desktop icons of Kymata: the program icon's picture (four masses joined by
 springs on a grey ground, one of them red) at 64 and 128 pixels, smoothed,
 and copies the 32-pixel program icon (icon_program) itself.

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paints every example model as the editor shows it and saves one PNG per
 // model for the gallery help pages:
 //     QT_QPA_PLATFORM=offscreen kymata-gallery-pictures EXAMPLES_DIR OUT_DIR
 // (the build target gallery-pictures runs it on the source tree)
 // The pictures are cut to the drawn part of the canvas with a small margin.
-#include "gui/editor/model_painter.h"
 #include "core/model/model_file.h"
+#include "gui/editor/model_painter.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the gallery of example models shipped in examples/. The models are
 // written by the program's own model code, so they are exactly what the editor
 // would save; run `kymata-make-examples DIR` to regenerate them.
@@ -17,7 +18,9 @@
 namespace kymata {
 namespace {
 
-int Cell(int i) { return 12 + 24 * i; } // centre of grid cell i
+int Cell(int i) {
+    return 12 + 24 * i;
+} // centre of grid cell i
 
 struct Builder {
     Model model;
@@ -65,9 +68,12 @@ struct Builder {
         return free;
     }
     void deselect() {
-        for (Mass& m : model.masses) m.selected = 0;
-        for (Link& l : model.links) l.selected = 0;
-        for (TextElement& t : model.texts) t.selected = 0;
+        for (Mass& m : model.masses)
+            m.selected = 0;
+        for (Link& l : model.links)
+            l.selected = 0;
+        for (TextElement& t : model.texts)
+            t.selected = 0;
     }
     void outputs(int left, int right) {
         settings.outputLeft = left;
@@ -100,8 +106,10 @@ Builder StruckBar() {
     Builder b;
     int g = b.ground(1, 8);
     std::vector<int> bar;
-    for (int i = 0; i < 10; ++i) bar.push_back(b.mass(3 + i, 8, 0.0, 0.0, 60.0));
-    for (int i = 0; i + 1 < 10; ++i) b.link(bar[i], bar[i + 1], 3.0, 20.0);
+    for (int i = 0; i < 10; ++i)
+        bar.push_back(b.mass(3 + i, 8, 0.0, 0.0, 60.0));
+    for (int i = 0; i + 1 < 10; ++i)
+        b.link(bar[i], bar[i + 1], 3.0, 20.0);
     b.link(g, bar[0], 2.0, 20.0);
     b.link(bar[9], b.ground(14, 8), 2.0, 20.0);
     b.link(bar[2], b.ground(5, 10), 2.0, 20.0);
@@ -181,8 +189,7 @@ Builder Plate() {
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < w; ++c) {
             bool corner = (r == 0 || r == rows - 1) && (c == 0 || c == w - 1);
-            grid.push_back(corner ? b.ground(2 + 2 * c, 3 + 2 * r)
-                                  : b.mass(2 + 2 * c, 3 + 2 * r));
+            grid.push_back(corner ? b.ground(2 + 2 * c, 3 + 2 * r) : b.mass(2 + 2 * c, 3 + 2 * r));
         }
     // Tools > Plate on all masses, then every link given the plate's stiffness.
     MakePlate(b.model, b.settings.defaultCurve);
@@ -277,9 +284,8 @@ Builder Faders() {
 // Renders a model the way Render to RAM does and keeps KYMTEMP.WAV as path.
 bool RenderTo(const Builder& b, const std::filesystem::path& path) {
     auto arrays = EngineArrays::Allocate();
-    if (!arrays ||
-        arrays->LoadModel(b.settings.renderOptions.sampleRate, b.model, b.settings) !=
-            LoadResult::kOk)
+    if (!arrays || arrays->LoadModel(b.settings.renderOptions.sampleRate, b.model, b.settings) !=
+                       LoadResult::kOk)
         return false;
     Simulation sim(b.settings.renderOptions, *arrays, nullptr, "excitation");
     if (sim.RenderToFile() != kRenderOk) return false;
@@ -298,11 +304,16 @@ int main(int argc, char** argv) {
     using namespace kymata;
     std::string dir = argc > 1 ? argv[1] : ".";
     const std::vector<std::pair<const char*, std::function<Builder()>>> examples = {
-        {"plucked-string", PluckedString}, {"struck-bar", StruckBar},
-        {"bowed-string", BowedString},     {"rubber-band", RubberBand},
-        {"energy-oscillator", EnergyOscillator}, {"plate", Plate},
-        {"cube", Cube},                    {"input-driven", InputDriven},
-        {"stereo", Stereo},                {"faders", Faders},
+        {"plucked-string", PluckedString},
+        {"struck-bar", StruckBar},
+        {"bowed-string", BowedString},
+        {"rubber-band", RubberBand},
+        {"energy-oscillator", EnergyOscillator},
+        {"plate", Plate},
+        {"cube", Cube},
+        {"input-driven", InputDriven},
+        {"stereo", Stereo},
+        {"faders", Faders},
     };
     int failures = 0;
     for (const auto& [name, build] : examples) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program: one instance, one frame window, the files named on the
 // command line opened in it.
 #include "audio_qt/exit_after_sound.h"

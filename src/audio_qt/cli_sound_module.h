@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sound output as kymata-cli loads it on demand: QtWaveDevice in a library
 // of its own, so that the commands that play nothing start without Qt.

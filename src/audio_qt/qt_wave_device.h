@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sound output on Qt Multimedia, behind the core's wave device interface.
 #include "core/audio/wave_device.h"

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio_qt/qt_wave_device_play.h"
 
-#include "core/audio/wave_player.h"
 #include "audio_qt/qt_wave_device.h"
+#include "core/audio/wave_player.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

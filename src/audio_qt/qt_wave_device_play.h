@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Playback as the desktop program does it: the default output, events dispatched
 // while a buffer plays.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sub-commands of kymata-cli register themselves here, one file each; main
 // builds the command line from them with CLI11.
@@ -11,11 +12,11 @@ namespace kymata::cli {
 // Exit statuses other programs rely on.
 enum ExitCode {
     kExitOk = 0,
-    kExitUsage = 1,   // wrong command line, the reason and the usage on stderr
-    kExitRefused = 2, // model file refused, reason on stderr
-    kExitRender = 3,  // render failed, its message on stderr
-    kExitFailed = 4,  // DSP load failed
-    kExitWrite = 5,   // output file could not be written, reason on stderr
+    kExitUsage = 1,     // wrong command line, the reason and the usage on stderr
+    kExitRefused = 2,   // model file refused, reason on stderr
+    kExitRender = 3,    // render failed, its message on stderr
+    kExitFailed = 4,    // DSP load failed
+    kExitWrite = 5,     // output file could not be written, reason on stderr
     kExitStopped = 130, // stopped by Ctrl-C (128 + SIGINT, as shells report it)
 };
 
@@ -39,14 +40,14 @@ bool RegisterCommand(Command command);
 // reason, the usage, and exits kExitUsage.
 
 // Validators shared by the sub-commands; their messages follow the option's name.
-extern const CLI::Validator kFileName;   // a non-empty name
-extern const CLI::Validator kModelName;  // a name ending in .kym or .json
+extern const CLI::Validator kFileName;  // a non-empty name
+extern const CLI::Validator kModelName; // a name ending in .kym or .json
 
 } // namespace kymata::cli
 
 #define KYMATA_CLI_CONCAT2(a, b) a##b
 #define KYMATA_CLI_CONCAT(a, b) KYMATA_CLI_CONCAT2(a, b)
 // KYMATA_CLI_COMMAND({"name", "what it does", DefineFunction});
-#define KYMATA_CLI_COMMAND(...)                                                              \
-    static const bool KYMATA_CLI_CONCAT(kymata_cli_registered_, __LINE__) =                 \
+#define KYMATA_CLI_COMMAND(...)                                                                    \
+    static const bool KYMATA_CLI_CONCAT(kymata_cli_registered_, __LINE__) =                        \
         ::kymata::cli::RegisterCommand(::kymata::cli::Command __VA_ARGS__)

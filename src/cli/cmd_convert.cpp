@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kymata-cli convert IN OUT: between the model file and its JSON form, chosen
 // by each file's extension; .kym to .kym re-saves.
 #include "cli/cli_command.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cmd_dsp_common.h"
 
 #include "core/dsp/null_board.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The board the DSP subcommands talk to, chosen by --dsp= or KYMATA_DSP, with
 // a recorder in front of it that prints what the host sends.

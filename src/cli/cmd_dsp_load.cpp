@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kymata-cli dsp-load FILE.LOD: loads a DSP program file into the board and
 // prints every word sent, "start" for the start write and "ok" or "failed".
 #include "cli/cli_command.h"
@@ -31,10 +32,12 @@ int RunDspLoad(const DspLoadArgs& args) {
     const PathKind kind = KindOfPath(args.file);
     if (kind != PathKind::kRegular)
         std::cerr << "kymata-cli: cannot open " << args.file << ": "
-                  << (kind == PathKind::kMissing ? std::strerror(ENOENT) : "it is not a regular file")
+                  << (kind == PathKind::kMissing ? std::strerror(ENOENT)
+                                                 : "it is not a regular file")
                   << "\n";
     else if (!std::ifstream(args.file, std::ios::binary))
-        std::cerr << "kymata-cli: cannot open " << args.file << ": " << std::strerror(errno) << "\n";
+        std::cerr << "kymata-cli: cannot open " << args.file << ": " << std::strerror(errno)
+                  << "\n";
     dsp.PrintEvents(true);
     bool ok = LoadDspProgram(*dsp.host, args.file);
     std::cout << (ok ? "ok" : "failed") << "\n";
@@ -50,9 +53,7 @@ int RunDspLoad(const DspLoadArgs& args) {
 
 CommandRun DefineDspLoad(CLI::App& sub) {
     auto args = std::make_shared<DspLoadArgs>();
-    sub.add_option("FILE", args->file, "the DSP program file (.LOD)")
-        ->required()
-        ->check(kFileName);
+    sub.add_option("FILE", args->file, "the DSP program file (.LOD)")->required()->check(kFileName);
     AddDspOption(sub, &args->dsp);
     return [args] { return RunDspLoad(*args); };
 }

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kymata-cli dsp-stream MODEL: the host commands and words that loading a
 // model sends to the DSP board (converter settings, model, curve table).
 #include "cli/cli_command.h"
-#include "cli/model_argument.h"
 #include "cli/cmd_dsp_common.h"
+#include "cli/model_argument.h"
 #include "core/dsp/converter.h"
 #include "core/dsp/dsp_download.h"
 #include "core/dsp/dsp_loader.h"
@@ -52,9 +53,7 @@ int RunDspStream(const DspStreamArgs& args) {
 
 CommandRun DefineDspStream(CLI::App& sub) {
     auto args = std::make_shared<DspStreamArgs>();
-    sub.add_option("MODEL", args->model, "the model (.kym or .json)")
-        ->required()
-        ->check(kFileName);
+    sub.add_option("MODEL", args->model, "the model (.kym or .json)")->required()->check(kFileName);
     AddDspOption(sub, &args->dsp);
     return [args] { return RunDspStream(*args); };
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kymata-cli info MODEL: what a model holds, for a person.
 #include "cli/cli_command.h"
 #include "cli/model_argument.h"

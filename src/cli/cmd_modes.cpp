@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kymata-cli modes MODEL: the lowest mode frequencies of the model's linear
 // network, one number a line, for scripts; warnings go to stderr.
 #include "cli/cli_command.h"

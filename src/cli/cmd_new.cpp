@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kymata-cli new OUT: writes the file of a new, empty document.
 #include "cli/cli_command.h"
 #include "core/model/model_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kymata-cli play FILE.wav: plays a WAV file on the default sound output.
 #include "cli/cli_command.h"
 #include "core/audio/wave_player.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kymata-cli render MODEL OUT.wav: renders a model as the desktop program's
 // Render to RAM does (the same run, the same working files KYMTEMP.TMP and
 // KYMTEMP.WAV, in a working folder of this process's own) and copies the
@@ -6,10 +7,10 @@
 #include "cli/midi_render_run.h"
 #include "cli/model_argument.h"
 #include "core/analysis/notes.h"
+#include "core/audio/wav_header.h"
 #include "core/engine/engine_arrays.h"
 #include "core/engine/load_refusal.h"
 #include "core/engine/render_progress.h"
-#include "core/audio/wav_header.h"
 #include "core/engine/simulation.h"
 #include "core/engine/working_folder.h"
 #include "core/instrument/instrument_options.h"
@@ -173,7 +174,8 @@ int RunRender(const RenderArgs& args) {
     }
     const std::string input =
         args.input ? *args.input : InputPathBesideModel(options.InputFile(), args.model);
-    if (args.input && !args.input->empty() && !CheckInputFile(input, options, args.rate.has_value()))
+    if (args.input && !args.input->empty() &&
+        !CheckInputFile(input, options, args.rate.has_value()))
         return kExitRender;
     // The sound must not replace what it is made from.
     if (SameFile(args.out, args.model) || (!input.empty() && SameFile(args.out, input)))

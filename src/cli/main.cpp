@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kymata-cli: one sub-command per file (see cli_command.h), parsed with CLI11.
 #include "cli/cli_command.h"
 
@@ -43,8 +44,7 @@ bool HasModelExtension(const std::string& path) {
 } // namespace
 
 const CLI::Validator kFileName(
-    [](std::string& text) { return NonEmpty(text) ? std::string() : "wants a file name"; },
-    "");
+    [](std::string& text) { return NonEmpty(text) ? std::string() : "wants a file name"; }, "");
 const CLI::Validator kModelName(
     [](std::string& text) {
         return HasModelExtension(text) ? std::string() : text + " must end in .kym or .json";
@@ -88,7 +88,8 @@ int Main(int argc, char** argv) {
         if (chosen.empty())
             std::cerr << app.help();
         else
-            std::cerr << UsageOf(*formatter, *chosen.front()) << "Run with --help for more information.\n";
+            std::cerr << UsageOf(*formatter, *chosen.front())
+                      << "Run with --help for more information.\n";
         return kExitUsage;
     };
     try {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/midi_render_run.h"
 
 #include "cli/cli_command.h"

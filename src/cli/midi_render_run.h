@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // kymata-cli render MODEL OUT.wav --midi SONG.mid: the model played as an
 // instrument through a MIDI song.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading the MODEL argument of a subcommand (.kym or .json).
 #include "core/model/model.h"

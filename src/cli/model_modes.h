@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the modes and info commands say about a model's modes and stability.
 #include "core/analysis/modes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/wave_file_writer.h"
 
 #include "core/model/file_io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Stereo WAV files of 16 or 24 bits or 32-bit float, written block by block into
 // a working file, which replaces the target only when complete.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Raw access to a range of the machine's I/O ports through the kernel's port
 // permission (x86 Linux only). The process needs the right to use raw I/O

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A shared library opened at run time, for a part of a program that only some
 // of its commands need (so that the others do not pay for loading it).

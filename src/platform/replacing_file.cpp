@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/replacing_file.h"
 
 #include <atomic>
@@ -34,8 +35,7 @@ std::string NameOf(const std::string& path) {
 // A hidden name beside the target; the target's name is shortened so that the
 // whole stays within kNameMax, cutting only between UTF-8 characters.
 std::string TemporaryName(const std::string& targetName, unsigned serial) {
-    const std::string suffix =
-        ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial);
+    const std::string suffix = ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial);
     std::string stem = "." + targetName;
     if (stem.size() + suffix.size() > kNameMax) {
         std::size_t keep = kNameMax - suffix.size();

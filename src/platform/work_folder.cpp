@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/work_folder.h"
 
 #include <cerrno>
@@ -108,8 +109,8 @@ std::unique_ptr<WorkFolder> WorkFolder::Create(std::string* error) {
     else if (const char* home = std::getenv("HOME"); home && *home == '/')
         places[count++] = std::string(home) + "/.cache/kymata";
     const char* tmp = std::getenv("TMPDIR");
-    places[count++] = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/kymata-" +
-                      std::to_string(::geteuid());
+    places[count++] =
+        std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/kymata-" + std::to_string(::geteuid());
     std::string reasons;
     for (int i = 0; i < count; ++i) {
         std::string why;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A folder of this process's own for its working files, readable by this user
 // only. It is made under $XDG_RUNTIME_DIR/kymata, else $XDG_CACHE_HOME/kymata,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One instance of the LV2 instrument: the ports, run(), the worker that loads
 // models and the saved state. The instrument core does the sound; this class

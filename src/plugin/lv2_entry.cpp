@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plugin's C face: the descriptor and the extension interfaces a host asks
 // for. Everything forwards to KymataPlugin; nothing else is exported.
 #include "plugin/kymata_plugin.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugin/model_retirement.h"
 
 namespace kymata::plugin {

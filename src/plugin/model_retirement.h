@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The models that new notes no longer play, kept on the audio thread until
 // the instrument lets go of them and the worker can delete them. Fixed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugin/plugin_uris.h"
 
 #include <lv2/atom/atom.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The URIs the plugin speaks, mapped once when it is created. The plugin's own
 // URIs are the ones kymata.ttl declares.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What run() and the worker thread say to each other. The host copies these
 // bytes through its own queues, so they are plain data, read back with memcpy

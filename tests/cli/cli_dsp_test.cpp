@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kymata-cli dsp-stream and dsp-load, whose output other programs read.
 #include "cli/cli_runner.h"
 #include "core/dsp/converter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kymata-cli modes, the modes in info, and render --midi, run as a program.
 #include "cli/cli_render_fixture.h"
 #include "core/instrument/midi_render.h"

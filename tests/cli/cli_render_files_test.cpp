@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kymata-cli render and its files: the private working folder, Ctrl-C, and
 // targets and inputs that are not plain files.
 #include "cli/cli_render_fixture.h"
@@ -145,8 +146,8 @@ TEST_F(CliRenderFilesTest, TargetsThatAreNotPlainFiles) {
     for (const std::string& target : targets) {
         struct stat before {};
         ASSERT_EQ(lstat(target.c_str(), &before), 0);
-        for (const std::string& args : {"render bell.kym " + target, "convert bell.kym " + target,
-                                        "new " + target}) {
+        for (const std::string& args :
+             {"render bell.kym " + target, "convert bell.kym " + target, "new " + target}) {
             EXPECT_EQ(Run(args), 5) << args;
             EXPECT_NE(err_.find("it is not a regular file"), std::string::npos) << args << err_;
         }

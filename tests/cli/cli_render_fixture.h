@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // kymata-cli render, run as a program in a fresh directory of its own, with the
 // session's runtime folder inside it so that the working folders it makes stay
 // there too.
 #include "cli/cli_runner.h"
-#include "tests/support/test_models.h"
 #include "core/engine/work_dir.h"
 #include "core/model/model_file.h"
+#include "tests/support/test_models.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +44,7 @@ protected:
     // The environment of every run: the runtime folder of the test, and no
     // board choice from outside. A run that hangs is ended after 60 s.
     std::string Env() const {
-        return "env -u KYMATA_DSP XDG_RUNTIME_DIR=" + ShellQuote(runtime_.string()) +
-               " timeout 60";
+        return "env -u KYMATA_DSP XDG_RUNTIME_DIR=" + ShellQuote(runtime_.string()) + " timeout 60";
     }
     // Runs kymata-cli with args (already quoted where needed) in the current
     // directory; stderr goes to err_.
@@ -67,7 +67,8 @@ protected:
         argv.push_back(nullptr);
         std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtime_.string()};
         for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 && std::strncmp(*e, "KYMATA_DSP=", 11) != 0)
+            if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 &&
+                std::strncmp(*e, "KYMATA_DSP=", 11) != 0)
                 env.emplace_back(*e);
         std::vector<char*> envp;
         for (std::string& e : env)

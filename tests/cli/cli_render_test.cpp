@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kymata-cli render, run as a program: what it renders, and what it refuses.
 #include "cli/cli_render_fixture.h"
 #include "core/audio/wav_header.h"
@@ -145,7 +146,8 @@ TEST_F(CliRenderTest, HostileNumbersAreRefusedNamingTheElement) {
         {[](Model& m, double v) { m.masses[1].m = v; }, nan, "Mass 1: m must be a positive number"},
         {[](Model& m, double v) { m.masses[1].m = v; }, inf, "Mass 1: m must be a positive number"},
         {[](Model& m, double v) { m.masses[1].m = v; }, 0.0, "Mass 1: m must be a positive number"},
-        {[](Model& m, double v) { m.masses[1].m = v; }, -30.0, "Mass 1: m must be a positive number"},
+        {[](Model& m, double v) { m.masses[1].m = v; }, -30.0,
+         "Mass 1: m must be a positive number"},
         {[](Model& m, double v) { m.links[0].stiffness = v; }, nan,
          "Link 0: stiffness must be a finite number"},
         {[](Model& m, double v) { m.links[0].stiffness = v; }, -inf,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs the built kymata-cli for the command-line tests: one way to quote, run
 // and collect what it printed, shared by every test of the folder.
@@ -12,9 +13,9 @@
 namespace kymata::testing {
 
 struct CliRun {
-    int status = -1;         // exit status; -1 when killed by a signal
-    std::string out;         // what it wrote to stdout
-    std::string err;         // what it wrote to stderr
+    int status = -1; // exit status; -1 when killed by a signal
+    std::string out; // what it wrote to stdout
+    std::string err; // what it wrote to stderr
     // stdout split into lines, without their ends.
     std::vector<std::string> lines() const {
         std::vector<std::string> result;

@@ -1,11 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built kymata-cli as a user would and checks its exit statuses,
 // output and files.
-#include "core/model/kym_file.h"
 #include "cli/cli_runner.h"
+#include "core/model/kym_file.h"
 #include "core/model/sample_model.h"
 
 #include <gtest/gtest.h>
-
 
 namespace kymata {
 namespace {
@@ -68,7 +68,8 @@ TEST(Cli, ErrorsNameTheOption) {
     } cases[] = {
         {{"render", "a.kym", "a.wav", "--rate", "fast"}, "--rate: wants a sample rate"},
         {{"render", "a.kym", "a.wav", "--length=0"}, "--length: wants a number of seconds"},
-        {{"render", "a.kym", "a.wav", "--input", "in.wav", "--no-input"}, "--input excludes --no-input"},
+        {{"render", "a.kym", "a.wav", "--input", "in.wav", "--no-input"},
+         "--input excludes --no-input"},
         {{"render", "a.kym", "a.wav", "--loud"}, "--loud"},
         {{"render", "a.kym"}, "OUT is required"},
         {{"info", ""}, "MODEL: wants a file name"},

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A replacement beside its target keeps within the file-name limit.
 #include "platform/replacing_file.h"
 
@@ -18,12 +19,17 @@ TEST(ReplacingFile, LongNamesSaveAndTheTemporaryNameStaysWithinTheLimit) {
     const fs::path dir = mkdtemp(t.data());
     const std::string two = "\xC3\xA9"; // "é", two bytes
     const std::string names[] = {
-        std::string(244, 'a'), std::string(250, 'b'), std::string(255, 'c'),
-        std::string(1, 'd') + [&] {
-            std::string s;
-            while (s.size() < 254) s += two;
-            return s;
-        }().substr(0, 254),
+        std::string(244, 'a'),
+        std::string(250, 'b'),
+        std::string(255, 'c'),
+        std::string(1, 'd') +
+            [&] {
+                std::string s;
+                while (s.size() < 254)
+                    s += two;
+                return s;
+            }()
+                .substr(0, 254),
     };
     for (const std::string& name : names) {
         const std::string target = (dir / name).string();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The private working folder: its place, its rights, and the removal of
 // folders whose processes have gone.
 #include "platform/work_folder.h"
@@ -75,7 +76,8 @@ TEST(WorkFolder, OnePerProcessUnderTheRuntimeFolderThenTheCache) {
             ASSERT_TRUE(folder) << error;
             made = folder->path();
             EXPECT_EQ(made.parent_path(), s.dir / c.expected);
-            EXPECT_EQ(made.filename().string().rfind("work-" + std::to_string(getpid()) + "-", 0), 0u);
+            EXPECT_EQ(made.filename().string().rfind("work-" + std::to_string(getpid()) + "-", 0),
+                      0u);
             EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
             EXPECT_EQ(fs::status(made.parent_path()).permissions() & fs::perms::all,
                       fs::perms::owner_all);

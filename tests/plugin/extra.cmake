@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The plugin's tests: a host on lilv that finds the built bundle through
 # LV2_PATH, the command line for the reference renders, and the LV2 project's
 # own tools (lv2_validate, lv2info, lv2ls) on the bundle.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One plugin instance run the way a host runs it: connected ports, an event
 // sequence per block, the worker feature (on a thread of its own, or run at

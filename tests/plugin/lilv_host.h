@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small LV2 host on lilv for the plugin's tests: finds bundles through
 // LV2_PATH the way every lilv host does, and offers the host features a

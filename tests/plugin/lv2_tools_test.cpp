@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The LV2 project's own command-line tools read the built bundle as any host
 // would (lv2_validate runs as a CTest test of its own).
 #include <gtest/gtest.h>

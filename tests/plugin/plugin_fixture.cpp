@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugin/plugin_fixture.h"
 
 #include "core/instrument/instrument_model.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every plugin test starts from: its own temporary folder with a copy of
 // a gallery model, a lilv host that sees the built bundle, and the helpers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plugin in a host built on lilv: found through LV2_PATH, played from a
 // MIDI song in blocks of changing sizes, and held to the command line's
 // render of the same model and song sample for sample.

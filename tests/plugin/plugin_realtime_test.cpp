@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // run() and the worker's answers, on the host's audio thread, allocate
 // nothing: every operator new of this test program is counted while the
 // plugin works there, over a whole song with a model change while notes ring.

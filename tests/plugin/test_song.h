@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A short song for the plugin's tests, written as a Standard MIDI File and
 // kept as the frames its events fall on. 480 ticks a quarter at 120 bpm is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/frame_test.h"
 
 #include "gui/app/app_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The set-up every suite with a main window shares: a fresh temporary working
 // directory made current for the test (renders write KYMTEMP.* there), every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Answers the modal windows a test provokes: records every message box that
 // comes up and closes it, or runs a given action on the top modal dialog.

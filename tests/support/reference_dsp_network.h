@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The emulated board's network as it first stepped: a plain loop of its own
 // over the downloaded words, and a curve lookup that divides on every call.

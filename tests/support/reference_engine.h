@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The engine's algorithm written out plainly, one mass table and one link table,
 // forces scattered per link in table order. The optimised EngineArrays must give

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Models built in code for the engine tests and benchmarks.
 #include "core/model/curve.h"

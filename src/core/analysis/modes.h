@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Normal modes of a model's linearised network, as the engine's recurrence rings
 // them at a sample rate: the model's pitch and stability, known before it sounds.

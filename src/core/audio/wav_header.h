@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // WAV header checks shared by the player, the render engine's input file and the
 // render options dialog.

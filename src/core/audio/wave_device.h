@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sound output as the player sees it: a wave output device in the manner of the
 // classic wave-out services. Backends: Qt Multimedia (gui/audio) and the tests' double.

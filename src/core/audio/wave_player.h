@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Synchronous playback of a PCM WAV file through a WaveDevice, double buffered.
 #include "core/audio/wav_header.h"

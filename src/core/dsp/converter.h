@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The AD/DA converter's settings as the DSP program receives them with host
 // command 26: the output gains from volume and balance and the control word

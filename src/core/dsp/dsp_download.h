@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Handing a document to the DSP program: the model's coefficients for the
 // converter rate (host command 27) and the default curve as a 5000-entry

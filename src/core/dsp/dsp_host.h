@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The host's side of the board's port interface: finding the board, resetting
 // it, raising host commands and writing 24-bit words with or without the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The converter input waiting for the DSP program: stereo frames at the
 // converter rate, written and read on the emulated board's audio thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Loading a DSP program file (.LOD) into the board: reset, the program words of
 // every program-space record in file order, then the start write.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/dsp/dsp_network.h"
 
 #include "core/dsp/dsp_host.h"

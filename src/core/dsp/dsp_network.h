@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the emulated DSP program holds after a download: the model's masses and
 // links decoded from their 24-bit words, and the curve table. The network

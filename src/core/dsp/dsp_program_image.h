@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program the emulated board runs. The board cannot execute real DSP code,
 // so KYMATA.LOD carries a small image that identifies our program: the board

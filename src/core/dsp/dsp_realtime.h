@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real-time half of the emulated DSP program: it runs the current network
 // sample by sample at the converter rate. The host side (the thread that

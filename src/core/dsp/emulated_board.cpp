@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/dsp/emulated_board.h"
 
 #include "core/dsp/dsp_program_image.h"
@@ -80,7 +81,8 @@ void EmulatedBoard::Start() {
 void EmulatedBoard::Word(std::uint32_t word) {
     switch (state_) {
     case State::Loading:
-        if (program_.size() < static_cast<std::size_t>(kProgramMemoryWords)) program_.push_back(word);
+        if (program_.size() < static_cast<std::size_t>(kProgramMemoryWords))
+            program_.push_back(word);
         ++programCount_;
         break;
     case State::Running:

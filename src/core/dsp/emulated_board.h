@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The emulated DSP board: sixteen ports at a base address (0x300 unless told),
 // with the signature, the reset handshake, the program loader behind the data

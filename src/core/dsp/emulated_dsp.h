@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The emulated DSP program's host interface: it serves host commands 26 to 30,
 // reads exactly the words that follow each, and hands what they carry to its

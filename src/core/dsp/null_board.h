@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // No board: every port reads as an empty ISA bus (all bits set), so the
 // signature never answers, and writes go nowhere.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Choosing the board backend: "--dsp=emulated|none|ports" on the command line,
 // else the environment variable KYMATA_DSP, else the emulated board.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sixteen I/O ports of the DSP board as the host sees them. Every DSP
 // operation goes through this interface, so the same protocol code drives the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the host's writes to the board's registers mean: the start through the
 // control register, a host command, a 24-bit word completed by the write to

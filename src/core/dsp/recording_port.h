@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A port layer that records what the host does to the board: host commands,
 // the 24-bit words completed by a write to the low data register, the start

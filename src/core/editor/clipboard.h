@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The clipboard shared by all documents of the program: a model record with
 // the same maximum counts as a document's. It keeps its content until the next

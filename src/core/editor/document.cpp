@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/editor/document.h"
 
 #include "core/editor/generators.h"
@@ -12,8 +13,7 @@ bool Document::Load(const std::string& path, std::string* error) {
     // as a whole, the way a damaged one is.
     Model model;
     SettingsBlock settings = settings_;
-    const bool ok =
-        LoadModelFile(path, model, settings, error) && CheckModelNumbers(model, error);
+    const bool ok = LoadModelFile(path, model, settings, error) && CheckModelNumbers(model, error);
     if (ok) {
         model_ = std::move(model);
         settings_ = settings;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A model document without its window: the model, its settings block, the
 // one-level undo and redo states and the flags the window shows. Every

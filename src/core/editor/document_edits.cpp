@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The document's operations for the editing tools on the canvas.
 #include "core/editor/document.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The structure generators of the Tools menu. They work on the working set:
 // the selected masses in collection order, or, when no mass is selected, all

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which element a click or a rectangle on the canvas meets. Positions are
 // canvas pixels (the scroll origin added). Every search runs in index order

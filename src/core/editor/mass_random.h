@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pseudo-random numbers of Random Mass. Never seeded from the clock: every
 // run of the program draws the same sequence, so a result can be repeated.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Operations on a model record that selection, clipboard, undo and the
 // generators share. They work on any model record: a document's, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A binary input read through a large buffer. A read that cannot be completed
 // fails the reader for good; it then yields nothing more.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A binary output file written through a large buffer. Once a write fails the
 // writer stays failed, like the stream beneath it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Evaluation of a link's characteristic curve: Bow reads it as a friction
 // coefficient over relative velocity, Gum as a stiffness over elongation.

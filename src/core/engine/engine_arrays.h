@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The engine tables: a copy of one model in flat arrays and the integration step
 // that advances it one sample at a time. Knows nothing of files or windows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/engine/engine_kernel.h"
 
 #include "core/model/link.h"

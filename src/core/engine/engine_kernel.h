@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The integration step over flat tables, shared by the software engine
 // (EngineArrays) and the emulated DSP board (DspNetwork): each fills it with

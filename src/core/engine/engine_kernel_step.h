@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The body of EngineKernel::Step, included by the two steppers (the engine's
 // and the emulated board's), each of which instantiates it inside a function

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A standard allocator that places its blocks on 64-byte cache lines.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Why the engine refused a model, for a person: one text for every caller that
 // loads a model into the engine's tables or the instrument's voices.

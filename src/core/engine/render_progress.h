@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a run shows while it works and how the user stops it, without a window:
 // the desktop program plugs in cursors, the title bar and the right mouse button,

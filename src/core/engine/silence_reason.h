@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Why a model renders silence, told from the model alone: a user who drew a
 // model and hears nothing learns what to change. The engine's every force is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/engine/simulation.h"
 
 #include "core/audio/wav_header.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One run of a loaded model: owns the input WAV file, counts samples, tracks the
 // output peaks and renders the run into KYMTEMP.TMP and then KYMTEMP.WAV in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where this process keeps its working files KYMTEMP.TMP and KYMTEMP.WAV: the
 // folder the program chose at start (its private work folder), or the current

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A model played from MIDI: voices, note on and off, sustain, pitch bend, the
 // fader controllers, levelling and a soft clip. One instrument for every host:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Everything one model needs to be played at one sample rate: the voices'
 // network, the modes, the root note, the highest playable note, the level and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a model is played as an instrument: shared by the model preparation and
 // the instrument itself.

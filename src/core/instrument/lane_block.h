@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Four voices of one network stepped together, one voice a lane: the same
 // operations as ScalarVoice in the same order, four at a time, so that every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/instrument/lane_block_plan.h"
 
 #include "core/instrument/voice_network.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the lane step walks one network, worked out once per model so that a
 // step reads no index it can do without:

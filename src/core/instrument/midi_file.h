@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Standard MIDI Files of type 0 and 1: the channel messages of all tracks in
 // time order, with their times in seconds from the tempo map.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/instrument/midi_render.h"
 
 #include "core/instrument/instrument.h"

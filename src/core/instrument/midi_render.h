@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A MIDI song played through a fresh instrument, offline: every event at its
 // own sample frame, then the release and a tail until the voices are quiet.

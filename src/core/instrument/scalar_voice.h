@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One voice stepped alone: the engine's recurrence, link by link in table order,
 // at the voice's own rate. The reference the lane-parallel step must match bit

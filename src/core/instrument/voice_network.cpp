@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/instrument/voice_network.h"
 
 namespace kymata {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the voices of one model share: the network's topology and the constants
 // from which a voice's per-sample coefficients follow for any voice rate. A

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts in model files are Windows-1252 bytes. These convert them to and from
 // UTF-8 without Qt, for the JSON form and the command line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 30-byte characteristic curve record carried by every link and by the
 // settings block. Its evaluation (Bow, Gum) lives in the engine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An ordered, owning list of elements with the growth parameters the model file
 // stores. Inserting into a full collection (count >= maxCount) silently does

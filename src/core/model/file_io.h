@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whole-file reading, safe replacing and copying of files, shared by the model
 // formats and the rendered sound.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/model/geometry.h"
 
 #include <cmath>
@@ -5,10 +6,11 @@
 
 namespace kymata {
 
-int SnapCoordinate(int v) { return v / kGridSize * kGridSize + kGridSize / 2; }
+int SnapCoordinate(int v) {
+    return v / kGridSize * kGridSize + kGridSize / 2;
+}
 
-void MoveElement(std::int16_t& x, std::int16_t& y, int dx, int dy, int maxX, int maxY,
-                 bool snap) {
+void MoveElement(std::int16_t& x, std::int16_t& y, int dx, int dy, int maxX, int maxY, bool snap) {
     int nx = x + dx;
     int ny = y + dy;
     if (snap) {

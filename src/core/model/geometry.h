@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Canvas geometry of the elements: snapping, moving with clamping, hit boxes and
 // the hit test. All in canvas pixels; callers subtract their scroll origin.
@@ -19,8 +20,7 @@ inline constexpr int kGridSize = 24;
 int SnapCoordinate(int v);
 
 // x += dx, y += dy, snap both when asked, then clamp to [0, maxX] x [0, maxY].
-void MoveElement(std::int16_t& x, std::int16_t& y, int dx, int dy, int maxX, int maxY,
-                 bool snap);
+void MoveElement(std::int16_t& x, std::int16_t& y, int dx, int dy, int maxX, int maxY, bool snap);
 inline void Move(Mass& mass, int dx, int dy, int maxX, int maxY, bool snap) {
     MoveElement(mass.x, mass.y, dx, dy, maxX, maxY, snap);
 }

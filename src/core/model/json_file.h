@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The JSON form of a model file: every stored field of the *.KYM file by its
 // field name, texts as Unicode, so that .kym -> .json -> .kym gives the same

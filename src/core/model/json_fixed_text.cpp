@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/model/json_fixed_text.h"
 
 #include "core/model/cp1252.h"

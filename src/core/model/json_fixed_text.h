@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A NUL-terminated fixed field of the model file as its two JSON members give
 // it: "name", the text as Unicode, and "nameRest", the bytes after its NUL in

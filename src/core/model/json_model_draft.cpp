@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/model/json_model_draft.h"
 
 #include "core/model/model_check.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The document a JSON reader fills as the parser goes: where the value of
 // each member goes by its object and name, the element being read, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads the JSON form of a model (json_file.h) as nlohmann-json's parser hands
 // over its events, without building a document tree: every member goes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The *.KYM model file: header, the three element collections, settings block.
 #include "core/model/model.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <cstdint>
 
@@ -10,9 +11,9 @@ struct Mass {
 
     std::int16_t x = 0;
     std::int16_t y = 0;
-    double z0 = 0.0;   // initial displacement, millimetres
-    double v0 = 0.0;   // initial velocity, m/s
-    double m = 30.0;   // mass, 10^-9 kg
+    double z0 = 0.0;           // initial displacement, millimetres
+    double v0 = 0.0;           // initial velocity, m/s
+    double m = 30.0;           // mass, 10^-9 kg
     std::uint8_t fixed = 0;    // 1 = ground mass
     std::uint8_t selected = 0; // editor selection, not stored
 

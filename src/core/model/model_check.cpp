@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/model/model_check.h"
 
 #include <cmath>
@@ -98,7 +99,8 @@ bool CheckModelNumbers(const Model& model, std::string* error) {
         const std::string name = "Link " + to_string(i) + ": ";
         if (!std::isfinite(link.stiffness))
             return Fail(error, name + "stiffness must be a finite number");
-        if (!std::isfinite(link.damping)) return Fail(error, name + "damping must be a finite number");
+        if (!std::isfinite(link.damping))
+            return Fail(error, name + "damping must be a finite number");
     }
     return true;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rules a model from outside (a *.KYM or JSON file) must meet before a
 // document adopts it. Every reader applies the same rules, so a file accepted

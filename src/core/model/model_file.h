@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Loading and saving a document in either of its forms, chosen by the file's
 // extension in any case: ".json" is the JSON form, anything else (".KYM",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/model/real6.h"
 
 #include <cmath>
@@ -13,7 +14,8 @@ constexpr std::uint64_t kSignBit = std::uint64_t{1} << kFractionBits;
 double Real6ToDouble(const Real6Bytes& b) {
     if (b[0] == 0) return 0.0;
     std::uint64_t field = 0;
-    for (int i = 5; i >= 1; --i) field = (field << 8) | b[static_cast<std::size_t>(i)];
+    for (int i = 5; i >= 1; --i)
+        field = (field << 8) | b[static_cast<std::size_t>(i)];
     double mantissa = 1.0 + static_cast<double>(field & kFractionMask) / 549755813888.0;
     double value = std::ldexp(mantissa, static_cast<int>(b[0]) - 129);
     return (field & kSignBit) ? -value : value;

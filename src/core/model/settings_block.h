@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The per-document settings block: kept in memory by the editor window, handed
 // to the engine, the 3D view, the dialogs and the DSP download, and stored as
@@ -21,7 +22,7 @@ struct ConverterSettings {
     std::uint16_t rate24000 = 1;
     std::uint16_t rate12000 = 0;
     std::uint16_t rate6000 = 0;
-    std::uint16_t gainLeft = 0;     // 1 = left converter input +40 dB
+    std::uint16_t gainLeft = 0; // 1 = left converter input +40 dB
     std::uint16_t gainRight = 0;
     std::uint16_t spareSwitch = 0;
     std::uint16_t digitalInput = 0; // 1 = AES/EBU
@@ -37,12 +38,12 @@ struct RenderOptions {
     // NUL-terminated path of the input WAV (Windows-1252 bytes); empty = none.
     // Kept as the stored field so a file re-saves byte for byte.
     std::array<char, kInputFileBytes> inputFile{};
-    double renderLength = 2.0;      // seconds (stored as Real6)
+    double renderLength = 2.0; // seconds (stored as Real6)
     std::uint16_t renderOnClick = 0;
     std::uint16_t sampleRate = 22050;
-    double zZoom = 100.0;           // 3D view (Real6)
-    double viewRate = 10.0;         // 3D view frames per second (Real6)
-    double viewStart = 0.0;         // 3D view start time, seconds (Real6)
+    double zZoom = 100.0;   // 3D view (Real6)
+    double viewRate = 10.0; // 3D view frames per second (Real6)
+    double viewStart = 0.0; // 3D view start time, seconds (Real6)
 
     std::string InputFile() const;
     // False, and nothing changes, when the path does not fit the 92-byte field.

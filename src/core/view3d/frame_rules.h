@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small rules of a 3D frame that need no window: sizes, colours and the
 // text of a numeric label.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The projected points of the wireframe sphere the 3D view draws for a mass:
 // meridians from pole to pole, joined by parallels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/view3d/view_math.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // View space of the 3D view: the 3x3 view matrix the user turns and scales,
 // the oblique parallel projection to window pixels and the scaling of

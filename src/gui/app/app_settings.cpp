@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/app/app_settings.h"
 
 #include <QSettings>
@@ -22,9 +23,9 @@ Store& TheStore() {
 } // namespace
 
 void AppSettings::UseUserSettings() {
-    TheStore().file = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                  QStringLiteral("Kymata"),
-                                                  QStringLiteral("Kymata"));
+    TheStore().file =
+        std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                    QStringLiteral("Kymata"), QStringLiteral("Kymata"));
 }
 
 void AppSettings::UseFile(const QString& path) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the program remembers between runs for its user: the recent files and
 // where the floating panels stand. The program keeps it in the user's

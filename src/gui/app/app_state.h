@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Application-wide state that every window reads: the DSP-present flag, the
 // open-editor count, the busy-rendering flag and the board backend chosen on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the frame asks of the widget inside each of its MDI subwindows (editor
 // windows and 3D views). The frame wraps the widget in a QMdiSubWindow; the

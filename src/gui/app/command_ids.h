@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Command numbers of the menus, the accelerators and the palette buttons. A
 // command is known everywhere by its number, so the menu, a key and a palette

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Gives the keyboard back to the active document whenever a modal dialog or
 // message box closes. Without it (and with some window managers) the frame is

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/app/gallery.h"
 
-#include "gui/app/message_box.h"
 #include "gui/app/main_window.h"
+#include "gui/app/message_box.h"
 #include "gui/editor/editor_window.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sculpture gallery: the example models shipped with the program, found in
 // the build tree or the installed data directory, and the links of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The help window: the program's own pages, English and German, compiled in
 // as resources and opened at a keyword, as the help menu asks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A later start of the program hands the files it was given to the copy that
 // runs already, over a local socket beside the single-instance lock: a

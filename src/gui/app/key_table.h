@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The accelerator table TASTEN: which keys send which command. Several keys
 // can send one command (Tab and Ctrl+I both open Info, as in the original

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Live play and the picture of a sound in the shell: a fresh render of a
 // document shows in its Sound window, and Instrument (811) opens the

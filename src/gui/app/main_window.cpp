@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/app/main_window.h"
 
 #include "core/engine/engine_arrays.h"
@@ -11,13 +12,13 @@
 #include "gui/app/gallery.h"
 #include "gui/app/help_window.h"
 #include "gui/app/key_table.h"
+#include "gui/app/live_commands.h"
 #include "gui/app/menu_table.h"
 #include "gui/app/view3d_commands.h"
 #include "gui/audio/file_dialog.h"
 #include "gui/editor/editor_window.h"
 #include "gui/editor/fader_panel.h"
 #include "gui/editor/tool_palette.h"
-#include "gui/app/live_commands.h"
 #include "gui/view3d/view3d_window.h"
 
 #include <QAction>
@@ -40,11 +41,11 @@ namespace {
 using namespace cmd;
 
 constexpr int kDocumentGroup[] = {
-    kSave,          kSaveAs,     kPrint,       kPrinterSetup, kCut,         kCopy,         kPaste,
-    kClear,         kSelectAll,  kSelectLinks, kSelectMasses, kSelectTexts, kDefaultGraph, kCube,
-    kMakeRectangle, kString,     kMakeLine,    kPlate,        kRandomMass,  kRenderDsp,    kAdDa,
-    kRenderOptions, kRenderDisk, kRenderRam,   kRender3dView, kSnapToGrid,  kInfo,         kShowF0,
-    kInstrument,
+    kSave,         kSaveAs,     kPrint,         kPrinterSetup,  kCut,          kCopy,
+    kPaste,        kClear,      kSelectAll,     kSelectLinks,   kSelectMasses, kSelectTexts,
+    kDefaultGraph, kCube,       kMakeRectangle, kString,        kMakeLine,     kPlate,
+    kRandomMass,   kRenderDsp,  kAdDa,          kRenderOptions, kRenderDisk,   kRenderRam,
+    kRender3dView, kSnapToGrid, kInfo,          kShowF0,        kInstrument,
 };
 
 constexpr int k3dGroup[] = {kAnimate3d, kShowMasses3d, kShowData3d, kAutoZoom3d, kRender3dView};
@@ -204,8 +205,8 @@ void MainWindow::fillRecentFiles() {
     if (files.isEmpty() || !exit) return;
     int index = 1;
     for (const QString& file : files) {
-        auto* a = new QAction(QStringLiteral("&%1 %2").arg(index++).arg(QDir::toNativeSeparators(file)),
-                              fileMenu_);
+        auto* a = new QAction(
+            QStringLiteral("&%1 %2").arg(index++).arg(QDir::toNativeSeparators(file)), fileMenu_);
         connect(a, &QAction::triggered, this, [this, file] { openRecentFile(file); });
         fileMenu_->insertAction(exit, a);
         recentActions_.append(a);
@@ -287,15 +288,16 @@ QMdiSubWindow* MainWindow::addChild(QWidget* child) {
             left = std::max(left, panel->geometry().right() + 1 + 4);
     }
     if (area.width() - left < 420) left = 0;
-    if (window->width() > area.width() - left) window->resize(area.width() - left, window->height());
+    if (window->width() > area.width() - left)
+        window->resize(area.width() - left, window->height());
     // Each new window one caption lower and to the right, back to the corner
     // when it would leave the area.
     const int step = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window) + 4;
     const int n = static_cast<int>(mdiArea_->subWindowList().size()) - 1;
-    const int fit = std::max(1, std::min(area.width() - left - window->width(),
-                                         area.height() - window->height()) /
-                                        step +
-                                    1);
+    const int fit = std::max(
+        1,
+        std::min(area.width() - left - window->width(), area.height() - window->height()) / step +
+            1);
     window->move(left + (n % fit) * step, (n % fit) * step);
     window->show();
     // Keep the floating panels above the documents.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's main window: the MDI frame with the menu bar and the keys. It
 // owns what all documents share (the clipboard model, the engine arrays, the

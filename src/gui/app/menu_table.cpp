@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/app/menu_table.h"
 
 #include "gui/app/command_ids.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The menu bar as data: seven popups, their items in order, each with its
 // command number. Building the Qt menus and testing them read the same table.

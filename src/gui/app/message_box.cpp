@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/app/message_box.h"
 
 #include <QAbstractButton>
@@ -16,8 +17,7 @@ MessageBoxHandler& Handler() {
 QMessageBox::StandardButton ShowMessageBox(QWidget* owner, const QString& text,
                                            const QString& caption, QMessageBox::Icon icon,
                                            QMessageBox::StandardButtons buttons,
-                                           const QString& informative,
-                                           const ButtonTexts& texts) {
+                                           const QString& informative, const ButtonTexts& texts) {
     if (Handler()) return Handler()(owner, text, caption, icon, buttons);
     QMessageBox box(icon, caption, text, buttons, owner);
     for (const auto& [button, label] : texts)

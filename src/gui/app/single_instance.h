@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Only one copy of the program runs at a time on a display: the first one
 // holds a lock file; a later start finds it held and gives up (or hands its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 3D view in the shell: Render 3D-View (810) of an editor window opens a
 // view of its document as an MDI child of the frame.

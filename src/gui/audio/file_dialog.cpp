@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/audio/file_dialog.h"
 
+#include "audio_qt/qt_wave_device_play.h"
 #include "gui/app/app_icon.h"
 #include "gui/app/message_box.h"
 #include "gui/audio/file_dialog_paths.h"
-#include "audio_qt/qt_wave_device_play.h"
 #include "gui/audio/show_play_error.h"
 #include "gui/model/dialog_fields.h"
 

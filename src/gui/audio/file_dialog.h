@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's own file dialog, in three forms: "File Open" (32512), "File
 // Save As" (32513, asks before overwriting) and "File Open" with a "Play File"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Path text helpers of the file dialogs. Paths use '/'; matching of patterns
 // ignores case (a "*.KYM" pattern must find song.kym and SONG.KYM), but paths

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // INPUT: a small dialog that asks for one line of text.
 #include <QDialog>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/audio/show_play_error.h"
 
 #include "core/audio/wave_player.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // BOWDLG, "Edit Graph": edits a characteristic curve by dragging its points.
 #include "core/model/curve.h"

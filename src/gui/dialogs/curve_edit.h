@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The graph editor's rules for a characteristic curve, apart from any window:
 // where a point sits in the plot, how a dragged point is held between its

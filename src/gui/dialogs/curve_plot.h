@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The plot of the graph editor: draws a characteristic curve with labels for
 // its kind and lets the user drag its seven points.

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/dialogs/render_options_dialog.h"
 
 #include "gui/model/dialog_fields.h"
 
+#include "audio_qt/qt_wave_device_play.h"
 #include "core/audio/wave_player.h"
 #include "core/engine/simulation.h"
 #include "gui/audio/file_dialog.h"
-#include "audio_qt/qt_wave_device_play.h"
 #include "gui/audio/show_play_error.h"
 
 #include <QCheckBox>
@@ -60,8 +61,8 @@ QString Decimals(double value, int decimals) {
 
 } // namespace
 
-RenderOptionsDialog::RenderOptionsDialog(QWidget* parent, const RenderOptions& options, bool dspPresent, RoptHooks hooks,
-                 std::string modelPath)
+RenderOptionsDialog::RenderOptionsDialog(QWidget* parent, const RenderOptions& options,
+                                         bool dspPresent, RoptHooks hooks, std::string modelPath)
     : QDialog(parent), work_(options), hooks_(std::move(hooks)), modelPath_(std::move(modelPath)) {
     setObjectName(QStringLiteral("ROPTDLG"));
     setWindowTitle(QStringLiteral("Render Options"));
@@ -147,9 +148,12 @@ RenderOptionsDialog::RenderOptionsDialog(QWidget* parent, const RenderOptions& o
     // DSP
     auto* dspBox = new QGroupBox(QStringLiteral("DSP"), this);
     length_->setToolTip(QStringLiteral("How long a render runs, in seconds (more than 0)"));
-    zZoom_->setToolTip(QStringLiteral("How much the 3D view lifts each mass's displacement (at least 1)"));
-    viewRate_->setToolTip(QStringLiteral("Frames per second of the 3D view, one sample each (at least 1)"));
-    viewStart_->setToolTip(QStringLiteral("Where the 3D view starts, in seconds of the run (at least 0)"));
+    zZoom_->setToolTip(
+        QStringLiteral("How much the 3D view lifts each mass's displacement (at least 1)"));
+    viewRate_->setToolTip(
+        QStringLiteral("Frames per second of the 3D view, one sample each (at least 1)"));
+    viewStart_->setToolTip(
+        QStringLiteral("Where the 3D view starts, in seconds of the run (at least 0)"));
     renderOnClick_ = new QCheckBox(QStringLiteral("Render on every Click"), dspBox);
     renderOnClick_->setToolTip(QStringLiteral("Send the model to the DSP after every edit"));
     remember(kIdRenderOnClick, renderOnClick_);
@@ -300,8 +304,7 @@ void RenderOptionsDialog::Ok() {
     const Field fields[] = {
         {length_, "Length (s):", 3, &work_.renderLength, [](double v) { return v > 0; },
          "more than 0"},
-        {zZoom_, "3D-View Z-Zoom:", 0, &work_.zZoom, [](double v) { return v >= 1; },
-         "at least 1"},
+        {zZoom_, "3D-View Z-Zoom:", 0, &work_.zZoom, [](double v) { return v >= 1; }, "at least 1"},
         {viewRate_, "3D-View F (Hz):", 0, &work_.viewRate, [](double v) { return v >= 1; },
          "at least 1"},
         {viewStart_, "3D-View Start (s):", 3, &work_.viewStart, [](double v) { return v >= 0; },
@@ -320,10 +323,10 @@ void RenderOptionsDialog::Ok() {
         const QString label = QString::fromLatin1(f.label);
         const QString kept = Decimals(*f.value, f.decimals);
         const QString typed = f.edit->text().trimmed();
-        notes.append(reads ? QStringLiteral("%1 %2 must be %3: %4 stays.")
-                                 .arg(label, typed, QString::fromLatin1(f.range), kept)
-                           : QStringLiteral("%1 \"%2\" is not a number: %3 stays.")
-                                 .arg(label, typed, kept));
+        notes.append(
+            reads ? QStringLiteral("%1 %2 must be %3: %4 stays.")
+                        .arg(label, typed, QString::fromLatin1(f.range), kept)
+                  : QStringLiteral("%1 \"%2\" is not a number: %3 stays.").arg(label, typed, kept));
     }
     ShowFieldNotes(this, notes);
     UpdateRateText();

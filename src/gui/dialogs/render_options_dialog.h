@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ROPTDLG, "Render Options": the input WAV file, the render length and rate,
 // the 3D view's settings and the DSP's "Render on every Click".
@@ -63,7 +64,7 @@ public:
     // file ("" while untitled): "Play" looks for the input file where a render
     // of that model would find it.
     RenderOptionsDialog(QWidget* parent, const RenderOptions& options, bool dspPresent,
-            RoptHooks hooks = DefaultRoptHooks(), std::string modelPath = {});
+                        RoptHooks hooks = DefaultRoptHooks(), std::string modelPath = {});
 
     // The working copy; after OK it is the result.
     const RenderOptions& Options() const { return work_; }

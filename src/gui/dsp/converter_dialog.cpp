@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/dsp/converter_dialog.h"
 
 #include "core/dsp/converter.h"
@@ -23,7 +24,8 @@ template <typename W> W* Named(W* w, int id) {
 
 } // namespace
 
-ConverterDialog::ConverterDialog(ConverterSettings& settings, std::function<void()> onChange, QWidget* parent)
+ConverterDialog::ConverterDialog(ConverterSettings& settings, std::function<void()> onChange,
+                                 QWidget* parent)
     : QDialog(parent), s_(settings), apply_(std::move(onChange)) {
     setWindowTitle(QStringLiteral("AD/DA-Wandler"));
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // DIA_WANDLER, the AD/DA converter dialog ("AD/DA-Wandler"). It edits the
 // document's converter settings in place, with no working copy, and sends
@@ -37,7 +38,7 @@ public:
     // settings must outlive the dialog; onChange is called once at setup and
     // after every change (the desktop sends the settings to the DSP there).
     ConverterDialog(ConverterSettings& settings, std::function<void()> onChange,
-               QWidget* parent = nullptr);
+                    QWidget* parent = nullptr);
 
     QRadioButton* rateButton(int id) const;
     QCheckBox* checkBox(int id) const;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/dsp/dsp_audio_output.h"
 
 #include "gui/dsp/dsp_audio_worker.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The emulated DSP board's sound: a thread of its own with a Qt Multimedia
 // sink in pull mode that asks the emulated DSP program for every block. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Plays the emulated DSP program at the sound device's rate: pulls blocks at
 // the converter rate (6 to 48 kHz) and converts them with libsoxr's high

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The object that lives on the DSP audio thread: it owns the sink and keeps
 // it filled (push mode) from a timer of its own thread, rendering fresh

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop's DSP operations: DSP Reset (801), what the editor windows send
 // to the board (model, default curve, converter settings), the AD/DA dialog

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/dsp/dsp_system.h"
 
 #include "core/dsp/emulated_board.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's one DSP board connection: the chosen port backend, the host
 // protocol over it, and, for the emulated board, the audio thread that plays

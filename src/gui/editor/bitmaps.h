@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's own pictures, compiled in from src/app/resources: the model
 // symbols (monochrome), the palette buttons, the render cursors and the icons.

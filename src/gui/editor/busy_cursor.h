@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application-wide cursor a run shows: the three render cursors in turn,
 // the hourglass while a file is written, the arrow when done. Owns at most one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/editor/editor_window.h"
 
 #include "core/audio/wave_player.h"

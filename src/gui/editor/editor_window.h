@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The editor window: one document (a model and its settings block) in an MDI
 // subwindow, with the canvas that shows it. The window translates commands and
@@ -114,7 +115,7 @@ public:
     // --- render, DSP and settings commands (editor_window_render.cpp) ----------------
     // 150, 802 to 806, 810 and 811; false for every other number.
     bool handleRenderCommand(int number);
-    void editDefaultGraph();   // 150
+    void editDefaultGraph(); // 150
     // 802: sends the model to the board, which plays it until Space (802
     // again) or Escape stops it; the title and palette button 12 show it.
     void renderOnDsp();

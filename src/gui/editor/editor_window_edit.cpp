@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor window's selection, clipboard, undo and generator commands. Each
 // calls one document operation, then repaints and shows the new flags.
 #include "gui/app/command_ids.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor window's commands that act on the whole document through other
 // parts of the program: the render commands, the default graph, the render
 // options and the AD/DA converter.
@@ -267,8 +268,9 @@ int EditorWindow::renderToRam() {
             watch.Finish();
             result = simulation.Report(&watch);
             // A silent sound is not played: the user learns why instead.
-            if (result == kRenderOk && (silence != SilenceReason::kNone ||
-                                        (simulation.maxLeft() == 0 && simulation.maxRight() == 0))) {
+            if (result == kRenderOk &&
+                (silence != SilenceReason::kNone ||
+                 (simulation.maxLeft() == 0 && simulation.maxRight() == 0))) {
                 ShowMessageBox(this, QString::fromLatin1(SilenceMessage(silence)), RenderCaption(),
                                QMessageBox::Information);
                 silent = true;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/editor/fader.h"
 
 #include "core/instrument/fader_scale.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One fader of the fader panel: a vertical scroll bar (0 at the top, 100 at
 // the bottom), the value shown below it and a button that puts it back to 0.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fader panel ("Accelerators"): two faders that set, live, the start
 // displacement of the two fader masses of the active document and, with a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/editor/floating_panel.h"
 
 #include "gui/app/app_settings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small window that floats over the MDI area without being one of its
 // documents: a child widget of the area with a narrow caption bar that drags

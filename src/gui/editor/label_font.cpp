@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/editor/label_font.h"
 
 #include <QFontInfo>
@@ -10,8 +11,9 @@ QFont LabelFont(int pixelSize) {
     font.setPixelSize(pixelSize);
     font.setWeight(QFont::Normal);
     if (QFontInfo(font).family() == font.family()) return font;
-    font.setFamilies(QStringList{QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans"),
-                      QStringLiteral("Liberation Sans Narrow")});
+    font.setFamilies(QStringList{QStringLiteral("DejaVu Sans Condensed"),
+                                 QStringLiteral("DejaVu Sans"),
+                                 QStringLiteral("Liberation Sans Narrow")});
     font.setStyleHint(QFont::SansSerif);
     font.setStretch(QFont::SemiCondensed);
     font.setHintingPreference(QFont::PreferFullHinting);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small face of the labels drawn into pictures: the graph editor's point
 // values and the 3D view's data and mass labels.

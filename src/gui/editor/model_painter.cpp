@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/editor/model_painter.h"
 
 #include "gui/editor/bitmaps.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Draws a model (texts, links, masses, markers) into any QPainter: the editor
 // canvas, the gesture redraw and the printer use the same routines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/editor/pixel_art.h"
 
 #include <QPaintDevice>
@@ -51,21 +52,25 @@ QImage Scale3(const QImage& in) {
             const QRgb G = g.at(x - 1, y + 1), H = g.at(x, y + 1), I = g.at(x + 1, y + 1);
             QRgb e[9];
             e[0] = (D == B && D != H && B != F) ? D : E;
-            e[1] = ((D == B && D != H && B != F && E != C) || (B == F && B != D && F != H && E != A))
-                       ? B
-                       : E;
+            e[1] =
+                ((D == B && D != H && B != F && E != C) || (B == F && B != D && F != H && E != A))
+                    ? B
+                    : E;
             e[2] = (B == F && B != D && F != H) ? F : E;
-            e[3] = ((H == D && H != F && D != B && E != A) || (D == B && D != H && B != F && E != G))
-                       ? D
-                       : E;
+            e[3] =
+                ((H == D && H != F && D != B && E != A) || (D == B && D != H && B != F && E != G))
+                    ? D
+                    : E;
             e[4] = E;
-            e[5] = ((B == F && B != D && F != H && E != I) || (H == F && H != D && F != B && E != C))
-                       ? F
-                       : E;
+            e[5] =
+                ((B == F && B != D && F != H && E != I) || (H == F && H != D && F != B && E != C))
+                    ? F
+                    : E;
             e[6] = (H == D && H != F && D != B) ? D : E;
-            e[7] = ((F == H && F != B && H != D && E != G) || (H == D && H != F && D != B && E != I))
-                       ? H
-                       : E;
+            e[7] =
+                ((F == H && F != B && H != D && E != G) || (H == D && H != F && D != B && E != I))
+                    ? H
+                    : E;
             e[8] = (F == H && F != B && H != D) ? F : E;
             for (int r = 0; r < 3; ++r)
                 for (int c = 0; c < 3; ++c)
@@ -87,9 +92,10 @@ int PixelArtFactor(qreal devicePixelRatio) {
 qreal PaintedPixelRatio(const QPainter& painter) {
     // A widget's painter reports the widget; the engine knows the pixels.
     const QPaintEngine* engine = painter.paintEngine();
-    const QPaintDevice* device = engine && engine->paintDevice() ? engine->paintDevice()
-                                                                 : painter.device();
-    if (!device || device->devType() == QInternal::Printer || device->devType() == QInternal::Picture)
+    const QPaintDevice* device =
+        engine && engine->paintDevice() ? engine->paintDevice() : painter.device();
+    if (!device || device->devType() == QInternal::Printer ||
+        device->devType() == QInternal::Picture)
         return 1.0;
     return device->devicePixelRatioF();
 }

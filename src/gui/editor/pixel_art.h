@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Enlarging the program's small one-colour pictures for screens of more than
 // one device pixel per pixel: the Scale2x/Scale3x rules, which keep edges and

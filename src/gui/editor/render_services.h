@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The outside services the editor's render and DSP commands call: the player
 // for the rendered sound and the AD/DA converter dialog. The program uses the

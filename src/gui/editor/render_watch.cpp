@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/editor/render_watch.h"
 
 #include "core/engine/simulation.h"

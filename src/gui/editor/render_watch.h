@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What an editor window shows while its model renders: the busy cursors, the
 // percentage in its title, one round of pending events at every progress

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/editor/tool_palette.h"
 
 #include "gui/editor/pixel_art.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tool palette: a column of picture buttons over the MDI area. In its
 // editor mode it holds the eleven editing tools and four render buttons, in

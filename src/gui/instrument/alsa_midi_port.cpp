@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/instrument/alsa_midi_port.h"
 
 #include <alsa/asoundlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ALSA sequencer input: a port other programs and keyboards connect to
 // (through RtMidi), feeding a MidiPortQueue from RtMidi's input thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a live sound output asks for its sound, block by block.
 namespace kymata {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A window that shows something of a document (its sound, its live play)
 // passes a few of the document's commands on to it while it is active.

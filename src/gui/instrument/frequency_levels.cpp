@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/instrument/frequency_levels.h"
 
 #include <fftw3.h>
@@ -35,7 +36,8 @@ int SpectrumSize(std::int64_t frames) {
     return size;
 }
 
-FrequencyLevels ComputeSpectrum(const std::vector<std::int16_t>& samples, int sampleRate, int maxFrames) {
+FrequencyLevels ComputeSpectrum(const std::vector<std::int16_t>& samples, int sampleRate,
+                                int maxFrames) {
     FrequencyLevels out;
     const auto length = static_cast<std::int64_t>(samples.size());
     const int n = SpectrumSize(length);

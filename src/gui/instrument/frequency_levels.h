@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The average spectrum of a channel: Hann-windowed frames, their power averaged,
 // in dB relative to a full-scale sine.
@@ -19,6 +20,6 @@ int SpectrumSize(std::int64_t frames);
 // samples (half overlapping when the sound is short enough). Silence is -200 dB.
 // Safe to call from several threads at once.
 FrequencyLevels ComputeSpectrum(const std::vector<std::int16_t>& samples, int sampleRate,
-                         int maxFrames = 96);
+                                int maxFrames = 96);
 
 } // namespace kymata

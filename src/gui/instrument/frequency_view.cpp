@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/instrument/frequency_view.h"
 
 #include <QMouseEvent>
@@ -97,7 +98,7 @@ double FrequencyView::topDb() const {
 }
 
 void FrequencyView::drawCurve(QPainter& painter, const QRect& rect, const FrequencyLevels& s,
-                             const QColor& color, double top) const {
+                              const QColor& color, double top) const {
     const QRect plot = plotRect(rect);
     if (s.db.size() < 2 || s.binHz <= 0.0) return;
     // One point per pixel column: the loudest bin in it, so that narrow peaks

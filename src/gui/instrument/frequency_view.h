@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The spectrum of a sound over a logarithmic frequency axis in dB, both
 // channels, with a marker at each mode the model is predicted to ring at.
@@ -43,8 +44,8 @@ protected:
 private:
     double lowHz() const;
     double highHz() const;
-    void drawCurve(QPainter& painter, const QRect& rect, const FrequencyLevels& s, const QColor& color,
-                   double topDb) const;
+    void drawCurve(QPainter& painter, const QRect& rect, const FrequencyLevels& s,
+                   const QColor& color, double topDb) const;
     double topDb() const;
 
     int sampleRate_ = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/instrument/instrument_window.h"
 
 #include "core/analysis/notes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Instrument window: the active document played live. It shows the MIDI
 // ports and their activity, the sound output and its latency, the root note

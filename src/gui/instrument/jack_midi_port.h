@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The JACK MIDI input, made only when a JACK server runs (it never starts one):
 // a port "<name>:midi_in" whose events JACK's process thread puts into a

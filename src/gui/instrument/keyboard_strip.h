@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Two octaves of piano keys that play with the mouse: press a key for its note
 // (the lower on the key, the louder), drag across keys to move the note, release

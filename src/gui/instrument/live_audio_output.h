@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The low-latency sound output for live play: a PulseAudio stream whose server
 // asks for each block (the write callback runs on the client library's own

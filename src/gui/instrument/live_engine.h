@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The audio thread's side of live play: it owns nothing but drives an
 // Instrument with what the interface thread and the MIDI ports send it, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Live play on the interface thread: the MIDI ports, the sound output and the
 // audio thread's engine, the instruments and models it plays and their owner.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One short MIDI channel message as it travels from a MIDI port to the voices.
 #include <cstddef>

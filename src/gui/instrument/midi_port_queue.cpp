@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/instrument/midi_port_queue.h"
 
 namespace kymata {

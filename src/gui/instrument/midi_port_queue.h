@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What one MIDI port hands to the audio thread: its messages in a lock-free
 // queue (the port's own thread produces, the audio thread consumes), how many

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The extremes of a channel over blocks of 2^k samples, for every k from a
 // base block up, so that a waveform of any length draws in time proportional

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/instrument/render_check.h"
 
 #include "core/model/model_check.h"

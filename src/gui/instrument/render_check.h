@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The check before a fresh render of a document: its network's modes at the
 // render's sample rate, and the warning when the network would explode.

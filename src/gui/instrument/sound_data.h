@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A rendered sound in memory for the Sound window: two channels of 16-bit
 // samples (a mono file is shown on both), whatever the file's own format.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/instrument/sound_window.h"
 
 #include "audio_qt/qt_wave_device_play.h"

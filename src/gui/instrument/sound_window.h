@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Sound window: what a render sounds like. Both channels' waveform (zoom and
 // scroll with the wheel, a cursor that follows playback) over the spectrum,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A bounded queue between exactly one producer thread and one consumer thread,
 // without locks: the producer writes only the tail, the consumer only the head.

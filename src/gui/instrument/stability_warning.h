@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The network's modes for the interface: computed off its thread, the warning
 // before a render or a live play of a network that would explode, and the

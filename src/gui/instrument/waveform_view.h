@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Both channels of a sound, one above the other: per pixel the extremes of its
 // samples (read from min/max pyramids), a time ruler, and a cursor that shows

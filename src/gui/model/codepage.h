@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Model files keep their texts as Windows-1252 bytes; the interface shows
 // Unicode. Both directions use the core's table, so a text survives any number

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/model/dialog_fields.h"
 
 #include "gui/app/message_box.h"
 
 #include <QFontMetrics>
-#include <algorithm>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string>
@@ -23,14 +24,16 @@ bool TakeNumber(const QString& text, const QString& label, double low, double hi
                 int maxLength, double& field, QStringList& notes) {
     const std::optional<double> number = ParseNumber(text);
     if (!number) {
-        notes.append(QStringLiteral("%1 \"%2\" is not a number: %3 stays.")
-                         .arg(label, text.trimmed(), FormatField(field, decimals, maxLength).trimmed()));
+        notes.append(
+            QStringLiteral("%1 \"%2\" is not a number: %3 stays.")
+                .arg(label, text.trimmed(), FormatField(field, decimals, maxLength).trimmed()));
         return false;
     }
     const double value = std::clamp(*number, low, high);
     if (value != *number)
-        notes.append(QStringLiteral("%1 %2 is out of range: %3 is taken.")
-                         .arg(label, text.trimmed(), FormatField(value, decimals, maxLength).trimmed()));
+        notes.append(
+            QStringLiteral("%1 %2 is out of range: %3 is taken.")
+                .arg(label, text.trimmed(), FormatField(value, decimals, maxLength).trimmed()));
     if (value == field) return false;
     field = value;
     return true;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // INFODLG: how many masses and links the document has.
 #include <QDialog>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/model/link_dialog.h"
 
 #include "gui/dialogs/curve_dialog.h"
@@ -67,7 +68,8 @@ LinkDialog::LinkDialog(Link& link, QWidget* parent)
         AddEdit(this, 1000, du.rect(87, 18, 48, 13), FormatField(link.stiffness, 6, kFieldLength));
     dampingEdit_ =
         AddEdit(this, 1001, du.rect(87, 42, 48, 13), FormatField(link.damping, 2, kFieldLength));
-    stiffnessEdit_->setToolTip(QStringLiteral("Stiffness K in N/m, 0 to 999999 (Norm, Hammer, Energy)"));
+    stiffnessEdit_->setToolTip(
+        QStringLiteral("Stiffness K in N/m, 0 to 999999 (Norm, Hammer, Energy)"));
     dampingEdit_->setToolTip(QStringLiteral("Damping Z in 10\u207B\u2079 N\u00B7s/m, 0 to 999999"));
     AddLabel(this, du, QStringLiteral("K in N/m :"), 18, stiffnessEdit_);
     AddLabel(this, du, QStringLiteral("Z in Ns/m*10<sup>-9</sup> :"), 42, dampingEdit_);
@@ -145,7 +147,8 @@ void LinkDialog::editGraph() {
 void LinkDialog::accept() {
     int bits = 0;
     QStringList notes;
-    if (ReadField(stiffnessEdit_, "K in N/m:", 6, link_.stiffness, notes)) bits |= kStiffnessChanged;
+    if (ReadField(stiffnessEdit_, "K in N/m:", 6, link_.stiffness, notes))
+        bits |= kStiffnessChanged;
     if (ReadField(dampingEdit_, "Z in Ns/m*10\u207B\u2079:", 2, link_.damping, notes))
         bits |= kDampingChanged;
     const int type = checkedType();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // LINKDLG: edits the stiffness, damping, type, direction and curve of a link.
 #include "core/model/link.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // MASSDLG: edits the weight, start displacement and start velocity of a mass.
 #include "core/model/mass.h"

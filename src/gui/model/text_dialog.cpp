@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/model/text_dialog.h"
 
 #include "gui/editor/bitmaps.h"

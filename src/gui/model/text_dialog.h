@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TEXTDLG: edits the text of a text element.
 #include "core/model/text_element.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One picture of a running 3D view: links coloured by their state, masses as
 // wireframe spheres coloured by role, fixed masses as a ground symbol and, with

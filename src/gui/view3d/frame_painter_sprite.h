@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small picture of one colour put together from stamps and drawn with a
 // single image copy: a sphere from its line stamps, a mass's labels from their

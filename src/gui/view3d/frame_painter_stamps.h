@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pixels the paint engine sets for the 3D frame's most frequent calls, a
 // one-pixel line of a given extent and a label glyph at a given sub-pixel

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/view3d/view3d_window.h"
 
 #include "core/engine/engine_arrays.h"
 #include "core/engine/simulation.h"
-#include "gui/view3d/view_progress.h"
 #include "core/model/model.h"
 #include "core/model/settings_block.h"
+#include "gui/view3d/view_progress.h"
 
 #include <QFile>
 #include <QMdiSubWindow>
@@ -31,16 +32,16 @@ constexpr double kSteps[7][2] = {{3, 0}, {3, 3}, {0, 3}, {0, -3}, {-3, 0}, {-3, 
 } // namespace
 
 View3dWindow* View3dWindow::Create(const void* document, const QString& documentName, Model& model,
-                           SettingsBlock& settings, ViewPanels panels, QWidget* parent) {
+                                   SettingsBlock& settings, ViewPanels panels, QWidget* parent) {
     auto arrays = EngineArrays::Allocate();
     if (!arrays) return nullptr;
     return new View3dWindow(document, documentName, model, settings, std::move(panels),
-                        std::move(arrays), parent);
+                            std::move(arrays), parent);
 }
 
 View3dWindow::View3dWindow(const void* document, const QString& documentName, Model& model,
-                   SettingsBlock& settings, ViewPanels panels, std::unique_ptr<EngineArrays> arrays,
-                   QWidget* parent)
+                           SettingsBlock& settings, ViewPanels panels,
+                           std::unique_ptr<EngineArrays> arrays, QWidget* parent)
     : QAbstractScrollArea(parent), document_(document), model_(model), settings_(settings),
       panels_(std::move(panels)), arrays_(std::move(arrays)) {
     if (documentName != QLatin1String("Untitled"))
@@ -70,8 +71,7 @@ View3dWindow::View3dWindow(const void* document, const QString& documentName, Mo
 }
 
 std::unique_ptr<Simulation> View3dWindow::newRun() {
-    const std::string input =
-        InputPathBesideModel(settings_.renderOptions.InputFile(), modelPath_);
+    const std::string input = InputPathBesideModel(settings_.renderOptions.InputFile(), modelPath_);
     return std::make_unique<Simulation>(settings_.renderOptions, *arrays_, progress_.get(),
                                         std::string(), input);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A 3D view: an MDI child that runs its own slow-motion simulation of one
 // document's model, one sample per timer tick, and draws it in three

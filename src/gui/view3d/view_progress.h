@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The progress hooks of a 3D view's fast-forward: busy cursors, and the right
 // mouse button as the way to stop it. While it runs the rest of the user

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/analysis/modes.h"
 #include "core/engine/engine_arrays.h"
 
-#include "tests/support/test_models.h"
 #include "core/instrument/pitch_meter.h"
+#include "tests/support/test_models.h"
 
 #include <Eigen/Dense>
 #include <gtest/gtest.h>

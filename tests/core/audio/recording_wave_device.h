@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A WaveDevice that records every call, answers as configured and keeps the bytes
 // written, so tests can check the player's exact sequence.

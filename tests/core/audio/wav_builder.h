@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Builds WAV file bytes for the audio tests, with knobs for the faults they need.
 #include <cstdint>

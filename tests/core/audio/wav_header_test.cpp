@@ -1,5 +1,6 @@
-#include "core/audio/wav_header.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/audio/wav_builder.h"
+#include "core/audio/wav_header.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
-#include "core/audio/wave_player.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/audio/recording_wave_device.h"
 #include "core/audio/wav_builder.h"
+#include "core/audio/wave_player.h"
 
 #include <gtest/gtest.h>
 

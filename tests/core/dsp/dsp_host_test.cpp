@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/dsp/dsp_host.h"
 #include "core/dsp/emulated_board.h"
 #include "core/dsp/null_board.h"

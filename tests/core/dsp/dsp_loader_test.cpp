@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/dsp/dsp_loader.h"
 #include "core/dsp/dsp_program_image.h"
 #include "core/dsp/emulated_board.h"
@@ -107,12 +108,14 @@ TEST(LoadDspProgram, RecordsPastTheBoardsMemoryAreRefused) {
         {"FillToTheLastWord", fill + "_DATA P 0000\n000001\n", true, 65536},
         {"DataWordPastTheEnd", fill + "_DATA P 0000\n000001 000002 000003\n", false, 65536},
         {"SecondFillRefusedWhole", fill + fill, false, 65535},
-        {"ThousandFillsStopAtTheFirstThatDoesNotFit", [&] {
+        {"ThousandFillsStopAtTheFirstThatDoesNotFit",
+         [&] {
              std::string many;
              for (int i = 0; i < 1000; ++i)
                  many += fill;
              return many;
-         }(), false, 65535},
+         }(),
+         false, 65535},
         {"OtherSpacesTakeNoProgramMemory", fill + "_BLOCKDATA X 0000 FFFF 000001\n", true, 65535},
     };
     for (const auto& c : cases) {

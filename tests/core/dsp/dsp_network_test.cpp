@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated board's network steps through the engine's kernel, on the
 // coefficients as the board received them: its output must be exactly that
 // of the board's own plain loop, and its curve lookup exactly that of the

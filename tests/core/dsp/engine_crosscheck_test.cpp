@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated DSP program runs the downloaded model with the recurrence of
 // the software engine; only the 24-bit coefficients set them apart.
-#include "dsp_test_rig.h"
 #include "core/engine/engine_arrays.h"
+#include "dsp_test_rig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small boards for the protocol tests: each register's answer is a function
 // of how often it has been read.

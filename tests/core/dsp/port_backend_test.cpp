@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/dsp/port_backend.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <optional>
+#include <string>
 
 namespace kymata {
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/engine/engine_arrays.h"
 
 #include "tests/support/reference_engine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Why a model renders silence, and that what it says holds: the engine run
 // of each silent case stays flat, the others move.
 #include "core/engine/engine_arrays.h"
@@ -22,7 +23,8 @@ void String(Model& model) {
     for (int i = 1; i <= 5; ++i)
         model.masses.insert(MakeMass(30, 0, 0));
     model.masses.insert(MakeMass(30, 0, 0, true));
-    const std::uint8_t types[] = {kLinkNorm, kLinkHammer, kLinkBow, kLinkGum, kLinkEnergy, kLinkNorm};
+    const std::uint8_t types[] = {kLinkNorm, kLinkHammer, kLinkBow,
+                                  kLinkGum,  kLinkEnergy, kLinkNorm};
     for (int i = 0; i < 6; ++i)
         model.links.insert(MakeLink(i, i + 1, types[i], 0.3, 100));
 }
@@ -66,65 +68,64 @@ TEST_P(SilenceReasonTest, SaysWhyAndTheEngineAgrees) {
 
 INSTANTIATE_TEST_SUITE_P(
     Models, SilenceReasonTest,
-    ::testing::Values(
-        Case{"a new model: markers on the ground mass 0",
-             [](Model&, SettingsBlock&) {}, SilenceReason::kOutputsOnFixedMasses},
-        Case{"outputs on both ground masses, a mass plucked",
-             [](Model& m, SettingsBlock& s) {
-                 m.masses[3].z0 = 5;
-                 s.outputLeft = 0;
-                 s.outputRight = 6;
-             },
-             SilenceReason::kOutputsOnFixedMasses},
-        Case{"outputs on a mass the model does not have",
-             [](Model& m, SettingsBlock& s) {
-                 m.masses[3].z0 = 5;
-                 s.outputLeft = s.outputRight = 40;
-             },
-             SilenceReason::kOutputsOnFixedMasses},
-        Case{"outputs on free masses, nothing displaced",
-             [](Model&, SettingsBlock& s) { s.outputLeft = s.outputRight = 3; },
-             SilenceReason::kNothingMoves},
-        Case{"only an input mass displaced, no input file",
-             [](Model& m, SettingsBlock& s) {
-                 m.masses[1].z0 = 5;
-                 s.inputLeft = s.inputRight = 1;
-                 s.outputLeft = s.outputRight = 1;
-             },
-             SilenceReason::kNone},
-        Case{"a free mass displaced",
-             [](Model& m, SettingsBlock& s) {
-                 m.masses[2].z0 = 5;
-                 s.outputLeft = s.outputRight = 4;
-             },
-             SilenceReason::kNone},
-        Case{"a free mass moving",
-             [](Model& m, SettingsBlock& s) {
-                 m.masses[5].v0 = 0.5;
-                 s.outputLeft = 3;
-                 s.outputRight = 0;
-             },
-             SilenceReason::kNone},
-        Case{"a ground mass moving (a bow)",
-             [](Model& m, SettingsBlock& s) {
-                 m.masses[6].v0 = 3;
-                 s.outputLeft = s.outputRight = 5;
-             },
-             SilenceReason::kNone},
-        Case{"a ground mass set off",
-             [](Model& m, SettingsBlock& s) {
-                 m.masses[0].z0 = 3;
-                 s.inputLeft = s.inputRight = 6;
-                 s.outputLeft = s.outputRight = 1;
-             },
-             SilenceReason::kNone},
-        Case{"at rest but driven by an input file",
-             [](Model&, SettingsBlock& s) {
-                 ASSERT_TRUE(s.renderOptions.SetInputFile("in.wav"));
-                 s.inputLeft = 1;
-                 s.outputLeft = s.outputRight = 4;
-             },
-             SilenceReason::kNone}),
+    ::testing::Values(Case{"a new model: markers on the ground mass 0",
+                           [](Model&, SettingsBlock&) {}, SilenceReason::kOutputsOnFixedMasses},
+                      Case{"outputs on both ground masses, a mass plucked",
+                           [](Model& m, SettingsBlock& s) {
+                               m.masses[3].z0 = 5;
+                               s.outputLeft = 0;
+                               s.outputRight = 6;
+                           },
+                           SilenceReason::kOutputsOnFixedMasses},
+                      Case{"outputs on a mass the model does not have",
+                           [](Model& m, SettingsBlock& s) {
+                               m.masses[3].z0 = 5;
+                               s.outputLeft = s.outputRight = 40;
+                           },
+                           SilenceReason::kOutputsOnFixedMasses},
+                      Case{"outputs on free masses, nothing displaced",
+                           [](Model&, SettingsBlock& s) { s.outputLeft = s.outputRight = 3; },
+                           SilenceReason::kNothingMoves},
+                      Case{"only an input mass displaced, no input file",
+                           [](Model& m, SettingsBlock& s) {
+                               m.masses[1].z0 = 5;
+                               s.inputLeft = s.inputRight = 1;
+                               s.outputLeft = s.outputRight = 1;
+                           },
+                           SilenceReason::kNone},
+                      Case{"a free mass displaced",
+                           [](Model& m, SettingsBlock& s) {
+                               m.masses[2].z0 = 5;
+                               s.outputLeft = s.outputRight = 4;
+                           },
+                           SilenceReason::kNone},
+                      Case{"a free mass moving",
+                           [](Model& m, SettingsBlock& s) {
+                               m.masses[5].v0 = 0.5;
+                               s.outputLeft = 3;
+                               s.outputRight = 0;
+                           },
+                           SilenceReason::kNone},
+                      Case{"a ground mass moving (a bow)",
+                           [](Model& m, SettingsBlock& s) {
+                               m.masses[6].v0 = 3;
+                               s.outputLeft = s.outputRight = 5;
+                           },
+                           SilenceReason::kNone},
+                      Case{"a ground mass set off",
+                           [](Model& m, SettingsBlock& s) {
+                               m.masses[0].z0 = 3;
+                               s.inputLeft = s.inputRight = 6;
+                               s.outputLeft = s.outputRight = 1;
+                           },
+                           SilenceReason::kNone},
+                      Case{"at rest but driven by an input file",
+                           [](Model&, SettingsBlock& s) {
+                               ASSERT_TRUE(s.renderOptions.SetInputFile("in.wav"));
+                               s.inputLeft = 1;
+                               s.outputLeft = s.outputRight = 4;
+                           },
+                           SilenceReason::kNone}),
     [](const ::testing::TestParamInfo<Case>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(SilenceMessageTest, SaysWhatTheUserCanChange) {

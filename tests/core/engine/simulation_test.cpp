@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/engine/simulation.h"
 
 #include "core/audio/wav_header.h"
-#include "tests/support/test_models.h"
 #include "core/engine/work_dir.h"
+#include "tests/support/test_models.h"
 
 #include <gtest/gtest.h>
 

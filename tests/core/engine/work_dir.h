@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a test in a fresh directory of its own: the render writes its working
 // files to the current directory and ctest runs tests in parallel.

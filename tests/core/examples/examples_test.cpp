@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every model of the gallery must make a sound with its own settings: some
 // output moves, and no mass runs into the engine's displacement limit.
 #include "core/engine/engine_arrays.h"
@@ -32,8 +33,7 @@ protected:
         // program's working files go too.
         work_ = fs::temp_directory_path() / ("kymata-example-" + GetParam());
         fs::create_directories(work_);
-        for (const auto& entry :
-             fs::directory_iterator(fs::path(KYMATA_SOURCE_DIR) / "examples"))
+        for (const auto& entry : fs::directory_iterator(fs::path(KYMATA_SOURCE_DIR) / "examples"))
             if (entry.path().extension() == ".wav")
                 fs::copy_file(entry.path(), work_ / entry.path().filename(),
                               fs::copy_options::overwrite_existing);
@@ -47,7 +47,9 @@ protected:
     fs::path work_, old_;
 };
 
-TEST(Examples, GalleryIsComplete) { EXPECT_GE(ExampleNames().size(), 10u); }
+TEST(Examples, GalleryIsComplete) {
+    EXPECT_GE(ExampleNames().size(), 10u);
+}
 
 TEST_P(ExampleTest, RendersASoundThatIsNeitherSilentNorClamped) {
     Model model;

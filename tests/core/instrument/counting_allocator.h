@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Counts the allocations a thread makes while it is marked: the proof that an
 // audio thread's calls allocate nothing. Replaces the program's global

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/instrument/instrument_model.h"
 
 #include "core/engine/work_dir.h"

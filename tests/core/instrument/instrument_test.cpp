@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/instrument/fader_scale.h"
 #include "core/instrument/instrument.h"
 
@@ -314,7 +315,8 @@ TEST_F(InstrumentTest, EveryModelComesBackWhenMoreRingThanFit) {
     Render(in, 4800, out);
     drain();
     std::sort(back.begin(), back.end());
-    EXPECT_EQ(std::adjacent_find(back.begin(), back.end()), back.end()) << "a model came back twice";
+    EXPECT_EQ(std::adjacent_find(back.begin(), back.end()), back.end())
+        << "a model came back twice";
     EXPECT_EQ(back.size(), models.size());
 }
 

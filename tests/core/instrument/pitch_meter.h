@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Measures the frequency of the strongest partial near a guess in a stretch of
 // sound: a Hann-windowed DTFT scanned in cent steps, then refined by a

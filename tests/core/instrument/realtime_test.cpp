@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instrument's audio-thread calls allocate nothing: counted by replacing the
 // global allocation functions for this test program.
 #include "core/instrument/instrument.h"

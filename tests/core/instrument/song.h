@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The song of the instrument tests: single notes, a chord, and a few controllers,
 // written as a type 1 MIDI file around a root note.

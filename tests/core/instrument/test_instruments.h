@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Models built in code for the instrument tests.
 #include "core/instrument/instrument_model.h"

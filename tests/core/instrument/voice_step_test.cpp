@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A voice stepped alone is the engine at the voice's rate; four voices stepped
 // together in lanes are each that voice, bit for bit.
 #include "core/engine/engine_arrays.h"

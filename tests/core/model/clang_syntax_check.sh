@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # clang_syntax_check.sh CLANGXX SOURCE_DIR: the fuzz target is built with clang,
 # so the core and the target must keep compiling there without warnings (the
 # optimised build only ever sees GCC).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The model tests replay the fuzzer's corpus through its own entry point.
 target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/kym_reader_fuzz.cpp)
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copying a file into place in blocks, and what that costs in memory.
 #include "core/model/file_io.h"
 #include "core/model/sample_model.h"
@@ -76,7 +77,8 @@ TEST(FileIo, CopyIntoPlaceKeepsMemoryFlat) {
     const long long peak = StatusBytes("VmHWM");
     ASSERT_GT(before, 0);
     EXPECT_LT(peak - before, kBound) << "peak " << peak << " bytes, " << before << " before";
-    EXPECT_EQ(std::filesystem::file_size(dir / "copy.wav"), static_cast<std::uintmax_t>(kFileBytes));
+    EXPECT_EQ(std::filesystem::file_size(dir / "copy.wav"),
+              static_cast<std::uintmax_t>(kFileBytes));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every input the fuzzer ever found troublesome stays in fuzz/corpus and runs
 // here through the fuzzer's own checks (which abort on a violation).
 #include <gtest/gtest.h>

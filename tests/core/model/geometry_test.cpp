@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/model/geometry.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ TEST(Geometry, SnapTruncatesTowardZeroThenClamps) {
         int start;
         bool snap;
         int expected;
-    } cases[] = {{0, true, 12}, {23, true, 12}, {24, true, 36}, {-5, true, 12},
+    } cases[] = {{0, true, 12},  {23, true, 12}, {24, true, 36},    {-5, true, 12},
                  {-30, true, 0}, {-5, false, 0}, {500, false, 400}, {500, true, 400}};
     for (const Case& c : cases) {
         Mass mass = NewMass(0, 0, false);
@@ -29,14 +30,17 @@ TEST(Geometry, DisplayScaleAndHitBoxes) {
         bool fixed;
         double scale;
         int radius;
-    } cases[] = {{3.0, false, 0.7, 6}, {30.0, false, 1.0, 8}, {3000.0, false, 3.0, 24},
-                 {0.0, false, 0.7, 6}, {1.0e300, true, 1.0, 8}};
+    } cases[] = {{3.0, false, 0.7, 6},
+                 {30.0, false, 1.0, 8},
+                 {3000.0, false, 3.0, 24},
+                 {0.0, false, 0.7, 6},
+                 {1.0e300, true, 1.0, 8}};
     for (const Case& c : cases) {
         Mass mass = NewMass(100, 50, c.fixed);
         mass.m = c.m;
         EXPECT_NEAR(DisplayScale(mass), c.scale, 1e-12) << c.m;
-        EXPECT_EQ(HitBox(mass), (Rect{100 - c.radius, 50 - c.radius, 100 + c.radius,
-                                      50 + c.radius}))
+        EXPECT_EQ(HitBox(mass),
+                  (Rect{100 - c.radius, 50 - c.radius, 100 + c.radius, 50 + c.radius}))
             << c.m;
     }
 }
@@ -77,7 +81,8 @@ TEST(Geometry, LinkHandleAtTruncatedMidpoint) {
 
 TEST(ElementCollection, RefusesSilentlyAtMaxCount) {
     Model model;
-    for (int i = 0; i < kMaxMasses; ++i) ASSERT_TRUE(model.masses.insert(NewMass(i, 0, false)));
+    for (int i = 0; i < kMaxMasses; ++i)
+        ASSERT_TRUE(model.masses.insert(NewMass(i, 0, false)));
     EXPECT_FALSE(model.masses.insert(NewMass(1, 1, false)));
     EXPECT_EQ(model.masses.count(), kMaxMasses);
     EXPECT_EQ(model.masses.limit(), 1300); // grown by 20 at a time

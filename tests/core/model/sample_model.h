@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Documents shared by the model file tests.
 #include "core/model/kym_file.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The command line test runs the real kymata-cli.
 add_dependencies(${name} kymata-cli)
 target_compile_definitions(${name} PRIVATE KYMATA_CLI_PATH="$<TARGET_FILE:kymata-cli>")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's file dialogs on a real folder: listing by pattern regardless
 // of case, entering folders, relisting, the default extension, the overwrite
 // question, Delete File and Play File.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Input dialog and the integer question built on it.
 #include "gui/audio/input_dialog.h"
 

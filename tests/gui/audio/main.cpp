@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio_qt/exit_after_sound.h"
 
 #include <QApplication>

@@ -1,7 +1,8 @@
-#include "core/audio/wave_player.h"
-#include "core/audio/wav_builder.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio_qt/qt_wave_device.h"
 #include "audio_qt/qt_wave_device_play.h"
+#include "core/audio/wav_builder.h"
+#include "core/audio/wave_player.h"
 #include "gui/audio/sine_wav.h"
 #include "gui/audio/sound_server.h"
 
@@ -10,13 +11,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -166,8 +167,9 @@ TEST(CliPlay, TwoHundredShortPlaysAllEndCleanly) {
         running.erase(pid);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             failures.push_back("play " + std::to_string(play) + ": " +
-                               (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
-                                                    : "status " + std::to_string(WEXITSTATUS(status))));
+                               (WIFSIGNALED(status)
+                                    ? "signal " + std::to_string(WTERMSIG(status))
+                                    : "status " + std::to_string(WEXITSTATUS(status))));
     };
     for (int play = 0; play < kPlays; ++play) {
         if (running.size() == kSideBySide) reap();
@@ -183,7 +185,8 @@ TEST(CliPlay, TwoHundredShortPlaysAllEndCleanly) {
         posix_spawn_file_actions_destroy(&quiet);
         running[pid] = play;
     }
-    while (!running.empty()) reap();
+    while (!running.empty())
+        reap();
     std::remove(errors.c_str());
     EXPECT_TRUE(failures.empty()) << failures.size() << " of " << kPlays << " failed, first "
                                   << failures.front();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/audio/wave_player.h"
 #include "gui/audio/show_play_error.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writes short test tones as WAV files.
 #include "core/audio/wav_builder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether the tests have a sound server to play into (scripts/test starts one).
 #include <QAudioDevice>

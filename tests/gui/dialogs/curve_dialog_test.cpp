@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/dialogs/curve_dialog.h"
 #include "gui/dialogs/curve_edit.h"
 #include "gui/dialogs/curve_plot.h"
@@ -261,7 +262,8 @@ TEST_F(CurveDialogTest, OkCopiesTheCurveAndCancelLeavesIt) {
             auto* dialog = qobject_cast<CurveDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
             qobject_cast<QPushButton*>(dialog->Control(CurveDialog::kIdZero))->click();
-            qobject_cast<QPushButton*>(dialog->Control(ok ? CurveDialog::kIdOk : CurveDialog::kIdCancel))
+            qobject_cast<QPushButton*>(
+                dialog->Control(ok ? CurveDialog::kIdOk : CurveDialog::kIdCancel))
                 ->click();
         });
         EXPECT_EQ(EditCurve(nullptr, curve, kCurveGum), ok);

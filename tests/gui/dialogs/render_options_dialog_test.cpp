@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/audio/file_dialog.h"
 #include "gui/dialogs/render_options_dialog.h"
 #include "tests/support/modal_answer.h"
@@ -107,7 +108,8 @@ TEST_F(RenderOptionsDialogTest, ShowsTheOptions) {
     EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdViewStart), "1.250");
     EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdRateText), "22050 Hz");
     EXPECT_TRUE(Checked(*d, RenderOptionsDialog::kId22050));
-    EXPECT_FALSE(Checked(*d, RenderOptionsDialog::kId11025) || Checked(*d, RenderOptionsDialog::kId44100));
+    EXPECT_FALSE(Checked(*d, RenderOptionsDialog::kId11025) ||
+                 Checked(*d, RenderOptionsDialog::kId44100));
     EXPECT_TRUE(Enabled(*d, RenderOptionsDialog::kId11025));
 }
 
@@ -155,7 +157,7 @@ TEST_F(RenderOptionsDialogTest, OkKeepsNumbersThatDoNotReadOrFit) {
         const double got = c.id == RenderOptionsDialog::kIdLength     ? r.renderLength
                            : c.id == RenderOptionsDialog::kIdZZoom    ? r.zZoom
                            : c.id == RenderOptionsDialog::kIdViewRate ? r.viewRate
-                                                          : r.viewStart;
+                                                                      : r.viewStart;
         EXPECT_DOUBLE_EQ(got, c.expected) << c.id << " '" << c.text.toStdString() << "'";
     }
     for (const auto& message : answer.Messages())
@@ -184,7 +186,8 @@ TEST_F(RenderOptionsDialogTest, InputFileTakesOverTheRateUntilNoFile) {
         EXPECT_EQ(d->Options().InputFile(), "/music/in.wav");
         EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdFileText), "/music/in.wav");
         EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdRateText), "48000 Hz");
-        for (int id : {RenderOptionsDialog::kId11025, RenderOptionsDialog::kId22050, RenderOptionsDialog::kId44100})
+        for (int id : {RenderOptionsDialog::kId11025, RenderOptionsDialog::kId22050,
+                       RenderOptionsDialog::kId44100})
             EXPECT_FALSE(Enabled(*d, id));
 
         Click(*d, RenderOptionsDialog::kIdNoFile);
@@ -192,7 +195,8 @@ TEST_F(RenderOptionsDialogTest, InputFileTakesOverTheRateUntilNoFile) {
         EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdFileText), "");
         const int expected = startRate == 22050 ? 22050 : 48000;
         EXPECT_EQ(d->Options().sampleRate, expected);
-        EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdRateText), QStringLiteral("%1 Hz").arg(expected));
+        EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdRateText),
+                  QStringLiteral("%1 Hz").arg(expected));
         EXPECT_TRUE(Enabled(*d, RenderOptionsDialog::kId44100));
     }
 }
@@ -264,9 +268,8 @@ TEST_F(RenderOptionsDialogTest, SearchGoesThroughTheProgramsFileDialogAndReader)
                              static_cast<qsizetype>(name.size());
     if (folder < 1) GTEST_SKIP() << "the temporary folder's path is too long to store";
     ASSERT_TRUE(QDir(dir.path()).mkdir(QString(folder, QLatin1Char('f'))));
-    const QString stereo =
-        write((std::string(static_cast<std::size_t>(folder), 'f') + "/" + name).c_str(), 2, 16,
-              32000);
+    const QString stereo = write(
+        (std::string(static_cast<std::size_t>(folder), 'f') + "/" + name).c_str(), 2, 16, 32000);
     const QString mono = write("mono.wav", 1, 16, 32000);
 
     ModalAnswer boxes;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated board's sound at the device's rate: the pitch stays, the input
 // reaches the program, and a sweep at the converter rate leaves no image of
 // itself above the converter's band.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated board's audio thread, through the private null-sink sound
 // server that the test script starts.
 #include "core/dsp/dsp_download.h"

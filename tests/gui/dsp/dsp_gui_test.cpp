@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/dsp/emulated_board.h"
 #include "core/model/model_file.h"
 #include "gui/app/app_state.h"
@@ -7,11 +8,11 @@
 #include "gui/dsp/converter_dialog.h"
 #include "gui/dsp/dsp_commands.h"
 #include "gui/dsp/dsp_system.h"
-#include "gui/editor/tool_palette.h"
-#include "tests/support/frame_test.h"
 #include "gui/editor/editor_window.h"
 #include "gui/editor/fader.h"
 #include "gui/editor/fader_panel.h"
+#include "gui/editor/tool_palette.h"
+#include "tests/support/frame_test.h"
 
 #include <QApplication>
 #include <QCheckBox>

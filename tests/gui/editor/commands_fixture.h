@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An editor window in a shown frame made by the shared fixture, with the
 // player answered by the test as well.

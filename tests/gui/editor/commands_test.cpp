@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The selection, clipboard, undo and generator commands of the editor window,
 // the fader message and "Render on every Click".
 #include "editing_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's settings and DSP commands: default graph, render options,
 // AD/DA, Render on DSP and the 3D view; their undo snapshots, flags, DSP
 // calls and palette buttons.

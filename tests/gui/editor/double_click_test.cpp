@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Double clicks open the element dialogs; the fields they report changed go
 // to every selected element of the same kind.
 #include "editing_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A shown frame (made by the shared fixture) with one editor window, driven by
 // real mouse and key events on the window's canvas. Beeps are counted,

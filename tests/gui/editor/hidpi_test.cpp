@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // On screens of two or three device pixels per pixel the model symbols and
 // the palette's pictures are enlarged as pixel art (sharp, not doubled); at
 // 100 % they are the same pictures as ever. Labels get a readable face.
@@ -50,19 +51,21 @@ TEST(PixelArt, EnlargesEdgesSmoothAndKeepsFlatAreasFlat) {
         std::initializer_list<const char*> out;
     };
     const Case cases[] = {
-        {"a checker keeps its corners", Picture({"#.", ".#"}), 2,
-         {"##..", "#.#.", ".#.#", "..##"}},
+        {"a checker keeps its corners", Picture({"#.", ".#"}), 2, {"##..", "#.#.", ".#.#", "..##"}},
         {"a corner is rounded", Picture({"##", "#."}), 2, {"####", "####", "###.", "##.."}},
         {"a flat area stays flat", Picture({"##", "##"}), 2, {"####", "####", "####", "####"}},
         {"factor 1 is the picture itself", Picture({"#.", ".#"}), 1, {"#.", ".#"}},
-        {"a lone pixel stays square at 3", Picture({"...", ".#.", "..."}), 3,
-         {".........", ".........", ".........", "...###...", "...###...", "...###...",
-          ".........", ".........", "........."}},
+        {"a lone pixel stays square at 3",
+         Picture({"...", ".#.", "..."}),
+         3,
+         {".........", ".........", ".........", "...###...", "...###...", "...###...", ".........",
+          ".........", "........."}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Rows(ScalePixelArt(c.in, c.factor)), Rows(Picture(c.out))) << c.what;
     EXPECT_EQ(ScalePixelArt(Picture({"#"}), 4).size(), QSize(4, 4));
-    const std::pair<double, int> ratios[] = {{1.0, 1}, {1.25, 1}, {1.5, 2}, {2.0, 2}, {3.0, 3}, {4.0, 4}};
+    const std::pair<double, int> ratios[] = {{1.0, 1}, {1.25, 1}, {1.5, 2},
+                                             {2.0, 2}, {3.0, 3},  {4.0, 4}};
     for (auto [ratio, factor] : ratios)
         EXPECT_EQ(PixelArtFactor(ratio), factor) << ratio;
 }
@@ -130,7 +133,8 @@ TEST(LabelFont, IsReadableWhereTheBitmapFaceIsMissing) {
     const QFont font = LabelFont(10);
     const QFontInfo info(font);
     EXPECT_EQ(info.pixelSize(), 10);
-    if (info.family() == QStringLiteral("Small Fonts")) GTEST_SKIP() << "the bitmap face is installed";
+    if (info.family() == QStringLiteral("Small Fonts"))
+        GTEST_SKIP() << "the bitmap face is installed";
     // Not a fixed-pitch face squeezed towards four pixels a character.
     const QFontMetrics metrics(font);
     EXPECT_GE(metrics.horizontalAdvance(QLatin1Char('0')), 5);

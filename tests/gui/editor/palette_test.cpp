@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/app/app_state.h"
 #include "gui/app/main_window.h"
 #include "gui/app/view3d_commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Render to RAM and Render to Disk through the editor window: when they
 // render and when they replay, what they play and copy, the title while they
 // run, the right-button stop, and the failures they report.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Selecting by click and rubber band, moving with and without the grid.
 #include "editing_fixture.h"
 

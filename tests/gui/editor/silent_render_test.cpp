@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A render that would play silence says why instead, on the first render and
 // on a replay; a model that sounds plays as before.
 #include "commands_fixture.h"
@@ -48,34 +49,34 @@ void Drawn(Model& m) {
 
 INSTANTIATE_TEST_SUITE_P(
     Models, SilentRenderTest,
-    ::testing::Values(
-        SilentCase{"a freshly drawn string at rest", [](Model& m, SettingsBlock&) { Drawn(m); },
-                   "Nothing moves: give a mass z0 or v0, or an input"},
-        SilentCase{"outputs on a ground mass",
-                   [](Model& m, SettingsBlock& s) {
-                       Drawn(m);
-                       m.masses[0].fixed = 1;
-                       m.masses[2].z0 = 4;
-                       s.outputRight = 0;
-                   },
-                   "The outputs are on fixed masses"},
-        SilentCase{"outputs on a mass nothing reaches",
-                   [](Model& m, SettingsBlock& s) {
-                       Drawn(m);
-                       m.masses[2].z0 = 4;
-                       m.masses.insert(NewMass(300, 200, false));
-                       s.outputLeft = s.outputRight = 4;
-                       s.inputLeft = s.inputRight = 3;
-                   },
-                   "The output masses stay at rest"},
-        SilentCase{"a plucked string",
-                   [](Model& m, SettingsBlock& s) {
-                       Drawn(m);
-                       m.masses[2].z0 = 4;
-                       s.inputLeft = s.inputRight = 3;
-                       s.outputLeft = s.outputRight = 1;
-                   },
-                   nullptr}),
+    ::testing::Values(SilentCase{"a freshly drawn string at rest",
+                                 [](Model& m, SettingsBlock&) { Drawn(m); },
+                                 "Nothing moves: give a mass z0 or v0, or an input"},
+                      SilentCase{"outputs on a ground mass",
+                                 [](Model& m, SettingsBlock& s) {
+                                     Drawn(m);
+                                     m.masses[0].fixed = 1;
+                                     m.masses[2].z0 = 4;
+                                     s.outputRight = 0;
+                                 },
+                                 "The outputs are on fixed masses"},
+                      SilentCase{"outputs on a mass nothing reaches",
+                                 [](Model& m, SettingsBlock& s) {
+                                     Drawn(m);
+                                     m.masses[2].z0 = 4;
+                                     m.masses.insert(NewMass(300, 200, false));
+                                     s.outputLeft = s.outputRight = 4;
+                                     s.inputLeft = s.inputRight = 3;
+                                 },
+                                 "The output masses stay at rest"},
+                      SilentCase{"a plucked string",
+                                 [](Model& m, SettingsBlock& s) {
+                                     Drawn(m);
+                                     m.masses[2].z0 = 4;
+                                     s.inputLeft = s.inputRight = 3;
+                                     s.outputLeft = s.outputRight = 1;
+                                 },
+                                 nullptr}),
     [](const ::testing::TestParamInfo<SilentCase>& info) {
         return "Case" + std::to_string(info.index);
     });

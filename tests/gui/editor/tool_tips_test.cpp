@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every palette button, fader control and dialog field says what it does,
 // and the two panels carry their names.
 #include "gui/dialogs/render_options_dialog.h"
-#include "gui/editor/fader_panel.h"
 #include "gui/editor/fader.h"
+#include "gui/editor/fader_panel.h"
 #include "gui/editor/tool_palette.h"
 #include "gui/model/dialog_fields.h"
 #include "gui/model/link_dialog.h"
@@ -26,15 +27,24 @@ TEST(ToolTips, EveryPaletteButtonNamesItsToolAndItsKey) {
         const char* contains;
     };
     const Case cases[] = {
-        {ToolPalette::kEditorMode, 1, "Select"},        {ToolPalette::kEditorMode, 2, "Mass"},
-        {ToolPalette::kEditorMode, 3, "Link"},          {ToolPalette::kEditorMode, 4, "Ground"},
-        {ToolPalette::kEditorMode, 5, "Text"},          {ToolPalette::kEditorMode, 6, "Out Left"},
-        {ToolPalette::kEditorMode, 7, "Out Right"},     {ToolPalette::kEditorMode, 8, "In Left"},
-        {ToolPalette::kEditorMode, 9, "In Right"},      {ToolPalette::kEditorMode, 10, "Fader Left"},
-        {ToolPalette::kEditorMode, 11, "Fader Right"},  {ToolPalette::kEditorMode, 12, "(Space"},
-        {ToolPalette::kEditorMode, 13, "(Ctrl+D)"},     {ToolPalette::kEditorMode, 14, "(Return)"},
-        {ToolPalette::kEditorMode, 15, "(Ctrl+Space)"}, {ToolPalette::k3dMode, 1, "Rotate"},
-        {ToolPalette::k3dMode, 2, "Zoom"},              {ToolPalette::k3dMode, 3, "(Ctrl+Space)"},
+        {ToolPalette::kEditorMode, 1, "Select"},
+        {ToolPalette::kEditorMode, 2, "Mass"},
+        {ToolPalette::kEditorMode, 3, "Link"},
+        {ToolPalette::kEditorMode, 4, "Ground"},
+        {ToolPalette::kEditorMode, 5, "Text"},
+        {ToolPalette::kEditorMode, 6, "Out Left"},
+        {ToolPalette::kEditorMode, 7, "Out Right"},
+        {ToolPalette::kEditorMode, 8, "In Left"},
+        {ToolPalette::kEditorMode, 9, "In Right"},
+        {ToolPalette::kEditorMode, 10, "Fader Left"},
+        {ToolPalette::kEditorMode, 11, "Fader Right"},
+        {ToolPalette::kEditorMode, 12, "(Space"},
+        {ToolPalette::kEditorMode, 13, "(Ctrl+D)"},
+        {ToolPalette::kEditorMode, 14, "(Return)"},
+        {ToolPalette::kEditorMode, 15, "(Ctrl+Space)"},
+        {ToolPalette::k3dMode, 1, "Rotate"},
+        {ToolPalette::k3dMode, 2, "Zoom"},
+        {ToolPalette::k3dMode, 3, "(Ctrl+Space)"},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(ToolPalette::ToolTipOf(c.mode, c.k).contains(c.contains))
@@ -47,7 +57,8 @@ TEST(ToolTips, EveryPaletteButtonNamesItsToolAndItsKey) {
     area.resize(400, 500);
     auto* palette = new ToolPalette(&area);
     area.show();
-    const int y = FloatingPanel::kCaptionHeight + ToolPalette::ButtonTop(ToolPalette::kEditorMode, 14) + 5;
+    const int y =
+        FloatingPanel::kCaptionHeight + ToolPalette::ButtonTop(ToolPalette::kEditorMode, 14) + 5;
     QHelpEvent help(QEvent::ToolTip, QPoint(20, y), palette->mapToGlobal(QPoint(20, y)));
     QApplication::sendEvent(palette, &help);
     EXPECT_EQ(QToolTip::text(), ToolPalette::ToolTipOf(ToolPalette::kEditorMode, 14));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Placing elements, drawing and copying links, the marker tools.
 #include "editing_fixture.h"
 

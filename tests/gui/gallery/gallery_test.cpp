@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sculpture gallery as a user meets it: every example has its entry,
 // picture and link in both help books, and following a link opens the model.
 #include "core/engine/simulation.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Live play without a sound card: the test is the audio thread, asking the
 // engine for blocks as the output would. Notes from the keyboard strip and from
 // a MIDI port reach the voices; an edit while a note sounds rebuilds the

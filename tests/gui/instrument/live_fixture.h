@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A shown frame (the shared fixture) with one document holding a small
 // plucked network, with the player answered by the test as well.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Live play through the real sound server (a null sink under scripts/test):
 // the server asks for blocks, the engine renders them, a note from the
 // keyboard is heard, and the window shows the latency reached.
@@ -50,7 +51,8 @@ TEST_F(LiveOutputTest, TheServerPullsBlocksAndANoteSounds) {
     EXPECT_TRUE(waitFor([&] {
         return out.callbacks() > 2u &&
                out.framesRendered() > std::uint64_t(LivePlayer::kSampleRate / 20);
-    })) << out.callbacks() << " callbacks, " << out.framesRendered() << " frames";
+    })) << out.callbacks()
+        << " callbacks, " << out.framesRendered() << " frames";
     EXPECT_EQ(window.player().engine().activeVoices(), 1);
     EXPECT_GT(window.player().engine().takePeak(), 0.0f);
     EXPECT_TRUE(window.player().outputStatus().contains(QStringLiteral(", latency ")));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a render does around the engine: the warning before it when the
 // network would explode, and the Sound window after it, whose spectrum must
 // ring where the modes say.
@@ -5,11 +6,11 @@
 #include "core/engine/simulation.h"
 #include "gui/app/command_ids.h"
 #include "gui/app/live_commands.h"
+#include "gui/instrument/frequency_levels.h"
+#include "gui/instrument/frequency_view.h"
 #include "gui/instrument/instrument_window.h"
 #include "gui/instrument/live_player.h"
 #include "gui/instrument/sound_window.h"
-#include "gui/instrument/frequency_levels.h"
-#include "gui/instrument/frequency_view.h"
 #include "live_fixture.h"
 
 #include <QMdiArea>

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pieces behind the Sound window's pictures: the min/max pyramid against
 // the samples themselves, the spectrum against tones of known frequency, and
 // the file reader.
+#include "gui/instrument/frequency_levels.h"
 #include "gui/instrument/min_max_pyramid.h"
 #include "gui/instrument/sound_data.h"
-#include "gui/instrument/frequency_levels.h"
 #include "sound_fixture.h"
 
 #include <QTemporaryDir>
@@ -111,7 +112,8 @@ TEST(FrequencyLevels, ShortAndSilentSounds) {
     const FrequencyLevels silent = ComputeSpectrum(std::vector<std::int16_t>(5000, 0), 48000);
     EXPECT_EQ(*std::max_element(silent.db.begin(), silent.db.end()), -200.0f);
     // Shorter than the smallest frame: zero-padded, the tone still shows.
-    const FrequencyLevels shortTone = ComputeSpectrum(test::Tone({{1000.0, 0.5}}, 48000, 700), 48000);
+    const FrequencyLevels shortTone =
+        ComputeSpectrum(test::Tone({{1000.0, 0.5}}, 48000, 700), 48000);
     const auto peak = std::max_element(shortTone.db.begin(), shortTone.db.end());
     EXPECT_NEAR((peak - shortTone.db.begin()) * shortTone.binHz, 1000.0, 2 * shortTone.binHz);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sounds of known content written as WAV files in a temporary folder.
 #include <QTemporaryDir>

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Sound window on files of known content: what it reads, the waveform's
 // zoom and scroll by the wheel, the spectrum and its mode markers, a file it
 // cannot read.
 #include "audio_qt/qt_wave_device_play.h"
-#include "gui/instrument/sound_window.h"
 #include "gui/instrument/frequency_view.h"
+#include "gui/instrument/sound_window.h"
 #include "gui/instrument/waveform_view.h"
 #include "sound_fixture.h"
 #include "tests/gui/audio/sound_server.h"

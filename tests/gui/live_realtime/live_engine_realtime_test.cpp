@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live engine's audio-thread call allocates nothing, over notes from a MIDI
 // port and from the window, a model handed over while notes sound and the old
 // model handed back: counted by replacing the global allocation functions for

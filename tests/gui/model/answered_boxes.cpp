@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialogs tell about numbers they clamp or drop in a message box; a test
 // of this suite that does not look at it has it answered at once.
 #include "gui/app/message_box.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/dialogs/curve_dialog.h"
 #include "gui/model/dialog_fields.h"
 #include "gui/model/link_dialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A number the dialogs do not take as typed is never changed silently: a
 // clamped value is shown as taken, a text that is no number is said to be
 // dropped, in one box over the dialog before it closes.
@@ -26,11 +27,12 @@ struct Seen {
 class FieldNotes : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous_ = SetMessageBoxHandler([this](QWidget* owner, const QString& text, const QString& caption,
-                                    QMessageBox::Icon, QMessageBox::StandardButtons) {
-            seen.push_back({text, caption, owner && owner->isVisible()});
-            return QMessageBox::Ok;
-        });
+        previous_ =
+            SetMessageBoxHandler([this](QWidget* owner, const QString& text, const QString& caption,
+                                        QMessageBox::Icon, QMessageBox::StandardButtons) {
+                seen.push_back({text, caption, owner && owner->isVisible()});
+                return QMessageBox::Ok;
+            });
     }
     void TearDown() override { SetMessageBoxHandler(previous_); }
     std::vector<Seen> seen;
@@ -47,12 +49,16 @@ struct NoteCase {
 
 TEST_F(FieldNotes, ElementDialogsSayWhatTheyTookOrKept) {
     const NoteCase cases[] = {
-        {"mass 0 is clamped", 0, 1000, "0", "Mass in kg*10\u207B\u2079: 0 is out of range: 0.01 is taken."},
-        {"mass abc is kept", 0, 1000, "abc", "Mass in kg*10\u207B\u2079: \"abc\" is not a number: 30.00 stays."},
-        {"z0 seven digits", 0, 1001, "1234567", "z0 in mm: 1234567 is out of range: 999999.0 is taken."},
+        {"mass 0 is clamped", 0, 1000, "0",
+         "Mass in kg*10\u207B\u2079: 0 is out of range: 0.01 is taken."},
+        {"mass abc is kept", 0, 1000, "abc",
+         "Mass in kg*10\u207B\u2079: \"abc\" is not a number: 30.00 stays."},
+        {"z0 seven digits", 0, 1001, "1234567",
+         "z0 in mm: 1234567 is out of range: 999999.0 is taken."},
         {"v0 in range", 0, 1002, "-5.5", nullptr},
         {"K -5 is clamped", 1, 1000, "-5", "K in N/m: -5 is out of range: 0.000000 is taken."},
-        {"Z empty is kept", 1, 1001, "", "Z in Ns/m*10\u207B\u2079: \"\" is not a number: 100.00 stays."},
+        {"Z empty is kept", 1, 1001, "",
+         "Z in Ns/m*10\u207B\u2079: \"\" is not a number: 100.00 stays."},
         {"K in range", 1, 1000, "12", nullptr},
     };
     for (const NoteCase& c : cases) {

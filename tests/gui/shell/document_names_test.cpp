@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a user reads about a document: the modified mark in its title, the
 // document's name in the save question and in a refused file's error, the
 // recent files, the keys beyond the original table and the help window's own.

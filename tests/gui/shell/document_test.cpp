@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor window's document: New, Save, Open through real files, the close
 // query, foreign and damaged files, failed saves, the toggles, Info, printing.
 #include "shell_fixture.h"
 
+#include "core/model/model_file.h"
 #include "gui/model/info_dialog.h"
 #include "gui/view3d/view3d_window.h"
-#include "core/model/model_file.h"
 
 #include <QFile>
 #include <QImage>
@@ -254,7 +255,8 @@ TEST_F(ShellTest, RealThreeDViewsGoBeforeTheirDocument) {
     EditorWindow* doc = frame->newDocument();
     AddString(*doc);
     auto makeView = [&] {
-        View3dWindow* view = View3dWindow::Create(doc, doc->fileName(), doc->model(), doc->settings(), {});
+        View3dWindow* view =
+            View3dWindow::Create(doc, doc->fileName(), doc->model(), doc->settings(), {});
         EXPECT_NE(view, nullptr);
         return QPointer<QMdiSubWindow>(frame->addChild(view));
     };

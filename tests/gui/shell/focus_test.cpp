@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // After any modal dialog or message box closes, the keys work on the document
 // at once: the focus is back on it.
 #include "shell_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame: its menus and keys, the command routing, the menu groups, the
 // panels' home positions, the DSP reset after start and the help topics.
 #include "shell_fixture.h"
@@ -182,11 +183,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{kCtrl | Qt::Key_I, 904}, KeyCase{QKeyCombination(Qt::Key_Tab), 904},
         KeyCase{QKeyCombination(Qt::Key_Space), 802}, KeyCase{QKeyCombination(Qt::Key_Return), 806},
         KeyCase{kCtrl | Qt::Key_Space, 810}, KeyCase{kCtrl | Qt::Key_K, 811},
-        KeyCase{kCtrl | Qt::Key_R, 804},
-        KeyCase{kCtrl | Qt::Key_G, 903}, KeyCase{kCtrl | Qt::Key_F, 907},
-        KeyCase{QKeyCombination(Qt::Key_F5), 908}, KeyCase{QKeyCombination(Qt::Key_F6), 909},
-        KeyCase{QKeyCombination(Qt::Key_F7), 910}, KeyCase{QKeyCombination(Qt::Key_F8), 911},
-        KeyCase{QKeyCombination(Qt::Key_F1), 2002}, KeyCase{kCtrl | Qt::Key_F1, 2004}));
+        KeyCase{kCtrl | Qt::Key_R, 804}, KeyCase{kCtrl | Qt::Key_G, 903},
+        KeyCase{kCtrl | Qt::Key_F, 907}, KeyCase{QKeyCombination(Qt::Key_F5), 908},
+        KeyCase{QKeyCombination(Qt::Key_F6), 909}, KeyCase{QKeyCombination(Qt::Key_F7), 910},
+        KeyCase{QKeyCombination(Qt::Key_F8), 911}, KeyCase{QKeyCombination(Qt::Key_F1), 2002},
+        KeyCase{kCtrl | Qt::Key_F1, 2004}));
 
 TEST_F(ShellTest, CommandTheChildDeclinesGoesToTheFrame) {
     auto* child = new RecordingChild(false);
@@ -211,8 +212,8 @@ TEST_F(ShellTest, UnknownAndLaterCommandsDoNothing) {
 }
 
 std::vector<int> DocumentGroup() {
-    return {103, 104, 105, 106, 24320, 24321, 24322, 24323, 136, 137, 138, 139, 150, 701,
-            702, 703, 704, 705, 706,   802,   803,   804,   805, 806, 810, 811, 903, 904, 907};
+    return {103, 104, 105, 106, 24320, 24321, 24322, 24323, 136, 137, 138, 139, 150, 701, 702,
+            703, 704, 705, 706, 802,   803,   804,   805,   806, 810, 811, 903, 904, 907};
 }
 
 TEST_F(ShellTest, MenuGroupsFollowTheOpenEditors) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One instance at a time per display; a lock left by a crashed run does not
 // block; a later start hands its files to the running copy.
 #include "shell_fixture.h"
@@ -83,7 +84,8 @@ TEST(SingleInstanceTest, LockAndSocketAreKeyedToTheDisplayWithoutASessionFolder)
 // running copy answers), while this thread serves the running copy.
 bool HandOver(const QString& socketPath, const QStringList& files) {
     std::atomic<int> result{-1};
-    std::thread later([&] { result = HandFilesToRunningInstance(socketPath, files, 5000) ? 1 : 0; });
+    std::thread later(
+        [&] { result = HandFilesToRunningInstance(socketPath, files, 5000) ? 1 : 0; });
     QElapsedTimer clock;
     clock.start();
     while (result < 0 && clock.elapsed() < 15000)
@@ -100,7 +102,8 @@ TEST(InstanceChannelTest, ALaterStartHandsItsFilesToTheRunningCopy) {
     QList<QStringList> received;
     QObject::connect(&server, &InstanceServer::filesReceived,
                      [&](const QStringList& files) { received.append(files); });
-    const QStringList files{"/home/someone/plate.kym", QString::fromUtf8("/tmp/a b/Glocke \u00e4.kym")};
+    const QStringList files{"/home/someone/plate.kym",
+                            QString::fromUtf8("/tmp/a b/Glocke \u00e4.kym")};
     EXPECT_TRUE(HandOver(socket, files));
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received[0], files);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floating panels never hide the start of a drawing: documents open to
 // their right; a panel the user drags away stays where it was put, also
 // after Tile and at the next start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The shell's suites: a frame (not shown) made by the shared fixture, and a
 // child that records the commands it is offered.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame drawn from stamps is the frame the engine's own line and glyph
 // calls draw, pixel for pixel, and both are the frames stored from the version
 // that drew every line and glyph directly.

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 3D view inside the program: opened by an editor's 810, served the frame's
 // commands while active, closed with its document.
 #include "core/engine/simulation.h"
 #include "gui/app/app_state.h"
 #include "gui/app/main_window.h"
-#include "gui/editor/fader_panel.h"
-#include "gui/editor/fader.h"
 #include "gui/editor/editor_window.h"
+#include "gui/editor/fader.h"
+#include "gui/editor/fader_panel.h"
 #include "gui/editor/tool_palette.h"
 #include "gui/view3d/view3d_window.h"
 #include "tests/support/frame_test.h"
@@ -41,7 +42,9 @@ protected:
         doc->settings().outputLeft = 1;
         return doc;
     }
-    View3dWindow* ActiveView() const { return qobject_cast<View3dWindow*>(frame->activeChildWidget()); }
+    View3dWindow* ActiveView() const {
+        return qobject_cast<View3dWindow*>(frame->activeChildWidget());
+    }
     void Activate(QWidget* w) {
         frame->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
     }
@@ -57,7 +60,6 @@ protected:
     }
     bool Enabled(int command) const { return frame->action(command)->isEnabled(); }
     bool Checked(int command) const { return frame->action(command)->isChecked(); }
-
 };
 
 TEST_F(ViewInFrame, CtrlSpaceOpensARunningViewThatTakesTheViewCommands) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/view3d/frame_painter.h"
 
 #include "core/engine/engine_arrays.h"

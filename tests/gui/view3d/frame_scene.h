@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Frames of the largest model in a few views, as the 3D view paints them: for
 // comparing ways of drawing the same frame with each other and with frames
 // stored from an earlier version.
 #include "core/engine/engine_arrays.h"
-#include "tests/support/test_models.h"
 #include "core/view3d/view_math.h"
 #include "gui/view3d/frame_painter.h"
+#include "tests/support/test_models.h"
 
 #include <QImage>
 #include <QPainter>

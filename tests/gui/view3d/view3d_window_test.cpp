@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/view3d/view3d_window.h"
 
 #include "core/engine/engine_arrays.h"
@@ -347,7 +348,8 @@ namespace {
 TEST(View3dWindow, AClosedViewNoLongerReadsItsDocument) {
     QMdiArea area;
     auto doc = std::make_unique<Doc>();
-    View3dWindow* v = View3dWindow::Create(doc.get(), "TEST.KYM", doc->model, doc->settings, doc->Panels());
+    View3dWindow* v =
+        View3dWindow::Create(doc.get(), "TEST.KYM", doc->model, doc->settings, doc->Panels());
     QMdiSubWindow* sub = area.addSubWindow(v);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
@@ -393,7 +395,8 @@ TEST(View3dWindow, OpensWithTheWholeModelInTheWindow) {
         const QRect model = view->modelRect();
         EXPECT_TRUE(room.contains(model)) << c.what;
         // Centred, and only made smaller where it would not fit.
-        EXPECT_LE((model.center() - view->viewport()->rect().center()).manhattanLength(), 2) << c.what;
+        EXPECT_LE((model.center() - view->viewport()->rect().center()).manhattanLength(), 2)
+            << c.what;
         EXPECT_EQ(view->viewMatrix() != InitialViewMatrix(), c.scaled) << c.what;
         // A double click goes back to this picture, not to one cut off.
         const Mat3 fitted = view->viewMatrix();

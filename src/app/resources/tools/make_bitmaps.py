@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws Kymata's bitmaps, cursors and icons and writes them next to this folder.
 
     python3 src/app/resources/tools/make_bitmaps.py [--preview DIR]

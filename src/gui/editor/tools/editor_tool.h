@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One tool of the editor: it gets the left button's press, the moves while the
 // button is held and the release, and may draw over the model while its

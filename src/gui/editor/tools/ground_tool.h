@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tool 4: a click places a fixed (ground) mass exactly at the click.
 #include "gui/editor/tools/mass_tool.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The line that follows the mouse from a mass while a new link or a link copy
 // is dragged, and the rule for the mass it is dropped on.

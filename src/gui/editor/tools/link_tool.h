@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tool 3: drag from one mass to another to join them with a new link that
 // carries the document's default curve. Joining a mass with itself or two

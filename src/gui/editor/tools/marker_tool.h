@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tools 6 to 11: a click on a mass makes it the output, input or fader mass
 // of one side. The tool stays selected.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/editor/tools/mass_tool.h"
 
 #include "core/editor/document.h"

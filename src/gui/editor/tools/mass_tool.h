@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tool 2: a click places a free mass exactly at the click (new masses are not
 // snapped; they snap when moved).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tool 1: selects by click (Shift adds) and by rubber band, moves the
 // selection (in grid steps when Snap to Grid is on) and copies a selected link

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tool 5: a click places a text element with the default text, then the
 // palette goes back to the selection tool.

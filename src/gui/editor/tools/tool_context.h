@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the editing tools may use of the window they work in: its document,
 // where its canvas is scrolled, how far an element may move, the palette's

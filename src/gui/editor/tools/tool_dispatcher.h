@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The canvas input of an editor window: hands the left button's gestures to
 // the tool selected in the palette, opens the element dialogs on a double

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the editing tools share: the tool numbers, one mouse event as the
 // tools see it, where a mass shows in the viewport, and the beep. Positions
