@@ -16,11 +16,13 @@ const double kEndLevel = std::pow(10.0, -90.0 / 20.0);
 constexpr double kQuietSeconds = 0.05;
 
 // Linear up to the knee, then bending smoothly towards full scale: loud chords
-// are rounded off instead of wrapping or clipping hard.
+// are rounded off instead of wrapping or clipping hard. A sample that is not a
+// number leaves as silence: nothing non-finite may reach a host's bus.
 inline double SoftClip(double x) {
     constexpr double kKnee = 0.75;
     const double a = std::abs(x);
     if (a <= kKnee) return x;
+    if (std::isnan(a)) return 0.0;
     const double y = kKnee + (1.0 - kKnee) * std::tanh((a - kKnee) / (1.0 - kKnee));
     return x < 0 ? -y : y;
 }

@@ -26,6 +26,10 @@ namespace {
 constexpr double kLevellingSeconds = 1.0;
 // -6 dBFS.
 const double kLevelTarget = std::pow(10.0, -6.0 / 20.0);
+// A model whose outputs barely move (a start displacement of 1e-310 mm) is levelled
+// against this floor, as the board's output is: its gain stays finite and the
+// model stays as quiet as it is, instead of being blown up to full scale.
+constexpr double kLevelFloor = 1.0e-12;
 
 } // namespace
 
@@ -165,7 +169,7 @@ void InstrumentModel::Level(const InstrumentOptions& options) {
         done += frames;
     }
     levellingPeak_ = peak;
-    level_ = peak > 0.0 && std::isfinite(peak) ? kLevelTarget / peak : 1.0;
+    level_ = std::isfinite(peak) ? kLevelTarget / std::max(peak, kLevelFloor) : 1.0;
 }
 
 std::unique_ptr<InstrumentModel> LoadInstrumentModel(const std::string& path, double sampleRate,

@@ -358,3 +358,32 @@ TEST(FaderScale, ValuesAndControllers) {
 
 } // namespace
 } // namespace kymata
+
+namespace kymata {
+namespace {
+
+// A model whose outputs move by subnormal amounts used to be levelled by
+// 0.5 / 1.7e-317 = inf: NaN or full-scale square waves reached the host.
+TEST(InstrumentLevelling, AModelThatBarelyMovesStaysFiniteAndQuiet) {
+    Model model;
+    SettingsBlock settings;
+    testing::PluckedString(24, model, settings);
+    for (int i = 0; i < model.masses.count(); ++i)
+        model.masses[i].z0 *= 1e-310;
+    auto prepared = testing::PrepareOrFail(model, settings, kFs);
+    ASSERT_TRUE(prepared);
+    Instrument in(kFs, {});
+    in.setModel(prepared.get());
+    in.noteOn(prepared->rootNote(), 127);
+    in.noteOn(prepared->rootNote() + 12, 127);
+    Stereo out;
+    Render(in, 4800, out);
+    for (const std::vector<float>* ch : {&out.left, &out.right})
+        for (float x : *ch) {
+            ASSERT_TRUE(std::isfinite(x));
+            ASSERT_LT(std::abs(x), 1e-3f);
+        }
+}
+
+} // namespace
+} // namespace kymata
