@@ -26,9 +26,9 @@ namespace {
 constexpr double kLevellingSeconds = 1.0;
 // -6 dBFS.
 const double kLevelTarget = std::pow(10.0, -6.0 / 20.0);
-// A model whose outputs barely move (a start displacement of 1e-310 mm) is levelled
-// against this floor, as the board's output is: its gain stays finite and the
-// model stays as quiet as it is, instead of being blown up to full scale.
+// A model whose outputs move less than this in the levelling run (at rest, or a
+// start displacement of 1e-310 mm) is not levelled: it plays unscaled, as quiet
+// as it is, instead of being blown up to full scale by 0.5 / 1e-317 = inf.
 constexpr double kLevelFloor = 1.0e-12;
 
 } // namespace
@@ -169,7 +169,7 @@ void InstrumentModel::Level(const InstrumentOptions& options) {
         done += frames;
     }
     levellingPeak_ = peak;
-    level_ = std::isfinite(peak) ? kLevelTarget / std::max(peak, kLevelFloor) : 1.0;
+    level_ = std::isfinite(peak) && peak >= kLevelFloor ? kLevelTarget / peak : 1.0;
 }
 
 std::unique_ptr<InstrumentModel> LoadInstrumentModel(const std::string& path, double sampleRate,
