@@ -151,7 +151,9 @@ int RunRender(const RenderArgs& args) {
         midi.rate = args.rate;
         midi.noInput = args.input.has_value();
         InterruptGuard guard;
-        return RunMidiRender(midi, [] { return gInterrupted != 0; });
+        const int status = RunMidiRender(midi, [] { return gInterrupted != 0; });
+        if (status == kExitOk) NoteWaveName(args.out);
+        return status;
     }
     Model model;
     SettingsBlock settings;
@@ -223,6 +225,7 @@ int RunRender(const RenderArgs& args) {
         std::cerr << "kymata-cli: " << error << "\n";
         return kExitWrite;
     }
+    NoteWaveName(args.out);
     return kExitOk;
 }
 

@@ -63,6 +63,7 @@ int Main(int argc, char** argv) {
                  "convert and play models, and talk to the DSP board.",
                  "kymata-cli");
     app.require_subcommand(1);
+    app.set_version_flag("--version", "kymata-cli " KYMATA_VERSION, "the program's version");
     // Set before the sub-commands are added, which take it over.
     auto formatter = std::make_shared<CLI::Formatter>();
     formatter->label("Usage", "usage");
@@ -99,6 +100,8 @@ int Main(int argc, char** argv) {
         return app.exit(e); // the help of the command asked about, on stdout, status 0
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e); // on stdout, status 0
     } catch (const CLI::ParseError& e) {
         // A first word that is no command is named as such.
         if (app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-')

@@ -5,6 +5,7 @@
 #include "core/model/model_check.h"
 #include "core/model/model_file.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -31,7 +32,7 @@ bool LoadModelArgument(const std::string& path, Model& model, SettingsBlock& set
     }
     std::string error;
     if (!LoadModelFile(path, model, settings, &error)) {
-        std::cerr << error << "\n";
+        std::cerr << "kymata-cli: " << path << ": " << error << "\n";
         return false;
     }
     return true;
@@ -45,6 +46,17 @@ bool LoadModelToCompute(const std::string& path, Model& model, SettingsBlock& se
         return false;
     }
     return true;
+}
+
+void NoteWaveName(const std::string& out) {
+    const auto dot = out.rfind('.');
+    std::string ext = dot == std::string::npos ? std::string() : out.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext != "wav")
+        std::cerr << "kymata-cli: " << out
+                  << ": written as a WAV file (the name does not end in "
+                     ".wav)\n";
 }
 
 } // namespace kymata::cli

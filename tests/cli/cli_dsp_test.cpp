@@ -57,6 +57,12 @@ TEST(CliDspStream, PrintsConverterModelAndCurveTableInOrder) {
     m.z0 = 2.0;
     model.masses.insert(m);
     model.links.insert(NewLink(0, 1, DefaultCurve()));
+    // A moving mass of weight 0 is sent with the coefficient 0, as the engine
+    // computes it.
+    Mass still = NewMass(40, 0, false);
+    still.m = 0.0;
+    model.masses.insert(still);
+    model.links.insert(NewLink(1, 2, DefaultCurve()));
     SettingsBlock settings;
     settings.converterSettings.volume = -6;
     settings.outputLeft = 1;

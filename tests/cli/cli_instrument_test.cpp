@@ -80,8 +80,9 @@ TEST_F(CliInstrumentTest, ModesPrintsNumbersOnlyAndWarnsOnStderr) {
     Save("negative.kym", model, settings);
     r = Run({"modes", "negative.kym"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find("warning: Mass 3: m must be a positive number, so the model cannot play"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("warning: Mass 3: m must be 0 or a positive number, so the model cannot play"),
+        std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("no link acts as a spring"), std::string::npos) << r.err;
 }
@@ -103,7 +104,7 @@ TEST_F(CliInstrumentTest, InfoNamesTheFundamentalAndTheStability) {
     negative.links.insert(MakeLink(0, 1, kLinkNorm, 0.3, 0.0));
     Save("negative.kym", negative, SettingsBlock{});
     r = Run({"info", "negative.kym"});
-    EXPECT_NE(r.out.find("Fundamental:   none (Mass 1: m must be a positive number)\n"),
+    EXPECT_NE(r.out.find("Fundamental:   none (Mass 1: m must be 0 or a positive number)\n"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("Stability:"), std::string::npos) << r.out;

@@ -18,6 +18,13 @@ TEST_F(CliRenderTest, RendersAndCopiesTheResult) {
     ASSERT_EQ(out.size(), 44u + 4 * 2205);
     EXPECT_EQ(Le32(out, 24), 22050u);
     EXPECT_EQ(CheckWaveFile("out.wav"), kPlayOk);
+    EXPECT_EQ(err_, "");
+    // A name that does not end in .wav gets a WAV file all the same, and is told so.
+    ASSERT_EQ(Run("render bell.kym out.snd"), 0) << err_;
+    EXPECT_EQ(CheckWaveFile("out.snd"), kPlayOk);
+    EXPECT_EQ(err_, "kymata-cli: out.snd: written as a WAV file (the name does not end in .wav)\n");
+    ASSERT_EQ(Run("render bell.kym OUT.WAV"), 0) << err_;
+    EXPECT_EQ(err_, "");
 
     // The same through the JSON form, with the options overridden for this run.
     std::string error;
@@ -143,11 +150,12 @@ TEST_F(CliRenderTest, HostileNumbersAreRefusedNamingTheElement) {
         double value;
         const char* message;
     } cases[] = {
-        {[](Model& m, double v) { m.masses[1].m = v; }, nan, "Mass 1: m must be a positive number"},
-        {[](Model& m, double v) { m.masses[1].m = v; }, inf, "Mass 1: m must be a positive number"},
-        {[](Model& m, double v) { m.masses[1].m = v; }, 0.0, "Mass 1: m must be a positive number"},
+        {[](Model& m, double v) { m.masses[1].m = v; }, nan,
+         "Mass 1: m must be 0 or a positive number"},
+        {[](Model& m, double v) { m.masses[1].m = v; }, inf,
+         "Mass 1: m must be 0 or a positive number"},
         {[](Model& m, double v) { m.masses[1].m = v; }, -30.0,
-         "Mass 1: m must be a positive number"},
+         "Mass 1: m must be 0 or a positive number"},
         {[](Model& m, double v) { m.links[0].stiffness = v; }, nan,
          "Link 0: stiffness must be a finite number"},
         {[](Model& m, double v) { m.links[0].stiffness = v; }, -inf,
@@ -168,6 +176,15 @@ TEST_F(CliRenderTest, HostileNumbersAreRefusedNamingTheElement) {
     ground.masses[0].m = 0.0;
     Save("ground.kym", ground, settings_);
     EXPECT_EQ(Run("render ground.kym a.wav"), 0) << err_;
+    std::filesystem::remove("a.wav");
+    // A moving mass of weight 0 is defined: no force moves it. It renders,
+    // and the string beside it still sounds.
+    Model still = model_;
+    still.masses.insert(testing::MakeMass(0.0, 0.0, 0.0));
+    still.links.insert(testing::MakeLink(1, 2, kLinkNorm, 0.3, 100.0));
+    Save("still.kym", still, settings_);
+    ASSERT_EQ(Run("render still.kym a.wav"), 0) << err_;
+    EXPECT_EQ(CheckWaveFile("a.wav"), kPlayOk);
 }
 
 // The sound never replaces the model or its input file, under any name.

@@ -59,6 +59,14 @@ TEST(Cli, HelpOnEachCommand) {
     }
 }
 
+TEST(Cli, VersionAnswersOnStdout) {
+    ScratchDir dir;
+    CliRun r = Cli(dir, {"--version"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "kymata-cli 2.0\n");
+    EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
 // A wrong command line is told by naming what is wrong, then the usage.
 TEST(Cli, ErrorsNameTheOption) {
     ScratchDir dir;
@@ -118,12 +126,15 @@ TEST(Cli, RefusedModelsExitWithTwo) {
     auto foreign = WriteKym(Model{}, SettingsBlock{});
     foreign[35] = '3'; // "V3.0"
     testing::WriteBytes(dir / "foreign.kym", foreign);
+    // The refusal names the program and the file, so that it reads in a script's log.
+    const std::string refusal =
+        "kymata-cli: " + (dir / "foreign.kym") + ": File was not generated from: Kymata V2.0\n";
     CliRun r = Cli(dir, {"info", dir / "foreign.kym"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "File was not generated from: Kymata V2.0\n");
+    EXPECT_EQ(r.err, refusal);
     r = Cli(dir, {"convert", dir / "foreign.kym", dir / "out.json"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "File was not generated from: Kymata V2.0\n");
+    EXPECT_EQ(r.err, refusal);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.json"));
 
     auto shortFile = foreign;

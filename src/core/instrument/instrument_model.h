@@ -21,7 +21,7 @@ class InstrumentModel {
 public:
     // The model made playable at sampleRate, or nullptr with the reason for a
     // person in error (to follow "file: "): the engine's refusal, no masses, a
-    // number the engine cannot use ("Mass 3: m must be a positive number"), both
+    // number the engine cannot use ("Mass 3: m must be 0 or a positive number"), both
     // outputs on fixed masses, an input file that is no plain file or cannot be
     // read ("Input File not found!", "Input File not valid!"), or no note at
     // which the network stays stable. modelPath (may be empty) is where the

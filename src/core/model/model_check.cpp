@@ -88,9 +88,11 @@ bool CheckModelNumbers(const Model& model, std::string* error) {
     for (int i = 0; i < model.masses.count(); ++i) {
         const Mass& m = model.masses[i];
         const std::string name = "Mass " + to_string(i) + ": ";
-        // A fixed mass never moves, so its weight is never used.
-        if (m.fixed != 1 && !(std::isfinite(m.m) && m.m > 0.0))
-            return Fail(error, name + "m must be a positive number");
+        // A fixed mass never moves, so its weight is never used. A moving mass
+        // of weight 0 is defined too: its integration coefficient is 0, so it
+        // keeps the motion it starts with and no force moves it.
+        if (m.fixed != 1 && !(std::isfinite(m.m) && m.m >= 0.0))
+            return Fail(error, name + "m must be 0 or a positive number");
         if (!std::isfinite(m.z0)) return Fail(error, name + "z0 must be a finite number");
         if (!std::isfinite(m.v0)) return Fail(error, name + "v0 must be a finite number");
     }

@@ -27,10 +27,11 @@ bool CheckCollectionParameters(const char* name, int count, int limit, int delta
 // masses and the six marker indices (0 is valid in a model without masses).
 bool CheckModel(const Model& model, const SettingsBlock& settings, std::string* error);
 
-// Checks the numbers the engine computes with: every moving mass's m is a
-// positive number, every mass's z0 and v0 and every link's stiffness and
-// damping are finite. The reason names the element by its position, e.g.
-// "Mass 12: m must be a positive number"; it is shown as it stands.
+// Checks the numbers the engine computes with: every moving mass's m is 0 or
+// a positive number (a weight of 0 leaves the mass unmoved by any force),
+// every mass's z0 and v0 and every link's stiffness and damping are finite.
+// The reason names the element by its position, e.g.
+// "Mass 12: m must be 0 or a positive number"; it is shown as it stands.
 bool CheckModelNumbers(const Model& model, std::string* error);
 
 } // namespace kymata

@@ -32,7 +32,7 @@ TEST_F(InstrumentModelRefusal, SaysWhyAModelCannotPlay) {
         const char* reason;
     } const cases[] = {
         {"negative mass", [](Model& m, SettingsBlock&) { m.masses[3].m = -30.0; },
-         "Mass 3: m must be a positive number"},
+         "Mass 3: m must be 0 or a positive number"},
         {"damping not a number", [](Model& m, SettingsBlock&) { m.links[2].damping = NAN; },
          "Link 2: damping must be a finite number"},
         {"outputs on the posts",
@@ -75,6 +75,16 @@ TEST_F(InstrumentModelRefusal, SaysWhyAModelCannotPlay) {
         EXPECT_FALSE(InstrumentModel::Prepare(model, settings, "", 48000, {}, error));
         EXPECT_EQ(error, c.reason);
     }
+}
+
+// A moving mass of weight 0 does not move (its coefficient is 0); the model
+// around it plays.
+TEST_F(InstrumentModelRefusal, AMovingMassOfWeightZeroPlays) {
+    Model model;
+    SettingsBlock settings;
+    testing::PluckedString(12, model, settings);
+    model.masses[3].m = 0.0;
+    EXPECT_TRUE(testing::PrepareOrFail(model, settings, 48000));
 }
 
 // An input file whose header claims more than it holds plays what it holds,

@@ -273,7 +273,7 @@ TEST_F(CommandsTest, NumbersTheEngineCannotUseAreNamedNotRendered) {
     doc->model().masses[2].m = std::numeric_limits<double>::quiet_NaN();
     frame->dispatchCommand(kRenderRam);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Mass 2: m must be a positive number");
+    EXPECT_EQ(boxes[0].text, "Mass 2: m must be 0 or a positive number");
     EXPECT_EQ(boxes[0].caption, "Render");
     EXPECT_TRUE(plays.empty());
 }
