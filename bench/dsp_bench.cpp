@@ -63,7 +63,7 @@ void NetworkKernel(benchmark::State& state) {
 
 void NetworkPlain(benchmark::State& state) {
     const Download d = LargestDownload();
-    reference::PlainDspNetwork net(d.model, kRate);
+    testing::reference::PlainDspNetwork net(d.model, kRate);
     Step(state, net, d.table);
 }
 

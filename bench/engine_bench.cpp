@@ -66,7 +66,7 @@ template <ModelBuilder Build> void StepPlain(benchmark::State& state) {
     Model model;
     SettingsBlock settings;
     Build(model, settings);
-    reference::Engine engine(22050, model, settings);
+    testing::reference::Engine engine(22050, model, settings);
     double l = 0, r = 0;
     for (auto _ : state) {
         engine.Advance(0.0, 0.0, l, r);

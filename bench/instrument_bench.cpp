@@ -8,7 +8,7 @@
 #include "core/instrument/scalar_voice.h"
 #include "core/model/model_file.h"
 
-#include "core/instrument/test_instruments.h"
+#include "tests/core/instrument/test_instruments.h"
 
 #include <benchmark/benchmark.h>
 

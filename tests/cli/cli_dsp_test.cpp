@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kymata-cli dsp-stream and dsp-load, whose output other programs read.
-#include "cli/cli_runner.h"
 #include "core/dsp/converter.h"
 #include "core/dsp/dsp_download.h"
 #include "core/dsp/dsp_program_image.h"
 #include "core/model/model_file.h"
+#include "tests/cli/cli_runner.h"
 
 #include <gtest/gtest.h>
 

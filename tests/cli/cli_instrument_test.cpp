@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kymata-cli modes, the modes in info, and render --midi, run as a program.
-#include "cli/cli_render_fixture.h"
 #include "core/instrument/midi_render.h"
-#include "core/instrument/song.h"
-#include "core/instrument/test_instruments.h"
+#include "tests/cli/cli_render_fixture.h"
+#include "tests/core/instrument/song.h"
+#include "tests/core/instrument/test_instruments.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kymata-cli render and its files: the private working folder, Ctrl-C, and
 // targets and inputs that are not plain files.
-#include "cli/cli_render_fixture.h"
 #include "core/engine/simulation.h"
+#include "tests/cli/cli_render_fixture.h"
 
 #include <algorithm>
 #include <chrono>

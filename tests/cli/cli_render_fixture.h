@@ -3,9 +3,9 @@
 // kymata-cli render, run as a program in a fresh directory of its own, with the
 // session's runtime folder inside it so that the working folders it makes stay
 // there too.
-#include "cli/cli_runner.h"
-#include "core/engine/work_dir.h"
 #include "core/model/model_file.h"
+#include "tests/cli/cli_runner.h"
+#include "tests/core/engine/work_dir.h"
 #include "tests/support/test_models.h"
 
 #include <gtest/gtest.h>

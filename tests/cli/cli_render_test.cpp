@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kymata-cli render, run as a program: what it renders, and what it refuses.
-#include "cli/cli_render_fixture.h"
 #include "core/audio/wav_header.h"
 #include "core/engine/simulation.h"
+#include "tests/cli/cli_render_fixture.h"
 
 #include <cmath>
 #include <limits>

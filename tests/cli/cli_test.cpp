@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built kymata-cli as a user would and checks its exit statuses,
 // output and files.
-#include "cli/cli_runner.h"
 #include "core/model/kym_file.h"
-#include "core/model/sample_model.h"
+#include "tests/cli/cli_runner.h"
+#include "tests/core/model/sample_model.h"
 
 #include <gtest/gtest.h>
 

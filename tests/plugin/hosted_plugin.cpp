@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "plugin/hosted_plugin.h"
+#include "tests/plugin/hosted_plugin.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>

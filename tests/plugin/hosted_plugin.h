@@ -3,7 +3,7 @@
 // One plugin instance run the way a host runs it: connected ports, an event
 // sequence per block, the worker feature (on a thread of its own, or run at
 // once inside the plugin's call), state through lilv.
-#include "plugin/lilv_host.h"
+#include "tests/plugin/lilv_host.h"
 
 #include <lilv/lilv.h>
 #include <lv2/options/options.h>

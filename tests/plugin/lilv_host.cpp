@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "plugin/lilv_host.h"
+#include "tests/plugin/lilv_host.h"
 
 #include <lv2/log/log.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "plugin/plugin_fixture.h"
+#include "tests/plugin/plugin_fixture.h"
 
 #include "core/instrument/instrument_model.h"
 #include "core/instrument/midi_file.h"

@@ -4,9 +4,9 @@
 // a gallery model, a lilv host that sees the built bundle, and the helpers
 // that play a song through a plugin or through kymata-cli.
 #include "core/instrument/instrument_options.h"
-#include "plugin/hosted_plugin.h"
-#include "plugin/lilv_host.h"
-#include "plugin/test_song.h"
+#include "tests/plugin/hosted_plugin.h"
+#include "tests/plugin/lilv_host.h"
+#include "tests/plugin/test_song.h"
 
 #include <gtest/gtest.h>
 

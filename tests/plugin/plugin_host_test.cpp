@@ -3,10 +3,10 @@
 // MIDI song in blocks of changing sizes, and held to the command line's
 // render of the same model and song sample for sample.
 #include "core/instrument/instrument_model.h"
-#include "plugin/hosted_plugin.h"
-#include "plugin/lilv_host.h"
-#include "plugin/plugin_fixture.h"
-#include "plugin/test_song.h"
+#include "tests/plugin/hosted_plugin.h"
+#include "tests/plugin/lilv_host.h"
+#include "tests/plugin/plugin_fixture.h"
+#include "tests/plugin/test_song.h"
 
 #include <gtest/gtest.h>
 #include <lv2/atom/atom.h>
@@ -18,8 +18,10 @@
 #include <iterator>
 #include <optional>
 
-namespace kymata::testing {
+namespace kymata {
 namespace {
+
+using namespace testing;
 
 namespace fs = std::filesystem;
 
@@ -305,4 +307,4 @@ TEST_F(PluginFixture, PatchSetOfAnythingButAPathIsRefused) {
 }
 
 } // namespace
-} // namespace kymata::testing
+} // namespace kymata

@@ -2,16 +2,18 @@
 // run() and the worker's answers, on the host's audio thread, allocate
 // nothing: every operator new of this test program is counted while the
 // plugin works there, over a whole song with a model change while notes ring.
-#include "core/instrument/counting_allocator.h"
-#include "plugin/plugin_fixture.h"
+#include "tests/core/instrument/counting_allocator.h"
+#include "tests/plugin/plugin_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
-namespace kymata::testing {
+namespace kymata {
 namespace {
+
+using namespace testing;
 
 TEST_F(PluginFixture, RunAndWorkerAnswersAllocateNothing) {
     const std::string other = (dir_ / "struck-bar.kym").string();
@@ -52,4 +54,4 @@ TEST_F(PluginFixture, RunAndWorkerAnswersAllocateNothing) {
 }
 
 } // namespace
-} // namespace kymata::testing
+} // namespace kymata

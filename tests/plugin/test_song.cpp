@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "plugin/test_song.h"
+#include "tests/plugin/test_song.h"
 
 #include <fstream>
 

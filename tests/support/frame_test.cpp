@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QDir>
 
-namespace kymata::test {
+namespace kymata::testing {
 
 void FrameTest::SetUp() {
     ASSERT_TRUE(dir_.isValid());
@@ -55,4 +55,4 @@ void FrameTest::settle() {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-} // namespace kymata::test
+} // namespace kymata::testing

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace kymata::test {
+namespace kymata::testing {
 
 // One message box that came up.
 struct ShownBox {
@@ -58,4 +58,4 @@ private:
     QString oldDir_;
 };
 
-} // namespace kymata::test
+} // namespace kymata::testing

@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+namespace kymata::testing {
+
 struct SeenMessage {
     QString title;
     QString text;
@@ -47,3 +49,5 @@ private:
     std::function<void(QWidget*)> onDialog_;
     std::vector<SeenMessage> seen_;
 };
+
+} // namespace kymata::testing

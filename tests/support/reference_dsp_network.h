@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace kymata::reference {
+namespace kymata::testing::reference {
 
 inline double PlainTableAt(const DspCurveTable& t, double x) {
     double pos = (x + 100.0) / 0.04;
@@ -154,4 +154,4 @@ struct PlainDspNetwork {
     }
 };
 
-} // namespace kymata::reference
+} // namespace kymata::testing::reference

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace kymata::reference {
+namespace kymata::testing::reference {
 
 // Bow and Gum exactly as described: scale the stored points on every call,
 // frame them with the virtual end points, scan, interpolate.
@@ -152,4 +152,4 @@ struct Engine {
     }
 };
 
-} // namespace kymata::reference
+} // namespace kymata::testing::reference

@@ -2,7 +2,7 @@
 #include "core/analysis/modes.h"
 #include "core/engine/engine_arrays.h"
 
-#include "core/instrument/pitch_meter.h"
+#include "tests/core/instrument/pitch_meter.h"
 #include "tests/support/test_models.h"
 
 #include <Eigen/Dense>

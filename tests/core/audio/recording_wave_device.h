@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace kymata::test {
+namespace kymata::testing {
 
 class RecordingWaveDevice : public WaveDevice {
 public:
@@ -95,4 +95,4 @@ private:
     bool lost_ = false;
 };
 
-} // namespace kymata::test
+} // namespace kymata::testing

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace kymata::test {
+namespace kymata::testing {
 
 struct WavSpec {
     std::uint16_t formatTag = 1;
@@ -100,4 +100,4 @@ private:
     std::string path_;
 };
 
-} // namespace kymata::test
+} // namespace kymata::testing

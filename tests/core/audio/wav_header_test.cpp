@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/audio/wav_builder.h"
 #include "core/audio/wav_header.h"
+#include "tests/core/audio/wav_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 namespace kymata {
 namespace {
 
-using test::BuildWav;
-using test::TempWav;
-using test::WavSpec;
-using test::WithSamples;
+using testing::BuildWav;
+using testing::TempWav;
+using testing::WavSpec;
+using testing::WithSamples;
 
 std::string AsString(const std::vector<std::uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());

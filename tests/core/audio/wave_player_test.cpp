@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/audio/recording_wave_device.h"
-#include "core/audio/wav_builder.h"
 #include "core/audio/wave_player.h"
+#include "tests/core/audio/recording_wave_device.h"
+#include "tests/core/audio/wav_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 namespace kymata {
 namespace {
 
-using test::BuildWav;
-using test::RecordingWaveDevice;
-using test::TempWav;
-using test::WavSpec;
-using test::WithSamples;
+using testing::BuildWav;
+using testing::RecordingWaveDevice;
+using testing::TempWav;
+using testing::WavSpec;
+using testing::WithSamples;
 using Calls = std::vector<std::string>;
 
 struct DeviceCase {

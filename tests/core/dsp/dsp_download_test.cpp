@@ -2,7 +2,7 @@
 #include "core/dsp/converter.h"
 #include "core/dsp/dsp_download.h"
 #include "core/dsp/recording_port.h"
-#include "fake_boards.h"
+#include "tests/core/dsp/fake_boards.h"
 
 #include <gtest/gtest.h>
 

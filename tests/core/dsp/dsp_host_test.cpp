@@ -3,7 +3,7 @@
 #include "core/dsp/emulated_board.h"
 #include "core/dsp/null_board.h"
 #include "core/dsp/recording_port.h"
-#include "fake_boards.h"
+#include "tests/core/dsp/fake_boards.h"
 
 #include <gtest/gtest.h>
 

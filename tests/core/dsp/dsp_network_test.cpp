@@ -76,9 +76,11 @@ TEST(DspCurveTable, LooksUpExactlyAsTheLookupThatDivides) {
     }
     for (const DspCurveTable& t : tables) {
         for (double x : velocities)
-            ASSERT_TRUE(SameBits(t.Bow(x), reference::PlainTableBow(t, x))) << "Bow at " << x;
+            ASSERT_TRUE(SameBits(t.Bow(x), testing::reference::PlainTableBow(t, x)))
+                << "Bow at " << x;
         for (double x : elongations)
-            ASSERT_TRUE(SameBits(t.Gum(x), reference::PlainTableGum(t, x))) << "Gum at " << x;
+            ASSERT_TRUE(SameBits(t.Gum(x), testing::reference::PlainTableGum(t, x)))
+                << "Gum at " << x;
     }
 }
 
@@ -116,7 +118,7 @@ TEST_P(DspNetworkSteps, ExactlyAsThePlainLoop) {
     const std::vector<std::uint32_t> words = ModelStream(model, settings, c.fs);
     std::unique_ptr<DspNetwork> net(DspNetwork::FromStream(words, c.fs));
     ASSERT_NE(net, nullptr);
-    reference::PlainDspNetwork plain(words, c.fs);
+    testing::reference::PlainDspNetwork plain(words, c.fs);
     ASSERT_TRUE(plain.valid);
     const DspCurveTable tables[] = {Table(CurveTableStream(settings.defaultCurve)), RandomTable(3)};
     std::mt19937 rng(4);
@@ -154,7 +156,7 @@ TEST(DspNetwork, IndicesThatNameNoMassAreInactiveAsInThePlainLoop) {
     words[links + 5 + 1] = 31; // second link's b
     std::unique_ptr<DspNetwork> net(DspNetwork::FromStream(words, 12000.0));
     ASSERT_NE(net, nullptr);
-    reference::PlainDspNetwork plain(words, 12000.0);
+    testing::reference::PlainDspNetwork plain(words, 12000.0);
     const DspCurveTable table = RandomTable(5);
     for (int n = 0; n < 500; ++n) {
         double l1, r1, l2, r2;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "dsp_test_rig.h"
+#include "tests/core/dsp/dsp_test_rig.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // The emulated DSP program runs the downloaded model with the recurrence of
 // the software engine; only the 24-bit coefficients set them apart.
 #include "core/engine/engine_arrays.h"
-#include "dsp_test_rig.h"
+#include "tests/core/dsp/dsp_test_rig.h"
 
 #include <gtest/gtest.h>
 

@@ -108,8 +108,8 @@ TEST(CurveTables, GiveExactlyTheValuesOfTheStoredPoints) {
                 v = c.points[trial % 7].x * 10.0;
                 d = c.points[trial % 7].x / 100.0;
             }
-            const double b1 = EvalBow(bow, v), b2 = reference::PlainBow(c, v);
-            const double g1 = EvalGum(gum, d), g2 = reference::PlainGum(c, d);
+            const double b1 = EvalBow(bow, v), b2 = testing::reference::PlainBow(c, v);
+            const double g1 = EvalGum(gum, d), g2 = testing::reference::PlainGum(c, d);
             ASSERT_EQ(std::memcmp(&b1, &b2, sizeof b1), 0) << "bow at " << v;
             ASSERT_EQ(std::memcmp(&g1, &g2, sizeof g1), 0) << "gum at " << d;
         }

@@ -193,7 +193,7 @@ TEST(EngineArrays, StepGivesExactlyThePlainAlgorithm) {
         c.build(c.seed, c.masses, c.links, model, settings);
         ASSERT_EQ(model.masses.count(), c.masses);
         auto arrays = Load(c.fs, model, settings);
-        reference::Engine plain(c.fs, model, settings);
+        testing::reference::Engine plain(c.fs, model, settings);
         std::mt19937 rng(c.seed);
         std::uniform_int_distribution<int> sample(-32767, 32767);
         for (int n = 0; n < 3000; ++n) {

@@ -2,7 +2,7 @@
 #include "core/engine/simulation.h"
 
 #include "core/audio/wav_header.h"
-#include "core/engine/work_dir.h"
+#include "tests/core/engine/work_dir.h"
 #include "tests/support/test_models.h"
 
 #include <gtest/gtest.h>

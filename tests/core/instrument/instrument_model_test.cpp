@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/instrument/instrument_model.h"
 
-#include "core/engine/work_dir.h"
-#include "core/instrument/test_instruments.h"
+#include "tests/core/engine/work_dir.h"
+#include "tests/core/instrument/test_instruments.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "core/instrument/fader_scale.h"
 #include "core/instrument/instrument.h"
 
-#include "core/instrument/pitch_meter.h"
-#include "core/instrument/test_instruments.h"
+#include "tests/core/instrument/pitch_meter.h"
+#include "tests/core/instrument/test_instruments.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/instrument/midi_file.h"
 
-#include "core/engine/work_dir.h"
-#include "core/instrument/midi_bytes.h"
+#include "tests/core/engine/work_dir.h"
+#include "tests/core/instrument/midi_bytes.h"
 
 #include <gtest/gtest.h>
 

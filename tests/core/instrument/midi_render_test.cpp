@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/instrument/midi_render.h"
 
-#include "core/instrument/pitch_meter.h"
-#include "core/instrument/song.h"
-#include "core/instrument/test_instruments.h"
+#include "tests/core/instrument/pitch_meter.h"
+#include "tests/core/instrument/song.h"
+#include "tests/core/instrument/test_instruments.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // global allocation functions for this test program.
 #include "core/instrument/instrument.h"
 
-#include "core/instrument/counting_allocator.h"
-#include "core/instrument/song.h"
-#include "core/instrument/test_instruments.h"
+#include "tests/core/instrument/counting_allocator.h"
+#include "tests/core/instrument/song.h"
+#include "tests/core/instrument/test_instruments.h"
 
 #include <gtest/gtest.h>
 

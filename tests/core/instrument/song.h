@@ -4,7 +4,7 @@
 // written as a type 1 MIDI file around a root note.
 #include "core/instrument/midi_file.h"
 
-#include "core/instrument/midi_bytes.h"
+#include "tests/core/instrument/midi_bytes.h"
 
 #include <gtest/gtest.h>
 

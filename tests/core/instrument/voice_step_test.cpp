@@ -5,7 +5,7 @@
 #include "core/instrument/lane_block.h"
 #include "core/instrument/scalar_voice.h"
 
-#include "core/instrument/test_instruments.h"
+#include "tests/core/instrument/test_instruments.h"
 #include "tests/support/test_models.h"
 
 #include <gtest/gtest.h>

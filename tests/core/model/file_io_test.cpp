@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copying a file into place in blocks, and what that costs in memory.
 #include "core/model/file_io.h"
-#include "core/model/sample_model.h"
+#include "tests/core/model/sample_model.h"
 
 #include <gtest/gtest.h>
 

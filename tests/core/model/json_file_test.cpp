@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/model/cp1252.h"
 #include "core/model/json_file.h"
-#include "sample_model.h"
+#include "tests/core/model/sample_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/model/kym_file.h"
 #include "core/model/real6.h"
-#include "sample_model.h"
+#include "tests/core/model/sample_model.h"
 
 #include <gtest/gtest.h>
 

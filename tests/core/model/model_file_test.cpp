@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/model/model_file.h"
-#include "sample_model.h"
+#include "tests/core/model/sample_model.h"
 
 #include <gtest/gtest.h>
 

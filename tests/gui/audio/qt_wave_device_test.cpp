@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio_qt/qt_wave_device.h"
 #include "audio_qt/qt_wave_device_play.h"
-#include "core/audio/wav_builder.h"
 #include "core/audio/wave_player.h"
-#include "gui/audio/sine_wav.h"
-#include "gui/audio/sound_server.h"
+#include "tests/core/audio/wav_builder.h"
+#include "tests/gui/audio/sine_wav.h"
+#include "tests/gui/audio/sound_server.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -25,10 +25,10 @@ extern char** environ;
 namespace kymata {
 namespace {
 
-using test::BuildWav;
-using test::SineWav;
-using test::TempWav;
-using test::WavSpec;
+using testing::BuildWav;
+using testing::SineWav;
+using testing::TempWav;
+using testing::WavSpec;
 
 struct ToneCase {
     const char* name;
@@ -109,7 +109,7 @@ TEST(QtWaveDevice, PlayButtonDuringPlaybackIsRefusedWhileEventsKeepFlowing) {
 int RunCli(const std::string& args, std::string& err) {
     // Test programs run side by side: each run gets its own file.
     static int runs = 0;
-    const std::string errFile = testing::TempDir() + "kymata-cli-play-" +
+    const std::string errFile = ::testing::TempDir() + "kymata-cli-play-" +
                                 std::to_string(::getpid()) + "-" + std::to_string(runs++) + ".err";
     const std::string cmd =
         std::string("'") + KYMATA_CLI_PATH + "' " + args + " 2>'" + errFile + "'";
@@ -156,7 +156,7 @@ TEST(CliPlay, TwoHundredShortPlaysAllEndCleanly) {
     constexpr int kPlays = 200;
     constexpr int kSideBySide = 6;
     const std::string errors =
-        testing::TempDir() + "kymata-play-loop-" + std::to_string(::getpid()) + ".err";
+        ::testing::TempDir() + "kymata-play-loop-" + std::to_string(::getpid()) + ".err";
     std::map<pid_t, int> running; // pid -> play number
     std::vector<std::string> failures;
     auto reap = [&] {

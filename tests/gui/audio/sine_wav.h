@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writes short test tones as WAV files.
-#include "core/audio/wav_builder.h"
+#include "tests/core/audio/wav_builder.h"
 
 #include <cmath>
 #include <cstdint>
 
-namespace kymata::test {
+namespace kymata::testing {
 
 // A 440 Hz tone of the given length; dataBytes, if not 0, cuts the data chunk to that
 // many bytes (for lengths that end inside a frame).
@@ -32,4 +32,4 @@ inline WavSpec SineWav(std::uint32_t rate, std::uint16_t channels, std::uint16_t
     return s;
 }
 
-} // namespace kymata::test
+} // namespace kymata::testing

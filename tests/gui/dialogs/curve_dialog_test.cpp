@@ -257,7 +257,7 @@ TEST_F(CurveDialogTest, MirroredSquaresLeftOfTheAxisAreNotDrawn) {
 TEST_F(CurveDialogTest, OkCopiesTheCurveAndCancelLeavesIt) {
     for (bool ok : {true, false}) {
         Curve curve = Sample();
-        ModalAnswer answer;
+        testing::ModalAnswer answer;
         answer.OnDialog([ok](QWidget* modal) {
             auto* dialog = qobject_cast<CurveDialog*>(modal);
             ASSERT_NE(dialog, nullptr);

@@ -142,7 +142,7 @@ TEST_F(RenderOptionsDialogTest, OkKeepsNumbersThatDoNotReadOrFit) {
         // The field holds 9 characters; more typed or set are never read.
         {RenderOptionsDialog::kIdLength, "123456789012", 123456789.0, false},
     };
-    ModalAnswer answer;
+    testing::ModalAnswer answer;
     for (const Case& c : cases) {
         RenderOptions o;
         o.viewStart = 0.0;
@@ -223,7 +223,7 @@ TEST_F(RenderOptionsDialogTest, SearchRefusesUnusableFilesAndChangesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ModalAnswer boxes;
+        testing::ModalAnswer boxes;
         audio.headerCode = c.headerCode;
         audio.header = c.header;
         audio.chosen = c.path;
@@ -272,7 +272,7 @@ TEST_F(RenderOptionsDialogTest, SearchGoesThroughTheProgramsFileDialogAndReader)
         (std::string(static_cast<std::size_t>(folder), 'f') + "/" + name).c_str(), 2, 16, 32000);
     const QString mono = write("mono.wav", 1, 16, 32000);
 
-    ModalAnswer boxes;
+    testing::ModalAnswer boxes;
     QString next;
     std::vector<std::pair<int, QString>> asked;
     struct Restore {
@@ -322,7 +322,7 @@ TEST_F(RenderOptionsDialogTest, SearchDoesNothingWhilePlayingOrWhenCancelled) {
 }
 
 TEST_F(RenderOptionsDialogTest, PlayPlaysTheInputFileAndShowsItsError) {
-    ModalAnswer answer;
+    testing::ModalAnswer answer;
     RenderOptions none;
     auto d = Open(none);
     Click(*d, RenderOptionsDialog::kIdPlay);
@@ -391,7 +391,7 @@ TEST_F(RenderOptionsDialogTest, RenderOnClickNeedsTheDsp) {
 TEST_F(RenderOptionsDialogTest, EditRenderOptionsAppliesOnlyOnOk) {
     for (bool ok : {true, false}) {
         RenderOptions options;
-        ModalAnswer run;
+        testing::ModalAnswer run;
         run.OnDialog([ok](QWidget* modal) {
             auto* d = qobject_cast<RenderOptionsDialog*>(modal);
             ASSERT_NE(d, nullptr);

@@ -4,7 +4,7 @@
 // itself above the converter's band.
 #include "gui/dsp/dsp_audio_resampler.h"
 
-#include "core/dsp/dsp_test_rig.h"
+#include "tests/core/dsp/dsp_test_rig.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>

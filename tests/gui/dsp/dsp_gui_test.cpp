@@ -103,7 +103,7 @@ TEST(ConverterDialog, A22kHzDocumentShowsNoRateAndKeepsIt) {
     EXPECT_EQ(s.rate6000, 1);
 }
 
-class DspDesktop : public test::FrameTest {
+class DspDesktop : public testing::FrameTest {
 protected:
     void TearDown() override {
         frame.reset();

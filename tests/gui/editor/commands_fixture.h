@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace kymata::test {
+namespace kymata::testing {
 
 // What the player was given: the file and its bytes at that moment.
 struct PlayedFile {
@@ -80,4 +80,4 @@ protected:
     int playResult = 0;
 };
 
-} // namespace kymata::test
+} // namespace kymata::testing

@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The selection, clipboard, undo and generator commands of the editor window,
 // the fader message and "Render on every Click".
-#include "editing_fixture.h"
 #include "gui/audio/input_dialog.h"
 #include "gui/editor/fader.h"
 #include "gui/editor/fader_panel.h"
+#include "tests/gui/editor/editing_fixture.h"
 
 #include <QScrollBar>
 
 #include <optional>
 
-namespace kymata::test {
+namespace kymata {
 namespace {
+
+using namespace testing;
 
 using CommandTest = EditingTest;
 
@@ -265,4 +267,4 @@ TEST_F(CommandTest, RenderOnEveryClickSendsTheModelAfterEachGesture) {
 }
 
 } // namespace
-} // namespace kymata::test
+} // namespace kymata

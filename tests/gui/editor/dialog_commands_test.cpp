@@ -2,7 +2,7 @@
 // The editor's settings and DSP commands: default graph, render options,
 // AD/DA, Render on DSP and the 3D view; their undo snapshots, flags, DSP
 // calls and palette buttons.
-#include "commands_fixture.h"
+#include "tests/gui/editor/commands_fixture.h"
 
 #include "gui/dialogs/curve_dialog.h"
 #include "gui/dialogs/render_options_dialog.h"
@@ -14,8 +14,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-namespace kymata::test {
+namespace kymata {
 namespace {
+
+using namespace testing;
 
 constexpr int kDefaultGraph = 150;
 constexpr int kRenderDsp = 802;
@@ -245,4 +247,4 @@ TEST_F(DialogCommandsTest, Render3dViewOpensAViewOfTheDocument) {
 }
 
 } // namespace
-} // namespace kymata::test
+} // namespace kymata

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Double clicks open the element dialogs; the fields they report changed go
 // to every selected element of the same kind.
-#include "editing_fixture.h"
 #include "gui/model/dialog_fields.h"
+#include "tests/gui/editor/editing_fixture.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -10,8 +10,10 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
-namespace kymata::test {
+namespace kymata {
 namespace {
+
+using namespace testing;
 
 using DoubleClickTest = EditingTest;
 
@@ -133,4 +135,4 @@ TEST_F(DoubleClickTest, TextDialogCopiesTheTextToTheSelectedTexts) {
 }
 
 } // namespace
-} // namespace kymata::test
+} // namespace kymata

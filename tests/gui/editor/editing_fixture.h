@@ -14,7 +14,7 @@
 #include <QScrollBar>
 #include <QTest>
 
-namespace kymata::test {
+namespace kymata::testing {
 
 class EditingTest : public FrameTest {
 protected:
@@ -106,4 +106,4 @@ private:
     BeepFunction previousBeep_;
 };
 
-} // namespace kymata::test
+} // namespace kymata::testing

@@ -2,7 +2,7 @@
 // Render to RAM and Render to Disk through the editor window: when they
 // render and when they replay, what they play and copy, the title while they
 // run, the right-button stop, and the failures they report.
-#include "commands_fixture.h"
+#include "tests/gui/editor/commands_fixture.h"
 
 #include "core/engine/simulation.h"
 #include "core/engine/working_folder.h"
@@ -19,8 +19,10 @@
 
 #include <sys/stat.h>
 
-namespace kymata::test {
+namespace kymata {
 namespace {
+
+using namespace testing;
 
 constexpr int kRenderRam = 806;
 constexpr int kRenderDisk = 805;
@@ -321,4 +323,4 @@ TEST_F(CommandsTest, RenderToDiskRefusesWhatIsNoPlainFileAndWritesThroughLinks) 
 }
 
 } // namespace
-} // namespace kymata::test
+} // namespace kymata

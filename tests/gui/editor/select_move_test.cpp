@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Selecting by click and rubber band, moving with and without the grid.
-#include "editing_fixture.h"
+#include "tests/gui/editor/editing_fixture.h"
 
-namespace kymata::test {
+namespace kymata {
 namespace {
+
+using namespace testing;
 
 using SelectMoveTest = EditingTest;
 
@@ -210,4 +212,4 @@ TEST_F(SelectMoveTest, ScrollKeys) {
 }
 
 } // namespace
-} // namespace kymata::test
+} // namespace kymata

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A render that would play silence says why instead, on the first render and
 // on a replay; a model that sounds plays as before.
-#include "commands_fixture.h"
+#include "tests/gui/editor/commands_fixture.h"
 
 #include <functional>
 
-namespace kymata::test {
+namespace kymata {
 namespace {
+
+using namespace testing;
 
 struct SilentCase {
     const char* what;
@@ -97,4 +99,4 @@ TEST_F(CommandsTest, SilentRenderToDiskStillWritesTheFile) {
 }
 
 } // namespace
-} // namespace kymata::test
+} // namespace kymata

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Placing elements, drawing and copying links, the marker tools.
-#include "editing_fixture.h"
+#include "tests/gui/editor/editing_fixture.h"
 
-namespace kymata::test {
+namespace kymata {
 namespace {
+
+using namespace testing;
 
 using PlaceTest = EditingTest;
 
@@ -217,10 +219,12 @@ INSTANTIATE_TEST_SUITE_P(Tools, MarkerToolTest,
                                            Marker{kToolFaderRight, &SettingsBlock::faderRight}));
 
 } // namespace
-} // namespace kymata::test
+} // namespace kymata
 
-namespace kymata::test {
+namespace kymata {
 namespace {
+
+using namespace testing;
 
 struct ChangeUnderGesture {
     const char* name;
@@ -263,4 +267,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace kymata::test
+} // namespace kymata

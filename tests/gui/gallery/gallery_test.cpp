@@ -5,7 +5,7 @@
 #include "gui/app/command_ids.h"
 #include "gui/app/gallery.h"
 #include "gui/app/help_window.h"
-#include "gui/shell/shell_fixture.h"
+#include "tests/gui/shell/shell_fixture.h"
 
 #include <QFile>
 #include <QImage>
@@ -20,8 +20,10 @@
 #include <string>
 #include <vector>
 
-namespace kymata::test {
+namespace kymata {
 namespace {
+
+using namespace testing;
 
 const QString kExamplesDir = QStringLiteral(KYMATA_SOURCE_DIR "/examples");
 
@@ -218,4 +220,4 @@ TEST_F(GalleryWindowTest, AnExampleWithAnInputFileOpensAsSavedAndFindsItsInput) 
 }
 
 } // namespace
-} // namespace kymata::test
+} // namespace kymata

@@ -7,7 +7,7 @@
 #include "gui/instrument/instrument_window.h"
 #include "gui/instrument/keyboard_strip.h"
 #include "gui/instrument/live_player.h"
-#include "live_fixture.h"
+#include "tests/gui/instrument/live_fixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,8 +27,10 @@
 #include <thread>
 #include <vector>
 
-namespace kymata::test {
+namespace kymata {
 namespace {
+
+using namespace testing;
 
 constexpr int kBlock = LivePlayer::kBlockFrames;
 
@@ -368,4 +370,4 @@ TEST_F(InstrumentWindowTest, ANetworkThatCannotPlaySaysWhyInASentence) {
 }
 
 } // namespace
-} // namespace kymata::test
+} // namespace kymata

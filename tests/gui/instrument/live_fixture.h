@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace kymata::test {
+namespace kymata::testing {
 
 using Box = ShownBox;
 
@@ -68,4 +68,4 @@ protected:
     QString fileAnswer; // the file dialog's choice; empty cancels it
 };
 
-} // namespace kymata::test
+} // namespace kymata::testing

@@ -5,15 +5,17 @@
 #include "core/instrument/instrument_model.h"
 #include "gui/instrument/instrument_window.h"
 #include "gui/instrument/live_player.h"
-#include "live_fixture.h"
 #include "tests/gui/audio/sound_server.h"
+#include "tests/gui/instrument/live_fixture.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
-namespace kymata::test {
+namespace kymata {
 namespace {
+
+using namespace testing;
 
 class LiveOutputTest : public LiveTest {};
 
@@ -59,4 +61,4 @@ TEST_F(LiveOutputTest, TheServerPullsBlocksAndANoteSounds) {
 }
 
 } // namespace
-} // namespace kymata::test
+} // namespace kymata

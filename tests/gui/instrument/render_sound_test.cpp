@@ -11,7 +11,7 @@
 #include "gui/instrument/instrument_window.h"
 #include "gui/instrument/live_player.h"
 #include "gui/instrument/sound_window.h"
-#include "live_fixture.h"
+#include "tests/gui/instrument/live_fixture.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -19,8 +19,10 @@
 
 #include <algorithm>
 
-namespace kymata::test {
+namespace kymata {
 namespace {
+
+using namespace testing;
 
 using namespace cmd;
 
@@ -181,4 +183,4 @@ TEST_F(RenderSoundTest, TheInstrumentCommandWarnsOpensAndFollowsTheDocument) {
 }
 
 } // namespace
-} // namespace kymata::test
+} // namespace kymata

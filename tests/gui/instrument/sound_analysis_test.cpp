@@ -5,7 +5,7 @@
 #include "gui/instrument/frequency_levels.h"
 #include "gui/instrument/min_max_pyramid.h"
 #include "gui/instrument/sound_data.h"
-#include "sound_fixture.h"
+#include "tests/gui/instrument/sound_fixture.h"
 
 #include <QTemporaryDir>
 
@@ -83,7 +83,7 @@ TEST(MinMaxPyramid, ColumnsCoverTheViewAndStopAtTheEnd) {
 
 TEST(FrequencyLevels, TonesPeakAtTheirFrequencyAndLevel) {
     constexpr int kRate = 48000;
-    const auto samples = test::Tone({{440.0, 0.5}, {3150.0, 0.05}}, kRate, kRate * 2);
+    const auto samples = testing::Tone({{440.0, 0.5}, {3150.0, 0.05}}, kRate, kRate * 2);
     const FrequencyLevels s = ComputeSpectrum(samples, kRate);
     ASSERT_GT(s.binHz, 0.0);
     EXPECT_EQ(SpectrumSize(kRate * 2), 32768);
@@ -113,7 +113,7 @@ TEST(FrequencyLevels, ShortAndSilentSounds) {
     EXPECT_EQ(*std::max_element(silent.db.begin(), silent.db.end()), -200.0f);
     // Shorter than the smallest frame: zero-padded, the tone still shows.
     const FrequencyLevels shortTone =
-        ComputeSpectrum(test::Tone({{1000.0, 0.5}}, 48000, 700), 48000);
+        ComputeSpectrum(testing::Tone({{1000.0, 0.5}}, 48000, 700), 48000);
     const auto peak = std::max_element(shortTone.db.begin(), shortTone.db.end());
     EXPECT_NEAR((peak - shortTone.db.begin()) * shortTone.binHz, 1000.0, 2 * shortTone.binHz);
 }
@@ -122,9 +122,9 @@ TEST(SoundData, ReadsStereoFilesAndRefusesOthers) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string path = dir.filePath("t.wav").toStdString();
-    const auto left = test::Tone({{100.0, 0.5}}, 22050, 3000);
-    const auto right = test::Tone({{200.0, 0.25}}, 22050, 3000);
-    ASSERT_TRUE(test::WriteStereoWav(path, 22050, left, right));
+    const auto left = testing::Tone({{100.0, 0.5}}, 22050, 3000);
+    const auto right = testing::Tone({{200.0, 0.25}}, 22050, 3000);
+    ASSERT_TRUE(testing::WriteStereoWav(path, 22050, left, right));
     SoundData sound;
     std::string error;
     ASSERT_TRUE(LoadSound(path, sound, &error)) << error;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace kymata::test {
+namespace kymata::testing {
 
 struct Partial {
     double hz;
@@ -53,4 +53,4 @@ inline bool WriteStereoWav(const std::string& path, int rate, const std::vector<
     return written == static_cast<sf_count_t>(left.size());
 }
 
-} // namespace kymata::test
+} // namespace kymata::testing

@@ -6,8 +6,8 @@
 #include "gui/instrument/frequency_view.h"
 #include "gui/instrument/sound_window.h"
 #include "gui/instrument/waveform_view.h"
-#include "sound_fixture.h"
 #include "tests/gui/audio/sound_server.h"
+#include "tests/gui/instrument/sound_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,9 +44,9 @@ protected:
     // (Or frames long at rate.)
     QString WriteTones(int rate = kRate, std::int64_t frames = 2 * kRate) {
         const QString path = dir.filePath(QStringLiteral("tones.wav"));
-        const auto left = test::Tone({{440.0, 0.5}}, rate, frames);
-        const auto right = test::Tone({{440.0, 0.25}, {3150.0, 0.25}}, rate, frames);
-        EXPECT_TRUE(test::WriteStereoWav(path.toStdString(), rate, left, right));
+        const auto left = testing::Tone({{440.0, 0.5}}, rate, frames);
+        const auto right = testing::Tone({{440.0, 0.25}, {3150.0, 0.25}}, rate, frames);
+        EXPECT_TRUE(testing::WriteStereoWav(path.toStdString(), rate, left, right));
         return path;
     }
 

@@ -2,7 +2,7 @@
 // What a user reads about a document: the modified mark in its title, the
 // document's name in the save question and in a refused file's error, the
 // recent files, the keys beyond the original table and the help window's own.
-#include "shell_fixture.h"
+#include "tests/gui/shell/shell_fixture.h"
 
 #include "core/model/model_file.h"
 #include "gui/app/app_settings.h"
@@ -16,8 +16,10 @@
 #include <QTextBrowser>
 #include <QTimer>
 
-namespace kymata::test {
+namespace kymata {
 namespace {
+
+using namespace testing;
 
 void AddMass(EditorWindow& doc) {
     doc.takeUndoSnapshot();
@@ -214,4 +216,4 @@ TEST_F(ShellTest, GalleryIntroductionNamesOnlyWhatTheGalleryHolds) {
 }
 
 } // namespace
-} // namespace kymata::test
+} // namespace kymata

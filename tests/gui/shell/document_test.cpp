@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The editor window's document: New, Save, Open through real files, the close
 // query, foreign and damaged files, failed saves, the toggles, Info, printing.
-#include "shell_fixture.h"
+#include "tests/gui/shell/shell_fixture.h"
 
 #include "core/model/model_file.h"
 #include "gui/model/info_dialog.h"
@@ -17,8 +17,10 @@
 
 #include <limits>
 
-namespace kymata::test {
+namespace kymata {
 namespace {
+
+using namespace testing;
 
 void AddString(EditorWindow& doc) {
     doc.takeUndoSnapshot();
@@ -373,4 +375,4 @@ TEST_F(ShellTest, CanvasScrollsInTenPixelUnitsOverAHundred) {
 }
 
 } // namespace
-} // namespace kymata::test
+} // namespace kymata

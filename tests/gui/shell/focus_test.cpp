@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // After any modal dialog or message box closes, the keys work on the document
 // at once: the focus is back on it.
-#include "shell_fixture.h"
+#include "tests/gui/shell/shell_fixture.h"
 
 #include "gui/model/info_dialog.h"
 
@@ -9,8 +9,10 @@
 #include <QMenuBar>
 #include <QTimer>
 
-namespace kymata::test {
+namespace kymata {
 namespace {
+
+using namespace testing;
 
 void CloseModalSoon() {
     QTimer::singleShot(0, [] {
@@ -62,4 +64,4 @@ TEST_F(ShellTest, FocusReturnsToTheDocumentAfterEveryModalWindow) {
 }
 
 } // namespace
-} // namespace kymata::test
+} // namespace kymata

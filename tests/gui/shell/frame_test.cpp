@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The frame: its menus and keys, the command routing, the menu groups, the
 // panels' home positions, the DSP reset after start and the help topics.
-#include "shell_fixture.h"
+#include "tests/gui/shell/shell_fixture.h"
 
 #include "gui/app/help_window.h"
 
@@ -13,8 +13,10 @@
 #include <QTextBrowser>
 #include <QTimer>
 
-namespace kymata::test {
+namespace kymata {
 namespace {
+
+using namespace testing;
 
 struct Item {
     int command; // 0 = separator
@@ -436,4 +438,4 @@ TEST_F(ShellTest, AboutBoxShowsTheProgramLine) {
 }
 
 } // namespace
-} // namespace kymata::test
+} // namespace kymata

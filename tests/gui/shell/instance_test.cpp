@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One instance at a time per display; a lock left by a crashed run does not
 // block; a later start hands its files to the running copy.
-#include "shell_fixture.h"
+#include "tests/gui/shell/shell_fixture.h"
 
 #include "core/model/model_file.h"
 #include "gui/app/app_state.h"
@@ -150,7 +150,7 @@ TEST(InstanceChannelTest, PeerCheckKnowsThisUserAndRefusesWhatIsNoSocket) {
     close(pipeEnds[1]);
 }
 
-using test::ShellTest;
+using testing::ShellTest;
 
 TEST_F(ShellTest, HandedFilesOpenInTheRunningFrame) {
     Model model;

@@ -2,7 +2,7 @@
 // The floating panels never hide the start of a drawing: documents open to
 // their right; a panel the user drags away stays where it was put, also
 // after Tile and at the next start.
-#include "shell_fixture.h"
+#include "tests/gui/shell/shell_fixture.h"
 
 #include "core/model/model_file.h"
 #include "gui/app/app_settings.h"
@@ -11,8 +11,10 @@
 #include <QMouseEvent>
 #include <QTest>
 
-namespace kymata::test {
+namespace kymata {
 namespace {
+
+using namespace testing;
 
 QRect InArea(QWidget* w, QWidget* area) {
     return QRect(w->mapTo(area, QPoint(0, 0)), w->size());
@@ -87,4 +89,4 @@ TEST_F(ShellTest, ADraggedPanelKeepsItsPlaceThroughTileAndTheNextStart) {
 }
 
 } // namespace
-} // namespace kymata::test
+} // namespace kymata

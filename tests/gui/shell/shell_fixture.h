@@ -16,7 +16,7 @@
 
 #include <vector>
 
-namespace kymata::test {
+namespace kymata::testing {
 
 // A child that records the commands it is offered.
 class RecordingChild : public QWidget, public ChildWindow {
@@ -55,4 +55,4 @@ protected:
     }
 };
 
-} // namespace kymata::test
+} // namespace kymata::testing

@@ -2,7 +2,7 @@
 // The frame drawn from stamps is the frame the engine's own line and glyph
 // calls draw, pixel for pixel, and both are the frames stored from the version
 // that drew every line and glyph directly.
-#include "frame_scene.h"
+#include "tests/gui/view3d/frame_scene.h"
 
 #include <QString>
 #include <gtest/gtest.h>

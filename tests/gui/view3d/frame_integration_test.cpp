@@ -24,7 +24,7 @@
 namespace kymata {
 namespace {
 
-class ViewInFrame : public test::FrameTest {
+class ViewInFrame : public testing::FrameTest {
 protected:
     void SetUp() override {
         FrameTest::SetUp();
