@@ -4,7 +4,7 @@
 // it filled (push mode) from a timer of its own thread, rendering fresh
 // samples of the emulated DSP program for exactly the room the sink has.
 #include "core/dsp/dsp_input_fifo.h"
-#include "gui/dsp/dsp_audio_resampler.h"
+#include "live/dsp_audio_resampler.h"
 
 #include <QAudioFormat>
 #include <QAudioSink>

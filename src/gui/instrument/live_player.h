@@ -7,10 +7,10 @@
 #include "core/instrument/instrument_options.h"
 #include "core/model/model.h"
 #include "core/model/settings_block.h"
-#include "gui/instrument/alsa_midi_port.h"
-#include "gui/instrument/jack_midi_port.h"
-#include "gui/instrument/live_audio_output.h"
-#include "gui/instrument/live_engine.h"
+#include "live/alsa_midi_port.h"
+#include "live/jack_midi_port.h"
+#include "live/live_audio_output.h"
+#include "live/live_engine.h"
 
 #include <QObject>
 #include <QString>

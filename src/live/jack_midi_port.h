@@ -3,7 +3,7 @@
 // The JACK MIDI input, made only when a JACK server runs (it never starts one):
 // a port "<name>:midi_in" whose events JACK's process thread puts into a
 // MidiPortQueue.
-#include "gui/instrument/midi_port_queue.h"
+#include "live/midi_port_queue.h"
 
 #include <string>
 

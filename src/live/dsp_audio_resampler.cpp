@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/dsp/dsp_audio_resampler.h"
+#include "live/dsp_audio_resampler.h"
+
+#include <soxr.h>
 
 #include <algorithm>
 #include <cstring>
@@ -96,7 +98,7 @@ void DspAudioResampler::Prepare(double inRate, double outRate) {
 
 // soxr asks for input as it needs it: what is left of the current block, or
 // the next block of the source.
-std::size_t DspAudioResampler::Supply(void* self, soxr_in_t* data, std::size_t requested) {
+std::size_t DspAudioResampler::Supply(void* self, const void** data, std::size_t requested) {
     auto* r = static_cast<DspAudioResampler*>(self);
     if (r->blockPos_ >= DspBlockSource::kBlock) {
         r->source_->Next(r->block_.data());

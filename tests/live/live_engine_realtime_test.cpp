@@ -7,8 +7,8 @@
 #include "core/instrument/instrument_model.h"
 #include "core/model/link.h"
 #include "core/model/mass.h"
-#include "gui/instrument/live_engine.h"
-#include "gui/instrument/midi_port_queue.h"
+#include "live/live_engine.h"
+#include "live/midi_port_queue.h"
 
 #include "tests/core/instrument/counting_allocator.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/instrument/midi_message.h"
+#include "live/midi_message.h"
 
 #include <cstddef>
 

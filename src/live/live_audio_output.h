@@ -4,7 +4,7 @@
 // asks for each block (the write callback runs on the client library's own
 // thread, which is the audio thread here). Qt's sink feeds the server from a
 // 20 ms timer, too coarse for a 5 ms block; this talks to the server directly.
-#include "gui/instrument/audio_renderer.h"
+#include "live/audio_renderer.h"
 
 #include <array>
 #include <atomic>

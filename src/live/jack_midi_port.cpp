@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/instrument/jack_midi_port.h"
+#include "live/jack_midi_port.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/instrument/midi_port_queue.h"
+#include "live/midi_port_queue.h"
 
 namespace kymata {
 

@@ -2,7 +2,7 @@
 #pragma once
 // The ALSA sequencer input: a port other programs and keyboards connect to
 // (through RtMidi), feeding a MidiPortQueue from RtMidi's input thread.
-#include "gui/instrument/midi_port_queue.h"
+#include "live/midi_port_queue.h"
 
 #include <memory>
 #include <string>

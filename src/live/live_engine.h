@@ -5,9 +5,9 @@
 // hands back what the interface thread must free. Between the threads run only
 // lock-free single-producer, single-consumer queues, so render() allocates
 // nothing, takes no lock and makes no system call.
-#include "gui/instrument/audio_renderer.h"
-#include "gui/instrument/midi_message.h"
-#include "gui/instrument/spsc_queue.h"
+#include "core/realtime/spsc_queue.h"
+#include "live/audio_renderer.h"
+#include "live/midi_message.h"
 
 #include <array>
 #include <atomic>

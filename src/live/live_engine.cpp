@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/instrument/live_engine.h"
+#include "live/live_engine.h"
 
 #include "core/instrument/instrument.h"
-#include "gui/instrument/midi_port_queue.h"
+#include "live/midi_port_queue.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/instrument/live_audio_output.h"
+#include "live/live_audio_output.h"
 
 #include <pulse/pulseaudio.h>
 

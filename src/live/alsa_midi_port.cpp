@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/instrument/alsa_midi_port.h"
+#include "live/alsa_midi_port.h"
 
 #include <alsa/asoundlib.h>
 #include <rtmidi/RtMidi.h>

@@ -3,8 +3,8 @@
 // What one MIDI port hands to the audio thread: its messages in a lock-free
 // queue (the port's own thread produces, the audio thread consumes), how many
 // came, and which notes are held now (for the window's keyboard).
-#include "gui/instrument/midi_message.h"
-#include "gui/instrument/spsc_queue.h"
+#include "core/realtime/spsc_queue.h"
+#include "live/midi_message.h"
 
 #include <atomic>
 #include <cstddef>

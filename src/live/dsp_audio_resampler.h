@@ -8,9 +8,10 @@
 #include "core/dsp/dsp_input_fifo.h"
 #include "core/dsp/dsp_realtime.h"
 
-#include <soxr.h>
-
 #include <array>
+#include <cstddef>
+
+struct soxr; // libsoxr's converter, kept out of the header
 
 namespace kymata {
 
@@ -42,11 +43,11 @@ public:
     void Render(DspBlockSource& source, float* out, int frames, double outRate);
 
 private:
-    static std::size_t Supply(void* self, soxr_in_t* data, std::size_t requested);
+    static std::size_t Supply(void* self, const void** data, std::size_t requested);
     void Prepare(double inRate, double outRate);
     void Copy(DspBlockSource& source, float* out, int frames);
 
-    soxr_t soxr_ = nullptr;
+    soxr* soxr_ = nullptr;
     double inRate_ = 0.0;
     double outRate_ = 0.0;
     bool failed_ = false;              // soxr refused the rates: silence

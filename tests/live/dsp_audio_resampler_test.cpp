@@ -2,7 +2,7 @@
 // The emulated board's sound at the device's rate: the pitch stays, the input
 // reaches the program, and a sweep at the converter rate leaves no image of
 // itself above the converter's band.
-#include "gui/dsp/dsp_audio_resampler.h"
+#include "live/dsp_audio_resampler.h"
 
 #include "tests/core/dsp/dsp_test_rig.h"
 
