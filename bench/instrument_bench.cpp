@@ -48,13 +48,13 @@ struct Prepared {
     explicit Prepared(Maker make) {
         make(model, settings);
         std::string error;
-        m = InstrumentModel::Prepare(model, settings, "", kFs, {}, error);
+        m = InstrumentModel::prepare(model, settings, "", kFs, {}, error);
     }
 };
 
 // Notes spread below the root, all playable.
 double RateOfVoice(const InstrumentModel& m, int v) {
-    return m.VoiceRate(m.rootNote() - (v % 12), 440.0);
+    return m.voiceRate(m.rootNote() - (v % 12), 440.0);
 }
 
 void Report(benchmark::State& state, int voices) {

@@ -73,7 +73,7 @@ int RunMidiRender(const MidiRenderArgs& args, const std::function<bool()>& stopR
     options.tuningA4 = args.tuning;
     if (args.root) options.rootNote = *args.root;
     if (!FitsAWaveFile(args, song, rate, options)) return kExitRefused;
-    auto prepared = InstrumentModel::Prepare(model, settings, args.model, rate, options, error);
+    auto prepared = InstrumentModel::prepare(model, settings, args.model, rate, options, error);
     if (!prepared) {
         std::cerr << "kymata-cli: " << args.model << ": " << error << "\n";
         return kExitRefused;

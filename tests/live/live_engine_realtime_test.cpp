@@ -42,7 +42,7 @@ std::unique_ptr<InstrumentModel> StringModel(double stiffness) {
     settings.outputRight = 2;
     std::string error;
     auto prepared =
-        InstrumentModel::Prepare(model, settings, "", kRate, InstrumentOptions{}, error);
+        InstrumentModel::prepare(model, settings, "", kRate, InstrumentOptions{}, error);
     EXPECT_NE(prepared, nullptr) << error;
     return prepared;
 }

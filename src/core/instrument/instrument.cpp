@@ -46,6 +46,9 @@ Instrument::Instrument(double sampleRate, const InstrumentOptions& options)
     laneRight_.resize(kChunk * LaneBlock::kLanes);
     mixLeft_.resize(kChunk);
     mixRight_.resize(kChunk);
+    for (const ParameterInfo& info : InstrumentParameters())
+        parameters_[static_cast<std::size_t>(info.id)] = info.defaultValue;
+    parameters_[static_cast<std::size_t>(InstrumentParameter::kPolyphony)] = polyphony_;
     options_.tuningA4 = 440.0;
     options_.pitchBendRange = 2.0;
     options_.releaseSeconds = 0.3;
@@ -132,9 +135,9 @@ void Instrument::handleMidi(const std::uint8_t* bytes, std::size_t size) {
 
 double Instrument::RateFor(const InstrumentModel& m, int note) const {
     const double bent = note + bend_ / 8192.0 * options_.pitchBendRange;
-    const double rate = m.VoiceRate(bent, options_.tuningA4);
+    const double rate = m.voiceRate(bent, options_.tuningA4);
     // A bend past the stable range leaves the note unbent.
-    return rate > 0.0 ? rate : m.VoiceRate(note, options_.tuningA4);
+    return rate > 0.0 ? rate : m.voiceRate(note, options_.tuningA4);
 }
 
 void Instrument::StartFade(Voice& v) {
@@ -199,7 +202,7 @@ void Instrument::noteOn(int note, int velocity) {
         return;
     }
     if (note < 0 || note > 127 || current_ == nullptr) return;
-    if (current_->VoiceRate(note, options_.tuningA4) <= 0.0) {
+    if (current_->voiceRate(note, options_.tuningA4) <= 0.0) {
         ++dropped_;
         return;
     }
@@ -217,7 +220,7 @@ void Instrument::noteOn(int note, int velocity) {
     v.envStep = 1.0;
     v.fadeLeft = 0;
     v.quietSamples = 0;
-    v.input = current_->NewInput();
+    v.input = current_->newInput();
     v.model = current_;
     LaneBlock& block = BlockOf(index);
     const int lane = index % LaneBlock::kLanes;
@@ -284,6 +287,7 @@ void Instrument::setPitchBend(int bend) {
 void Instrument::setTuning(double a4) {
     if (!(a4 > 0.0) || !std::isfinite(a4)) return;
     options_.tuningA4 = a4;
+    parameters_[static_cast<std::size_t>(InstrumentParameter::kTuning)] = a4;
     for (int v = 0; v < static_cast<int>(voices_.size()); ++v)
         Retune(v);
 }
@@ -291,6 +295,8 @@ void Instrument::setTuning(double a4) {
 void Instrument::setPitchBendRange(double semitones) {
     if (!std::isfinite(semitones)) return;
     options_.pitchBendRange = std::clamp(semitones, 0.0, 48.0);
+    parameters_[static_cast<std::size_t>(InstrumentParameter::kBendRange)] =
+        options_.pitchBendRange;
     for (int v = 0; v < static_cast<int>(voices_.size()); ++v)
         Retune(v);
 }
@@ -299,12 +305,14 @@ void Instrument::setRelease(double seconds) {
     if (!std::isfinite(seconds)) return;
     // At least the fade, so that a release never clicks.
     options_.releaseSeconds = std::max(seconds, kFadeSeconds);
+    parameters_[static_cast<std::size_t>(InstrumentParameter::kRelease)] = options_.releaseSeconds;
     envStep_ = std::pow(10.0, -3.0 / (options_.releaseSeconds * fs_));
 }
 
 void Instrument::setGainDb(double dB) {
     if (!std::isfinite(dB)) return;
     options_.gainDb = dB;
+    parameters_[static_cast<std::size_t>(InstrumentParameter::kGain)] = dB;
     gain_ = std::pow(10.0, dB / 20.0);
 }
 
@@ -319,6 +327,34 @@ void Instrument::setFader(int side, double v) {
         const int mass = net.io()[static_cast<std::size_t>(EngineArrays::kFaderLeft + side)];
         if (net.FaderMovable(mass))
             BlockOf(index).SetLanePosition(index % LaneBlock::kLanes, mass, v);
+    }
+}
+
+void Instrument::setParameter(InstrumentParameter p, double value) {
+    using P = InstrumentParameter;
+    value = ClampParameter(p, value);
+    parameters_[static_cast<std::size_t>(p)] = value;
+    switch (p) {
+    case P::kGain:
+        setGainDb(value);
+        break;
+    case P::kRelease:
+        setRelease(value);
+        break;
+    case P::kBendRange:
+        setPitchBendRange(value);
+        break;
+    case P::kTuning:
+        setTuning(value);
+        break;
+    case P::kFaderLeft:
+    case P::kFaderRight:
+    case P::kPolyphony:
+    case P::kMpe:
+    case P::kMpeBendRange:
+    case P::kVelocityCurve:
+    case P::kInputFollowsPitch:
+        break;
     }
 }
 

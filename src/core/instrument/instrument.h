@@ -6,6 +6,7 @@
 // play give the same samples for the same events at the same frames.
 #include "core/instrument/instrument_model.h"
 #include "core/instrument/instrument_options.h"
+#include "core/instrument/instrument_parameters.h"
 #include "core/instrument/lane_block.h"
 
 #include <array>
@@ -56,6 +57,15 @@ public:
     void allNotesOff();
     // Fades every voice out within 5 ms.
     void allSoundOff();
+
+    // Any parameter of the table (instrument_parameters.h), brought into its
+    // range; a number that is not finite sets the default. Continuous ones
+    // glide, the others apply as the table says.
+    void setParameter(InstrumentParameter p, double value);
+    // Its value as last set (the table's default before).
+    double parameter(InstrumentParameter p) const {
+        return parameters_[static_cast<std::size_t>(p)];
+    }
 
     // The setters below ignore numbers that are not finite. Sounding voices are
     // retuned too (a note the new tuning makes unstable fades out).
@@ -126,6 +136,7 @@ private:
     std::array<bool, 2> faderSet_{};
     std::array<double, 2> fader_{};
     std::array<double, 128> controllerFader_{};
+    std::array<double, kParameterCount> parameters_{};
     int dropped_ = 0;
 
     // Scratch of one chunk: lane outputs and the mix.

@@ -34,7 +34,7 @@ constexpr double kLevelFloor = 1.0e-12;
 } // namespace
 
 std::unique_ptr<InstrumentModel>
-InstrumentModel::Prepare(const Model& model, const SettingsBlock& settings,
+InstrumentModel::prepare(const Model& model, const SettingsBlock& settings,
                          const std::string& modelPath, double sampleRate,
                          const InstrumentOptions& options, std::string& error) {
     if (!(sampleRate >= 1.0)) {
@@ -59,7 +59,7 @@ InstrumentModel::Prepare(const Model& model, const SettingsBlock& settings,
         error = SilenceMessage(SilenceReason::kOutputsOnFixedMasses);
         return nullptr;
     }
-    if (!m->LoadInput(settings, modelPath, error)) return nullptr;
+    if (!m->loadInput(settings, modelPath, error)) return nullptr;
 
     m->modes_ = AnalyseModes(model, settings, sampleRate);
     m->rootGiven_ = options.rootNote >= 0;
@@ -71,7 +71,7 @@ InstrumentModel::Prepare(const Model& model, const SettingsBlock& settings,
     if (m->hasLinearFundamental())
         m->rootCents_ = (NoteNumber(m->fundamentalHz(), options.tuningA4) - m->root_) * 100.0;
     for (int n = 127; n >= 0; --n)
-        if (m->VoiceRate(n, options.tuningA4) > 0.0) {
+        if (m->voiceRate(n, options.tuningA4) > 0.0) {
             m->highest_ = n;
             break;
         }
@@ -81,11 +81,11 @@ InstrumentModel::Prepare(const Model& model, const SettingsBlock& settings,
         error = std::string("the model is unstable at every note at ") + rate + " Hz";
         return nullptr;
     }
-    m->Level(options);
+    m->computeLevel(options);
     return m;
 }
 
-double InstrumentModel::VoiceRate(double note, double a4) const {
+double InstrumentModel::voiceRate(double note, double a4) const {
     double fsV;
     if (!modes_.hasLinearFundamental) {
         fsV = fs_ / std::exp2((note - root_) / 12.0);
@@ -105,14 +105,14 @@ double InstrumentModel::VoiceRate(double note, double a4) const {
     return fsV;
 }
 
-VoiceInput InstrumentModel::NewInput() const {
+VoiceInput InstrumentModel::newInput() const {
     VoiceInput in;
     in.frames = input_.empty() ? nullptr : input_.data();
     in.count = static_cast<std::int64_t>(input_.size() / 2);
     return in;
 }
 
-bool InstrumentModel::LoadInput(const SettingsBlock& settings, const std::string& modelPath,
+bool InstrumentModel::loadInput(const SettingsBlock& settings, const std::string& modelPath,
                                 std::string& error) {
     const std::string inputFile = settings.renderOptions.InputFile();
     if (inputFile.empty()) return true;
@@ -151,12 +151,12 @@ bool InstrumentModel::LoadInput(const SettingsBlock& settings, const std::string
     return true;
 }
 
-void InstrumentModel::Level(const InstrumentOptions& options) {
+void InstrumentModel::computeLevel(const InstrumentOptions& options) {
     const int note = std::min(root_, highest_);
-    const double fsV = VoiceRate(note, options.tuningA4);
+    const double fsV = voiceRate(note, options.tuningA4);
     auto voice = std::make_unique<ScalarVoice>();
     voice->Start(network_, fsV, 1.0);
-    VoiceInput input = NewInput();
+    VoiceInput input = newInput();
     const int total = std::max(1, static_cast<int>(std::lround(kLevellingSeconds * fs_)));
     std::vector<double> left(1024), right(1024);
     double peak = 0.0;
@@ -178,7 +178,7 @@ std::unique_ptr<InstrumentModel> LoadInstrumentModel(const std::string& path, do
     Model model;
     SettingsBlock settings;
     if (!LoadModelFile(path, model, settings, &error)) return nullptr;
-    return InstrumentModel::Prepare(model, settings, path, sampleRate, options, error);
+    return InstrumentModel::prepare(model, settings, path, sampleRate, options, error);
 }
 
 } // namespace kymata

@@ -27,7 +27,7 @@ public:
     // which the network stays stable. modelPath (may be empty) is where the
     // model was loaded from: its input file is also looked for beside it.
     static std::unique_ptr<InstrumentModel>
-    Prepare(const Model& model, const SettingsBlock& settings, const std::string& modelPath,
+    prepare(const Model& model, const SettingsBlock& settings, const std::string& modelPath,
             double sampleRate, const InstrumentOptions& options, std::string& error);
 
     double sampleRate() const { return fs_; }
@@ -53,16 +53,16 @@ public:
     // The voice rate that plays a (fractional) MIDI note at tuning a4: the
     // fundamental lands on the note exactly through the engine's recurrence.
     // 0 when the network would be unstable there or the note lies past Nyquist.
-    double VoiceRate(double note, double a4) const;
+    double voiceRate(double note, double a4) const;
 
     // A reader of the input file from its start (empty without input file).
-    VoiceInput NewInput() const;
+    VoiceInput newInput() const;
     const std::string& inputPath() const { return inputPath_; }
 
 private:
     InstrumentModel() = default;
-    bool LoadInput(const SettingsBlock& settings, const std::string& modelPath, std::string& error);
-    void Level(const InstrumentOptions& options);
+    bool loadInput(const SettingsBlock& settings, const std::string& modelPath, std::string& error);
+    void computeLevel(const InstrumentOptions& options);
 
     double fs_ = 0.0;
     VoiceNetwork network_;

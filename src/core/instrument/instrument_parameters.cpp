@@ -15,7 +15,7 @@ using G = ParameterGlide;
 
 // Ranges chosen for players: tuning spans a whole tone around 440 Hz (415 Hz
 // baroque and 466 Hz included), the level reaches down to near silence.
-const std::array<ParameterInfo, 11> kTable{{
+const std::array<ParameterInfo, kParameterCount> kTable{{
     {P::kGain, "gain", "Gain", "dB", "--gain", -60.0, 12.0, 0.0, false, G::kGlide, {}},
     {P::kRelease, "release", "Release", "s", "--release", 0.01, 10.0, 0.3, false, G::kNextNote, {}},
     {P::kBendRange,

@@ -24,6 +24,8 @@ enum class InstrumentParameter : int {
     kVelocityCurve,     // 0 soft, 1 linear, 2 hard
     kInputFollowsPitch, // 1: a model's input file is time-scaled with the note
 };
+inline constexpr int kParameterCount =
+    static_cast<int>(InstrumentParameter::kInputFollowsPitch) + 1;
 
 // How a change reaches the sound.
 enum class ParameterGlide {

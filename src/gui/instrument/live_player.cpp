@@ -72,7 +72,7 @@ void LivePlayer::setModel(const Model& model, const SettingsBlock& settings,
         std::string error;
         auto prepared =
             std::shared_ptr<std::unique_ptr<InstrumentModel>>(new std::unique_ptr<InstrumentModel>(
-                InstrumentModel::Prepare(*copy, *block, path, rate, options, error)));
+                InstrumentModel::prepare(*copy, *block, path, rate, options, error)));
         const QString why = QString::fromStdString(error);
         // The program's object outlives every window; the player is looked for
         // on its own thread, where it can only go between events.

@@ -72,7 +72,7 @@ TEST_F(InstrumentModelRefusal, SaysWhyAModelCannotPlay) {
         testing::PluckedString(12, model, settings);
         c.change(model, settings);
         std::string error;
-        EXPECT_FALSE(InstrumentModel::Prepare(model, settings, "", 48000, {}, error));
+        EXPECT_FALSE(InstrumentModel::prepare(model, settings, "", 48000, {}, error));
         EXPECT_EQ(error, c.reason);
     }
 }
@@ -101,7 +101,7 @@ TEST_F(InstrumentModelRefusal, AnInputFileShorterThanItsHeaderPlaysWhatItHolds) 
     settings.renderOptions.SetInputFile("input.wav");
     auto prepared = testing::PrepareOrFail(model, settings, 48000);
     ASSERT_TRUE(prepared);
-    VoiceInput input = prepared->NewInput();
+    VoiceInput input = prepared->newInput();
     ASSERT_EQ(input.count, 3);
     double left = 0, right = 0;
     const double expected[][2] = {{1000, -1000}, {2000, -2000}, {16, 0}, {0, 0}};

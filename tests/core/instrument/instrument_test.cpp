@@ -387,3 +387,25 @@ TEST(InstrumentLevelling, AModelThatBarelyMovesStaysFiniteAndQuiet) {
 
 } // namespace
 } // namespace kymata
+
+namespace kymata {
+namespace {
+
+// Every parameter of the table reads back as set, brought into its range.
+TEST(InstrumentParameters, SetParameterClampsAndReadsBack) {
+    Instrument in(kFs, {});
+    for (const ParameterInfo& info : InstrumentParameters()) {
+        SCOPED_TRACE(std::string(info.symbol));
+        EXPECT_EQ(in.parameter(info.id),
+                  info.id == InstrumentParameter::kPolyphony ? 8.0 : info.defaultValue);
+        in.setParameter(info.id, info.maximum + 1000.0);
+        EXPECT_EQ(in.parameter(info.id), info.maximum);
+        in.setParameter(info.id, info.minimum - 1000.0);
+        EXPECT_EQ(in.parameter(info.id), info.minimum);
+        in.setParameter(info.id, std::nan(""));
+        EXPECT_EQ(in.parameter(info.id), info.defaultValue);
+    }
+}
+
+} // namespace
+} // namespace kymata

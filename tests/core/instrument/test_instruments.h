@@ -31,7 +31,7 @@ inline std::unique_ptr<InstrumentModel> PrepareOrFail(const Model& model,
                                                       const SettingsBlock& settings, double fs,
                                                       const InstrumentOptions& options = {}) {
     std::string error;
-    auto m = InstrumentModel::Prepare(model, settings, "", fs, options, error);
+    auto m = InstrumentModel::prepare(model, settings, "", fs, options, error);
     EXPECT_TRUE(m) << error;
     return m;
 }
