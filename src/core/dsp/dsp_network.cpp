@@ -155,7 +155,7 @@ struct BoardCurves {
 
 } // namespace
 
-KYMATA_ENGINE_CLONES void DspNetwork::Step(const DspCurveTable& table) {
+void DspNetwork::Step(const DspCurveTable& table) {
     kernel_.Step(BoardCurves{table}, fs_);
 }
 

@@ -103,7 +103,7 @@ LoadResult EngineArrays::LoadModel(int fs, const Model& model, const SettingsBlo
     return LoadResult::kOk;
 }
 
-KYMATA_ENGINE_CLONES void EngineArrays::Step() {
+void EngineArrays::Step() {
     kernel_.Step(LinkCurves{curves_.data()}, fsReal_);
 }
 

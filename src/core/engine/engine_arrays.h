@@ -74,6 +74,11 @@ public:
     // reads the output masses after the step.
     void Advance(double inLeft, double inRight, double& outLeft, double& outRight);
 
+    // Which compiled step runs (the fastest by default); every path gives the
+    // same bits.
+    void SetSimdPath(SimdPath path) { kernel_.SetSimdPath(path); }
+    SimdPath simdPath() const { return kernel_.simdPath(); }
+
     int sampleRate() const { return fs_; }
     int massCount() const { return massCount_; }
     int linkCount() const { return linkCount_; }

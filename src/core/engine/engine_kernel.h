@@ -13,25 +13,12 @@
 // order the links were added: exactly the sums of a scattered accumulation
 // over the links in that order, without its scattered stores.
 #include "core/engine/line_allocator.h"
+#include "core/engine/simd_path.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-// The step is compiled twice on x86-64 (unless KYMATA_NO_ENGINE_CLONES, to
-// test the baseline on any machine), for the baseline and for x86-64-v3
-// (AVX2: three-operand forms save register copies); the loader picks the one
-// the processor runs. The same IEEE operations either way (contraction into
-// fused multiply-adds is off), so the same results. Clang (the fuzzing
-// build) takes the baseline only: it wants the clones declared before their
-// first call.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__APPLE__) &&      \
-    !defined(KYMATA_NO_ENGINE_CLONES)
-#define KYMATA_ENGINE_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define KYMATA_ENGINE_CLONES
-#endif
 
 namespace kymata {
 
@@ -72,7 +59,12 @@ public:
     // +-1.0e7 (not-a-number becomes -1.0e7). curves.Bow(curve, v) and
     // curves.Gum(curve, d) evaluate the curves; fs scales Bow's velocity.
     // Defined in engine_kernel_step.h, which only the two steppers include.
+    // Runs the path SetSimdPath chose (the fastest the processor runs, unless
+    // told otherwise); every path gives the same bits.
     template <class Curves> void Step(const Curves& curves, double fs);
+    template <simd::Isa I, class Curves> void StepOn(const Curves& curves, double fs);
+    void SetSimdPath(SimdPath path) { path_ = ResolveSimdPath(path); }
+    SimdPath simdPath() const { return path_; }
 
     int massCount() const { return massCount_; }
     int linkCount() const { return linkCount_; }
@@ -140,6 +132,7 @@ private:
     int linkCapacity_;
     int massCount_ = 0;
     int linkCount_ = 0;
+    SimdPath path_ = ResolveSimdPath(SimdPath::kFastest);
 
     LineVector<MassPair> state_; // by row
     LineVector<double> invMassDt2_;

@@ -1,47 +1,41 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The body of EngineKernel::Step, included by the two steppers (the engine's
-// and the emulated board's), each of which instantiates it inside a function
-// marked KYMATA_ENGINE_CLONES so that every clone inlines its own copy.
+// and the emulated board's), each of which instantiates it for its curves.
 #include "core/engine/engine_kernel.h"
+#include "core/engine/simd.h"
 
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-// The helpers take and return vectors, which the two clones pass in different
-// registers: always inlined, none of them is ever called across that line
-// (not even in an unoptimised build). -Wpsabi warns of exactly that passing,
-// and late, at the end of the including file: so this header, which only the
-// two steppers include, turns it off for them.
-#define KYMATA_KERNEL_INLINE __attribute__((always_inline)) inline
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
+#define KYMATA_KERNEL_INLINE KYMATA_SIMD_INLINE
 
 namespace kymata {
 
 namespace engine_kernel {
 
-// Two doubles handled as one register: the displacement pair of a mass, the
-// coefficients of a link, two masses' sums. Plain IEEE arithmetic lane by
-// lane, so the results are those of the scalar operations.
-typedef double V2 __attribute__((vector_size(16)));
-typedef long long V2i __attribute__((vector_size(16)));
+using simd::Isa;
+using simd::Load;
+using simd::Store;
+using simd::V2;
+using simd::V2i;
+using simd::V4;
+using simd::V4i;
 
 KYMATA_KERNEL_INLINE V2 Load2(const void* p) {
-    V2 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+    return Load<V2>(p);
 }
 
 KYMATA_KERNEL_INLINE void Store2(void* p, V2 v) {
-    std::memcpy(p, &v, sizeof v);
+    Store(p, v);
 }
 
-typedef double V4 __attribute__((vector_size(32)));
+KYMATA_KERNEL_INLINE V4 Load4(const void* p) {
+    return Load<V4>(p);
+}
+
+KYMATA_KERNEL_INLINE void Store4(void* p, V4 v) {
+    Store(p, v);
+}
 
 KYMATA_KERNEL_INLINE std::uint32_t Low(std::uint64_t w) {
     return static_cast<std::uint32_t>(w);
@@ -56,51 +50,11 @@ KYMATA_KERNEL_INLINE V2 PairDifference(const char* state, std::uint64_t masses) 
     return Load2(state + Low(masses)) - Load2(state + High(masses));
 }
 
-constexpr double kLimit = 1.0e7;
-
-// The contribution of a link that exerts no force: -0.0 leaves every sum
-// exactly as it was (also the sign of a zero sum), as if nothing were added.
-constexpr double kNoForce = -0.0;
-
-[[maybe_unused]] KYMATA_KERNEL_INLINE V2 Select(V2i mask, V2 yes, V2 no) {
-    return reinterpret_cast<V2>((mask & reinterpret_cast<V2i>(yes)) |
-                                (~mask & reinterpret_cast<V2i>(no)));
-}
-
 // zNew = 2 z - zPrev + invMassDt2 * force, above 1.0e7 set to 1.0e7, below
-// -1.0e7 or not a number set to -1.0e7; two masses at once.
-KYMATA_KERNEL_INLINE V2 Integrate(V2 z, V2 zPrev, V2 inv, V2 force) {
-    const V2 limit = {kLimit, kLimit};
-    const V2 zNew = V2{2.0, 2.0} * z - zPrev + inv * force;
-#if defined(__SSE2__)
-    // minpd(a, b) is a < b ? a : b and maxpd(a, b) is a > b ? a : b: exactly
-    // the two limits, not-a-number included.
-    return _mm_max_pd(_mm_min_pd(limit, zNew), -limit);
-#else
-    const V2 upper = Select(limit < zNew, limit, zNew);
-    return Select(upper > -limit, upper, -limit);
-#endif
-}
-
-typedef long long V4i __attribute__((vector_size(32)));
-
-KYMATA_KERNEL_INLINE V4 Load4(const void* p) {
-    V4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-KYMATA_KERNEL_INLINE void Store4(void* p, V4 v) {
-    std::memcpy(p, &v, sizeof v);
-}
-
-// Integrate for four masses. The limits as the compare-and-select forms that
-// minpd and maxpd compute (not-a-number included).
-KYMATA_KERNEL_INLINE V4 Integrate4(V4 z, V4 zPrev, V4 inv, V4 force) {
-    const V4 limit = {kLimit, kLimit, kLimit, kLimit};
-    const V4 zNew = V4{2.0, 2.0, 2.0, 2.0} * z - zPrev + inv * force;
-    const V4 upper = limit < zNew ? limit : zNew;
-    return upper > -limit ? upper : -limit;
+// -1.0e7 or not a number set to -1.0e7; two or four masses at once.
+template <Isa I, class V> KYMATA_KERNEL_INLINE V Integrate(V z, V zPrev, V inv, V force) {
+    return simd::Limited<I>(simd::Unlimited(simd::Splat<V>(2.0), z, zPrev, inv, force),
+                            simd::Splat<V>(simd::kLimit));
 }
 
 KYMATA_KERNEL_INLINE V4 Concat(V2 low, V2 high) {
@@ -154,7 +108,7 @@ template <int Degree, class Ends> KYMATA_KERNEL_INLINE V4 Sum4(int n, const Ends
 // Sums the force entries of the masses of one run and integrates them, four
 // rows at a time, then two, then one. Degree is a template argument for the
 // common small degrees so that the sums unroll; -1 reads it from degree.
-template <int Degree, class Ends>
+template <Isa I, int Degree, class Ends>
 KYMATA_KERNEL_INLINE void IntegrateRun(int degree, int first, int end, Ends e, const double* inv,
                                        double* state) {
     const int n = Degree >= 0 ? Degree : degree;
@@ -168,7 +122,7 @@ KYMATA_KERNEL_INLINE void IntegrateRun(int degree, int first, int end, Ends e, c
         const V4 z = __builtin_shufflevector(s0, s1, 0, 4, 2, 6);
         const V4 zPrev = __builtin_shufflevector(s0, s1, 1, 5, 3, 7);
         const V4 i = Load4(inv + p);
-        const V4 zNew = Integrate4(z, zPrev, __builtin_shufflevector(i, i, 0, 2, 1, 3), acc);
+        const V4 zNew = Integrate<I>(z, zPrev, __builtin_shufflevector(i, i, 0, 2, 1, 3), acc);
         Store4(state + 2 * p, __builtin_shufflevector(zNew, z, 0, 4, 2, 6));
         Store4(state + 2 * p + 4, __builtin_shufflevector(zNew, z, 1, 5, 3, 7));
     }
@@ -179,7 +133,7 @@ KYMATA_KERNEL_INLINE void IntegrateRun(int degree, int first, int end, Ends e, c
         const V2 a = Load2(state + 2 * p);
         const V2 b = Load2(state + 2 * p + 2);
         const V2 z = {a[0], b[0]};
-        const V2 zNew = Integrate(z, V2{a[1], b[1]}, Load2(inv + p), acc);
+        const V2 zNew = Integrate<I>(z, V2{a[1], b[1]}, Load2(inv + p), acc);
         Store2(state + 2 * p, V2{zNew[0], z[0]});
         Store2(state + 2 * p + 2, V2{zNew[1], z[1]});
     }
@@ -188,40 +142,49 @@ KYMATA_KERNEL_INLINE void IntegrateRun(int degree, int first, int end, Ends e, c
         for (int k = 0; k < n; ++k)
             acc += e[k];
         const V2 a = Load2(state + 2 * p);
-        const V2 zNew = Integrate(V2{a[0], a[0]}, V2{a[1], a[1]}, V2{inv[p], inv[p]}, V2{acc, acc});
+        const V2 zNew =
+            Integrate<I>(V2{a[0], a[0]}, V2{a[1], a[1]}, V2{inv[p], inv[p]}, V2{acc, acc});
         Store2(state + 2 * p, V2{zNew[0], a[0]});
     }
 }
 
-template <class Ends>
+template <Isa I, class Ends>
 KYMATA_KERNEL_INLINE void IntegrateAnyRun(int degree, int first, int end, Ends e, const double* inv,
                                           double* state) {
-    switch (degree) {
-    case 0:
-        IntegrateRun<0>(0, first, end, e, inv, state);
-        break;
-    case 1:
-        IntegrateRun<1>(1, first, end, e, inv, state);
-        break;
-    case 2:
-        IntegrateRun<2>(2, first, end, e, inv, state);
-        break;
-    case 3:
-        IntegrateRun<3>(3, first, end, e, inv, state);
-        break;
-    case 4:
-        IntegrateRun<4>(4, first, end, e, inv, state);
-        break;
-    default:
-        IntegrateRun<-1>(degree, first, end, e, inv, state);
-        break;
-    }
+    simd::WithDegree(degree, [&](auto d) KYMATA_SIMD_INLINE_LAMBDA {
+        IntegrateRun<I, decltype(d)::value>(degree, first, end, e, inv, state);
+    });
 }
+
+// The step compiled for each path.
+template <class Curves> void StepBaseline(EngineKernel& k, const Curves& curves, double fs) {
+    k.StepOn<Isa::kBaseline>(curves, fs);
+}
+
+#if KYMATA_SIMD_DISPATCH
+template <class Curves>
+KYMATA_TARGET_AVX2 void StepAvx2(EngineKernel& k, const Curves& curves, double fs) {
+    k.StepOn<Isa::kAvx2>(curves, fs);
+}
+
+template <class Curves>
+KYMATA_TARGET_AVX512 void StepAvx512(EngineKernel& k, const Curves& curves, double fs) {
+    k.StepOn<Isa::kAvx512>(curves, fs);
+}
+#endif
 
 } // namespace engine_kernel
 
-template <class Curves>
-KYMATA_KERNEL_INLINE void EngineKernel::Step(const Curves& curves, double fs) {
+template <class Curves> inline void EngineKernel::Step(const Curves& curves, double fs) {
+#if KYMATA_SIMD_DISPATCH
+    if (path_ == SimdPath::kAvx512) return engine_kernel::StepAvx512(*this, curves, fs);
+    if (path_ == SimdPath::kAvx2) return engine_kernel::StepAvx2(*this, curves, fs);
+#endif
+    engine_kernel::StepBaseline(*this, curves, fs);
+}
+
+template <simd::Isa I, class Curves>
+KYMATA_KERNEL_INLINE void EngineKernel::StepOn(const Curves& curves, double fs) {
     using namespace engine_kernel;
     const char* st = reinterpret_cast<const char*>(state_.data());
     double* out = forces_.data();
@@ -263,7 +226,7 @@ KYMATA_KERNEL_INLINE void EngineKernel::Step(const Curves& curves, double fs) {
         const V2 m = (pa - pb) * Load2(&l.negK);
         const double f = m[0] + m[1];
         const V2i apart = V2{pa[0], pa[0]} > V2{pb[0], pb[0]};
-        Store2(out, Select(apart, V2{kNoForce, kNoForce}, V2{f, -f}));
+        Store2(out, simd::Select(apart, V2{simd::kNoForce, simd::kNoForce}, V2{f, -f}));
         out += 2;
     }
     // Bow: friction over the relative velocity; stiffness and damping do not act.
@@ -288,11 +251,11 @@ KYMATA_KERNEL_INLINE void EngineKernel::Step(const Curves& curves, double fs) {
     auto* state = reinterpret_cast<double*>(state_.data());
     for (const DegreeRun& r : runs_) {
         if (r.consecutive)
-            IntegrateAnyRun(r.degree, r.first, r.end, ConsecutiveEnds{forces + ends_[r.endBase]},
-                            inv, state);
+            IntegrateAnyRun<I>(r.degree, r.first, r.end, ConsecutiveEnds{forces + ends_[r.endBase]},
+                               inv, state);
         else
-            IntegrateAnyRun(r.degree, r.first, r.end, IndexedEnds{ends_.data() + r.endBase, forces},
-                            inv, state);
+            IntegrateAnyRun<I>(r.degree, r.first, r.end,
+                               IndexedEnds{ends_.data() + r.endBase, forces}, inv, state);
     }
 }
 

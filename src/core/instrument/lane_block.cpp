@@ -1,28 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/instrument/lane_block.h"
 
+#include "core/engine/simd.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstring>
 
-#include <emmintrin.h>
-
-// The step is compiled for the baseline and for x86-64-v3 (AVX2: the four
-// lanes in one register), and the block picks what the processor runs. The
-// same IEEE operations lane by lane either way (contraction into fused
-// multiply-adds is off), so the same bits. Clang (the fuzzing build) takes the
-// baseline only.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__APPLE__)
-#define KYMATA_LANE_AVX2 1
-#else
-#define KYMATA_LANE_AVX2 0
-#endif
-
-// The four-double helpers below are always inlined, so the calling convention
-// the compiler notes a change of never crosses a function boundary.
-#pragma GCC diagnostic ignored "-Wpsabi"
-#define KYMATA_LANE_INLINE __attribute__((always_inline)) inline
-#define KYMATA_LANE_INLINE_LAMBDA __attribute__((always_inline))
+// The step is compiled for each path of simd.h (the four lanes in one
+// register from AVX2 on), and the block takes what the processor runs.
+#define KYMATA_LANE_INLINE KYMATA_SIMD_INLINE
+#define KYMATA_LANE_INLINE_LAMBDA KYMATA_SIMD_INLINE_LAMBDA
 
 namespace kymata {
 
@@ -52,57 +40,33 @@ static_assert(sizeof(LaneBlock::Lanes) == Plan::kSlotBytes);
 // A chain walks its inner rows and its links' coefficients by one offset.
 static_assert(sizeof(LaneBlock::LinkLanes) == Plan::kRowBytes);
 
-typedef double V4 __attribute__((vector_size(32)));
-typedef long long V4i __attribute__((vector_size(32)));
-typedef double V2 __attribute__((vector_size(16)));
+using simd::Isa;
+using simd::kNoForce;
+using simd::V2;
+using simd::V4;
+using simd::V4i;
 
 KYMATA_LANE_INLINE V4 Load(const void* p) {
-    V4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+    return simd::Load<V4>(p);
 }
 
 KYMATA_LANE_INLINE void Store(void* p, const V4& v) {
-    std::memcpy(p, &v, sizeof v);
+    simd::Store(p, v);
 }
 
-// The contribution of a link that exerts no force: adding -0.0 leaves every
-// sum exactly as it was (the sign of a zero sum too), as skipping it would.
-constexpr double kNoForce = -0.0;
+// 2 and the limit of a displacement; I: the path compiled for, whose chains
+// limit their inner masses' new displacements after they have walked them all
+// from AVX2 on (see ChainForces).
+template <Isa I> struct Numbers { V4 two, limit; };
 
-// 2 and the limit of a displacement; Avx2: the kernel for x86-64-v3, whose
-// chains limit their inner masses' new displacements after they have walked
-// them all (see ChainForces).
-template <bool Avx2> struct Numbers { V4 two, limit; };
-
-// zNew = 2 z - zPrev + invMassDt2 * force.
-template <bool Avx2>
-KYMATA_LANE_INLINE V4 Unlimited(const V4& z, const V4& zPrev, const V4& inv, const V4& force,
-                                const Numbers<Avx2>& num) {
-    return num.two * z - zPrev + inv * force;
+template <Isa I> KYMATA_LANE_INLINE V4 Limited(const V4& zNew, const Numbers<I>& num) {
+    return simd::Limited<I>(zNew, num.limit);
 }
 
-// Above 1.0e7 set to 1.0e7, below -1.0e7 or not a number to -1.0e7: minpd
-// (limit < zNew ? limit : zNew) and maxpd (upper > -limit ? upper : -limit).
-// Without AVX2 GCC would spell the selects out one double at a time.
-template <bool Avx2> KYMATA_LANE_INLINE V4 Limited(const V4& zNew, const Numbers<Avx2>& num) {
-    if constexpr (Avx2) {
-        const V4 upper = num.limit < zNew ? num.limit : zNew;
-        return upper > -num.limit ? upper : -num.limit;
-    } else {
-        const V2 limit = {num.limit[0], num.limit[0]};
-        auto half = [&](V2 z) KYMATA_LANE_INLINE_LAMBDA {
-            return V2(_mm_max_pd(_mm_min_pd(limit, z), -limit));
-        };
-        return __builtin_shufflevector(half(__builtin_shufflevector(zNew, zNew, 0, 1)),
-                                       half(__builtin_shufflevector(zNew, zNew, 2, 3)), 0, 1, 2, 3);
-    }
-}
-
-template <bool Avx2>
+template <Isa I>
 KYMATA_LANE_INLINE V4 Integrate(const V4& z, const V4& zPrev, const V4& inv, const V4& force,
-                                const Numbers<Avx2>& num) {
-    return Limited(Unlimited(z, zPrev, inv, force, num), num);
+                                const Numbers<I>& num) {
+    return Limited(simd::Unlimited(num.two, z, zPrev, inv, force), num);
 }
 
 // The upper halves of the magnitudes' bits, the largest of each so far, with
@@ -185,9 +149,9 @@ KYMATA_LANE_INLINE void LinkForces(const Plan& plan, int first, int end, const R
 // in link order). start and end get the forces of the first and the last
 // link in their slots. Nothing reads an inner mass but its two links, so its
 // new displacement may overwrite the earlier one at once.
-template <bool Energy, bool Reversed, bool Avx2>
+template <bool Energy, bool Reversed, Isa I>
 KYMATA_LANE_INLINE void ChainForces(const Plan::Chain& c, const Rows& m, char* slots,
-                                    LaneBlock::LinkLanes* coef, const Numbers<Avx2>& num) {
+                                    LaneBlock::LinkLanes* coef, const Numbers<I>& num) {
     // The force of a link on its first mass, from the displacement nearer
     // start (z) and the one nearer end (zNext).
     auto force = [&](LaneBlock::LinkLanes& k, const V4& z, const V4& zNext)
@@ -220,8 +184,8 @@ KYMATA_LANE_INLINE void ChainForces(const Plan::Chain& c, const Rows& m, char* s
                     const V4& zNext) KYMATA_LANE_INLINE_LAMBDA {
         const V4 g = force(*reinterpret_cast<LaneBlock::LinkLanes*>(after + at), z, zNext);
         const V4 sum = kSubtractEarlier ? (zero - f) + g : (zero + f) - g;
-        if constexpr (Avx2) {
-            const V4 zNew = Unlimited(z, zPrev, Load(inv + at), sum, num);
+        if constexpr (I != Isa::kBaseline) {
+            const V4 zNew = simd::Unlimited(num.two, z, zPrev, Load(inv + at), sum);
             Widest(widest, zNew);
             Store(before + at, zNew);
         } else {
@@ -253,16 +217,16 @@ KYMATA_LANE_INLINE void ChainForces(const Plan::Chain& c, const Rows& m, char* s
     Store(slots + c.endSlot, Energy != Reversed ? f : -f);
     // Nothing in this step reads what the chain wrote, so the limits may come
     // last, and in a network that stays within them they never do.
-    if constexpr (Avx2)
+    if constexpr (I != Isa::kBaseline)
         if (MayBeBeyond(widest))
             for (std::ptrdiff_t r = 0; r <= last; r += kRow)
                 Store(before + r, Limited(Load(before + r), num));
 }
 
 // Rows first .. end - 1, degree slots each, read one after the other from slot.
-template <int Degree, bool Avx2>
+template <int Degree, Isa I>
 KYMATA_LANE_INLINE void IntegrateRun(int degree, int first, int end, const Rows& m,
-                                     const char*& slot, const Numbers<Avx2>& num) {
+                                     const char*& slot, const Numbers<I>& num) {
     const int n = Degree >= 0 ? Degree : degree;
     const std::uint32_t endRow = static_cast<std::uint32_t>(end) * Plan::kRowBytes;
     for (std::uint32_t row = static_cast<std::uint32_t>(first) * Plan::kRowBytes; row < endRow;
@@ -278,9 +242,9 @@ KYMATA_LANE_INLINE void IntegrateRun(int degree, int first, int end, const Rows&
 // One step of the four lanes, as ScalarVoice::Step lane by lane: the links
 // outside the chains write their slots, the chains integrate their inner
 // masses, then every other mass sums its slots and is integrated.
-template <bool Avx2>
+template <Isa I>
 KYMATA_LANE_INLINE void StepLanes(const LaneBlock::Tables& t, const Rows& m,
-                                  const Numbers<Avx2>& num) {
+                                  const Numbers<I>& num) {
     const Plan& plan = t.net->lanePlan();
     const CurveTable* curves = t.net->curves().data();
     const V4 fsV = Load(t.fsV);
@@ -309,31 +273,13 @@ KYMATA_LANE_INLINE void StepLanes(const LaneBlock::Tables& t, const Rows& m,
         }
     }
     const char* slot = t.slots;
-    for (const Plan::MassRun& run : plan.massRuns()) {
-        switch (run.degree) {
-        case 0:
-            IntegrateRun<0>(0, run.first, run.end, m, slot, num);
-            break;
-        case 1:
-            IntegrateRun<1>(1, run.first, run.end, m, slot, num);
-            break;
-        case 2:
-            IntegrateRun<2>(2, run.first, run.end, m, slot, num);
-            break;
-        case 3:
-            IntegrateRun<3>(3, run.first, run.end, m, slot, num);
-            break;
-        case 4:
-            IntegrateRun<4>(4, run.first, run.end, m, slot, num);
-            break;
-        default:
-            IntegrateRun<-1>(run.degree, run.first, run.end, m, slot, num);
-            break;
-        }
-    }
+    for (const Plan::MassRun& run : plan.massRuns())
+        simd::WithDegree(run.degree, [&](auto d) KYMATA_LANE_INLINE_LAMBDA {
+            IntegrateRun<decltype(d)::value>(run.degree, run.first, run.end, m, slot, num);
+        });
 }
 
-template <bool Avx2>
+template <Isa I>
 KYMATA_LANE_INLINE void RunLanes(const LaneBlock::Tables& t, int frames, VoiceInput* inputs,
                                  double* outLeft, double* outRight) {
     const Plan& plan = t.net->lanePlan();
@@ -347,7 +293,7 @@ KYMATA_LANE_INLINE void RunLanes(const LaneBlock::Tables& t, int frames, VoiceIn
     for (int lane = 0; lane < LaneBlock::kLanes; ++lane)
         reading = reading || inputs[lane].position < inputs[lane].count;
     const V4 scale = {32767.0, 32767.0, 32767.0, 32767.0};
-    const Numbers<Avx2> num = {{t.two, t.two, t.two, t.two}, {t.limit, t.limit, t.limit, t.limit}};
+    const Numbers<I> num = {{t.two, t.two, t.two, t.two}, {t.limit, t.limit, t.limit, t.limit}};
     int now = *t.now;
     for (int n = 0; n < frames; ++n) {
         const std::ptrdiff_t nowBytes = now * Plan::kLaneBytes;
@@ -384,31 +330,34 @@ KYMATA_LANE_INLINE void RunLanes(const LaneBlock::Tables& t, int frames, VoiceIn
 
 void RunBaseline(const LaneBlock::Tables& t, int frames, VoiceInput* inputs, double* outLeft,
                  double* outRight) {
-    RunLanes<false>(t, frames, inputs, outLeft, outRight);
+    RunLanes<Isa::kBaseline>(t, frames, inputs, outLeft, outRight);
 }
 
-#if KYMATA_LANE_AVX2
-__attribute__((target("arch=x86-64-v3"))) void RunAvx2(const LaneBlock::Tables& t, int frames,
-                                                       VoiceInput* inputs, double* outLeft,
-                                                       double* outRight) {
-    RunLanes<true>(t, frames, inputs, outLeft, outRight);
+#if KYMATA_SIMD_DISPATCH
+KYMATA_TARGET_AVX2 void RunAvx2(const LaneBlock::Tables& t, int frames, VoiceInput* inputs,
+                                double* outLeft, double* outRight) {
+    RunLanes<Isa::kAvx2>(t, frames, inputs, outLeft, outRight);
+}
+
+KYMATA_TARGET_AVX512 void RunAvx512(const LaneBlock::Tables& t, int frames, VoiceInput* inputs,
+                                    double* outLeft, double* outRight) {
+    RunLanes<Isa::kAvx512>(t, frames, inputs, outLeft, outRight);
 }
 #endif
 
-LaneBlock::RunFunction Pick(LaneBlock::Kernel kernel) {
-#if KYMATA_LANE_AVX2
-    __builtin_cpu_init();
-    if (kernel == LaneBlock::Kernel::kFastest && __builtin_cpu_supports("x86-64-v3"))
-        return RunAvx2;
+LaneBlock::RunFunction Pick(SimdPath path) {
+#if KYMATA_SIMD_DISPATCH
+    if (path == SimdPath::kAvx512) return RunAvx512;
+    if (path == SimdPath::kAvx2) return RunAvx2;
 #endif
-    (void)kernel;
+    (void)path;
     return RunBaseline;
 }
 
 } // namespace
 
 LaneBlock::LaneBlock(Kernel kernel)
-    : run_(Pick(kernel)), rows_(EngineArrays::kMassCapacity),
+    : path_(ResolveSimdPath(kernel)), run_(Pick(path_)), rows_(EngineArrays::kMassCapacity),
       slots_(2 * EngineArrays::kLinkCapacity), links_(EngineArrays::kLinkCapacity) {}
 
 void LaneBlock::SetNetwork(const VoiceNetwork* network) {

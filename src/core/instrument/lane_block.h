@@ -4,6 +4,7 @@
 // operations as ScalarVoice in the same order, four at a time, so that every
 // lane is bit for bit the voice stepped alone. The step walks the network as
 // its LaneBlockPlan lays it out, in AVX2 registers where the processor has them.
+#include "core/engine/simd_path.h"
 #include "core/instrument/voice_network.h"
 
 #include <vector>
@@ -14,9 +15,9 @@ class LaneBlock {
 public:
     static constexpr int kLanes = 4;
 
-    // Which compiled step runs: the fastest one the processor can run, or the
-    // one for any x86-64 (the same bits, for comparing the two).
-    enum class Kernel { kFastest, kBaseline };
+    // Which compiled step runs: the fastest one the processor can run, or a
+    // named one (the same bits, for comparing them).
+    using Kernel = SimdPath;
 
     // Allocates the tables for the largest model.
     explicit LaneBlock(Kernel kernel = Kernel::kFastest);
@@ -25,6 +26,8 @@ public:
     // lanes are to be started again. Real-time safe.
     void SetNetwork(const VoiceNetwork* network);
     const VoiceNetwork* network() const { return net_; }
+    // The path the step runs (never kFastest).
+    SimdPath simdPath() const { return path_; }
 
     // Lane operations as ScalarVoice's Start, SetRate and SetPosition. Real-time safe.
     void StartLane(int lane, double fsV, double gain);
@@ -67,6 +70,7 @@ private:
         return rows_[net_->lanePlan().RowOffset(i) / sizeof(MassLanes)];
     }
 
+    SimdPath path_;
     RunFunction run_;
     const VoiceNetwork* net_ = nullptr;
     int now_ = 0; // which of the two displacements is the current one

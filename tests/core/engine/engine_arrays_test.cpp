@@ -192,24 +192,31 @@ TEST(EngineArrays, StepGivesExactlyThePlainAlgorithm) {
         SettingsBlock settings;
         c.build(c.seed, c.masses, c.links, model, settings);
         ASSERT_EQ(model.masses.count(), c.masses);
-        auto arrays = Load(c.fs, model, settings);
-        testing::reference::Engine plain(c.fs, model, settings);
-        std::mt19937 rng(c.seed);
-        std::uniform_int_distribution<int> sample(-32767, 32767);
-        for (int n = 0; n < 3000; ++n) {
-            const double inL = n < 1500 ? sample(rng) / 32767.0 : 0.0;
-            const double inR = n < 1500 ? sample(rng) / 32767.0 : 0.0;
-            double l1, r1, l2, r2;
-            arrays->Advance(inL, inR, l1, r1);
-            plain.Advance(inL, inR, l2, r2);
-            ASSERT_TRUE(SameBits(l1, l2) && SameBits(r1, r2))
-                << "seed " << c.seed << " sample " << n << ": " << l1 << " " << l2;
-        }
-        for (int i = 0; i < c.masses; ++i) {
-            const auto& m = plain.masses[static_cast<std::size_t>(i)];
-            ASSERT_TRUE(SameBits(arrays->z(i), m.z) && SameBits(arrays->zPrev(i), m.zPrev) &&
-                        SameBits(arrays->forceAccumulator(i), m.force))
-                << "seed " << c.seed << " mass " << i;
+        SimdPath paths[3];
+        const int pathCount = RunnableSimdPaths(paths);
+        for (int k = 0; k < pathCount; ++k) {
+            SCOPED_TRACE(SimdPathName(paths[k]));
+            auto arrays = Load(c.fs, model, settings);
+            arrays->SetSimdPath(paths[k]);
+            ASSERT_EQ(arrays->simdPath(), paths[k]);
+            testing::reference::Engine plain(c.fs, model, settings);
+            std::mt19937 rng(c.seed);
+            std::uniform_int_distribution<int> sample(-32767, 32767);
+            for (int n = 0; n < 3000; ++n) {
+                const double inL = n < 1500 ? sample(rng) / 32767.0 : 0.0;
+                const double inR = n < 1500 ? sample(rng) / 32767.0 : 0.0;
+                double l1, r1, l2, r2;
+                arrays->Advance(inL, inR, l1, r1);
+                plain.Advance(inL, inR, l2, r2);
+                ASSERT_TRUE(SameBits(l1, l2) && SameBits(r1, r2))
+                    << "seed " << c.seed << " sample " << n << ": " << l1 << " " << l2;
+            }
+            for (int i = 0; i < c.masses; ++i) {
+                const auto& m = plain.masses[static_cast<std::size_t>(i)];
+                ASSERT_TRUE(SameBits(arrays->z(i), m.z) && SameBits(arrays->zPrev(i), m.zPrev) &&
+                            SameBits(arrays->forceAccumulator(i), m.force))
+                    << "seed " << c.seed << " mass " << i;
+            }
         }
     }
 }

@@ -132,6 +132,7 @@ void ExpectEveryLaneAlone(LaneBlock::Kernel kernel, const VoiceNetwork& net, int
     const double rates[4] = {48000.0, 31234.5, 70001.25, 48000.0 / 1.5};
     const double gains[4] = {1.0, 0.5, 100.0 / 127.0, 0.01};
     auto block = std::make_unique<LaneBlock>(kernel);
+    ASSERT_EQ(block->simdPath(), kernel);
     block->SetNetwork(&net);
     std::vector<std::unique_ptr<ScalarVoice>> alone;
     VoiceInput laneInput[4], aloneInput[4];
@@ -214,9 +215,11 @@ TEST(LaneBlock, EveryLaneIsTheVoiceSteppedAlone) {
         VoiceNetwork net;
         ASSERT_EQ(net.Build(model, settings), LoadResult::kOk);
         ASSERT_EQ(!net.lanePlan().chains().empty(), c.chains);
-        for (const auto kernel : {LaneBlock::Kernel::kFastest, LaneBlock::Kernel::kBaseline}) {
-            SCOPED_TRACE(kernel == LaneBlock::Kernel::kBaseline ? "baseline" : "fastest");
-            ExpectEveryLaneAlone(kernel, net, settings.faderLeft);
+        SimdPath paths[3];
+        const int pathCount = RunnableSimdPaths(paths);
+        for (int k = 0; k < pathCount; ++k) {
+            SCOPED_TRACE(SimdPathName(paths[k]));
+            ExpectEveryLaneAlone(paths[k], net, settings.faderLeft);
         }
     }
 }
