@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugin/kymata_plugin.h"
 
+#include "plugin/features.h"
+#include "plugin/model_files.h"
+#include "plugin/presets.h"
+
 #include <lv2/atom/util.h>
-#include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
@@ -13,19 +16,13 @@
 namespace kymata::plugin {
 namespace {
 
-const void* FindFeature(const LV2_Feature* const* features, const char* uri) {
-    if (features == nullptr) return nullptr;
-    for (const LV2_Feature* const* f = features; *f != nullptr; ++f) {
-        if (std::strcmp((*f)->URI, uri) == 0) return (*f)->data;
-    }
-    return nullptr;
-}
+constexpr const char* kMalformedFeatures =
+    "Kymata: the host passed a feature without a URI; refused.\n";
 
 // Gives back a path the host's map-path feature made, the way the host asks.
-void FreeHostPath(const LV2_Feature* const* features, char* path) {
+void FreeHostPath(const Features& features, char* path) {
     if (path == nullptr) return;
-    const auto* freePath =
-        static_cast<const LV2_State_Free_Path*>(FindFeature(features, LV2_STATE__freePath));
+    const auto* freePath = features.Get<const LV2_State_Free_Path>(LV2_STATE__freePath);
     if (freePath != nullptr) {
         freePath->free_path(freePath->handle, path);
     } else {
@@ -33,9 +30,8 @@ void FreeHostPath(const LV2_Feature* const* features, char* path) {
     }
 }
 
-float Clamp(float value, float low, float high) {
-    if (!(value == value)) return low; // not a number
-    return std::clamp(value, low, high);
+std::size_t ParameterCount() {
+    return InstrumentParameters().size();
 }
 
 const char* ReportText(ReportCode code) {
@@ -49,60 +45,52 @@ const char* ReportText(ReportCode code) {
                "dropped, try again when they have faded.\n";
     case ReportCode::kQueueFull:
         return "Kymata: the host's worker queue is full; the model change was dropped.\n";
+    case ReportCode::kPlayingDefault:
+        return "Kymata: no model chosen; playing the plucked string. Choose a preset or a "
+               "model file (Model).\n";
+    case ReportCode::kNoSuchPreset:
+        return "Kymata: a program change asks for a preset that does not exist; the current "
+               "model stays.\n";
     }
     return "Kymata: unknown problem.\n";
 }
 
 } // namespace
 
-std::unique_ptr<KymataPlugin> KymataPlugin::Create(double sampleRate,
+std::unique_ptr<KymataPlugin> KymataPlugin::Create(double sampleRate, const char* bundlePath,
                                                    const LV2_Feature* const* features) {
     std::unique_ptr<KymataPlugin> self(new KymataPlugin());
-    auto* map = static_cast<LV2_URID_Map*>(const_cast<void*>(FindFeature(features, LV2_URID__map)));
-    auto* log = static_cast<LV2_Log_Log*>(const_cast<void*>(FindFeature(features, LV2_LOG__log)));
-    lv2_log_logger_init(&self->logger_, map, log);
+    const Features found(features);
+    auto* map = found.Get<LV2_URID_Map>(LV2_URID__map);
+    lv2_log_logger_init(&self->logger_, map, found.Get<LV2_Log_Log>(LV2_LOG__log));
+    if (found.malformed()) {
+        lv2_log_error(&self->logger_, "%s", kMalformedFeatures);
+        return nullptr;
+    }
     if (map == nullptr) {
         lv2_log_error(&self->logger_, "Kymata: the host gives no URID map; cannot start.\n");
         return nullptr;
     }
-    auto* schedule = static_cast<LV2_Worker_Schedule*>(
-        const_cast<void*>(FindFeature(features, LV2_WORKER__schedule)));
+    auto* schedule = found.Get<LV2_Worker_Schedule>(LV2_WORKER__schedule);
     if (schedule == nullptr) {
         lv2_log_error(&self->logger_,
                       "Kymata: the host gives no worker thread to load models; cannot start.\n");
         return nullptr;
     }
+    if (ParameterCount() > kMaxParameterPorts) return nullptr; // a build that cannot be
     self->map_ = map;
     self->schedule_ = schedule;
     self->uris_.Map(*map);
     lv2_atom_forge_init(&self->forge_, map);
 
-    const auto* options =
-        static_cast<const LV2_Options_Option*>(FindFeature(features, LV2_OPTIONS__options));
-    for (const LV2_Options_Option* o = options; o != nullptr && o->key != 0; ++o) {
-        if (o->key != self->uris_.voices) continue;
-        if (o->type != self->uris_.atomInt || o->size != sizeof(std::int32_t)) {
-            lv2_log_warning(&self->logger_,
-                            "Kymata: the voices option is not an integer; "
-                            "playing with %d voices.\n",
-                            kDefaultVoices);
-            continue;
-        }
-        std::int32_t wanted = 0;
-        std::memcpy(&wanted, o->value, sizeof wanted);
-        self->voices_ = std::clamp<std::int32_t>(wanted, 1, kMaxVoices);
-        if (self->voices_ != wanted) {
-            lv2_log_warning(&self->logger_, "Kymata: %d voices asked for; playing with %d.\n",
-                            static_cast<int>(wanted), self->voices_);
-        }
+    for (const Preset& preset : Presets())
+        self->presetPaths_.push_back(PresetPath(bundlePath != nullptr ? bundlePath : "", preset));
+    for (const ParameterInfo& p : InstrumentParameters()) {
+        const auto i = static_cast<std::size_t>(p.id);
+        self->applied_[i] = static_cast<float>(p.defaultValue);
+        self->values_[i] = p.defaultValue;
     }
 
-    const InstrumentOptions defaults{};
-    self->applied_ = Controls{static_cast<float>(defaults.gainDb),
-                              static_cast<float>(defaults.releaseSeconds),
-                              static_cast<float>(defaults.pitchBendRange),
-                              static_cast<float>(defaults.tuningA4),
-                              {0.0f, 0.0f}};
     self->sampleRate_ = sampleRate;
     if (!(sampleRate >= 1.0) || !std::isfinite(sampleRate)) {
         self->rateProblem_ = "the host's sample rate is not a usable number of samples a second";
@@ -110,9 +98,8 @@ std::unique_ptr<KymataPlugin> KymataPlugin::Create(double sampleRate,
                       self->rateProblem_.c_str(), sampleRate);
         return self;
     }
-    InstrumentOptions instrumentOptions = defaults;
-    instrumentOptions.voices = self->voices_;
-    self->instrument_ = std::make_unique<Instrument>(sampleRate, instrumentOptions);
+    self->instrument_ = std::make_unique<Instrument>(sampleRate, self->CurrentOptions());
+    self->LoadDefault();
     return self;
 }
 
@@ -121,6 +108,30 @@ KymataPlugin::~KymataPlugin() {
     instrument_.reset();
     retirement_.DeleteAll();
     delete installed_;
+}
+
+void KymataPlugin::Log(const std::string& line, bool error) {
+    if (error) {
+        lv2_log_error(&logger_, "%s", line.c_str());
+    } else {
+        lv2_log_warning(&logger_, "%s", line.c_str());
+    }
+}
+
+void KymataPlugin::LoadDefault() {
+    if (!instrument_ || presetPaths_.empty()) return;
+    if (installed_ != nullptr && !installed_->chosen) return;
+    if (!retirement_.HasRoom()) return;
+    LoadOutcome outcome = LoadPluginModel(presetPaths_.front(), {}, sampleRate_, CurrentOptions());
+    if (!outcome.loaded) {
+        Log("Kymata: no model chosen, and the bundle's own plucked string cannot be played "
+            "either; choose a model file (Model). " +
+                outcome.error,
+            true);
+        return;
+    }
+    outcome.loaded->chosen = false;
+    Install(outcome.loaded.release());
 }
 
 void KymataPlugin::ConnectPort(std::uint32_t port, void* data) {
@@ -136,55 +147,63 @@ void KymataPlugin::ConnectPort(std::uint32_t port, void* data) {
         out_[port - kPortOutLeft] = static_cast<float*>(data);
         break;
     default:
-        if (port < kPortCount) controlPorts_[port] = static_cast<const float*>(data);
+        if (port >= kFirstParameterPort && port - kFirstParameterPort < ParameterCount())
+            parameterPorts_[port - kFirstParameterPort] = static_cast<const float*>(data);
         break;
     }
 }
 
 InstrumentOptions KymataPlugin::CurrentOptions() const {
+    auto value = [this](InstrumentParameter p) { return values_[static_cast<std::size_t>(p)]; };
     InstrumentOptions options{};
-    options.voices = voices_;
-    options.gainDb = applied_.gainDb;
-    options.releaseSeconds = applied_.release;
-    options.pitchBendRange = applied_.bendRange;
-    options.tuningA4 = applied_.tuning;
-    // Untouched controls keep the instrument's own defaults exactly (a float
-    // port cannot hold 0.3 or 440.0 as the double the core starts from).
-    const InstrumentOptions defaults{};
-    const Controls start{static_cast<float>(defaults.gainDb),
-                         static_cast<float>(defaults.releaseSeconds),
-                         static_cast<float>(defaults.pitchBendRange),
-                         static_cast<float>(defaults.tuningA4),
-                         {0.0f, 0.0f}};
-    if (applied_.gainDb == start.gainDb) options.gainDb = defaults.gainDb;
-    if (applied_.release == start.release) options.releaseSeconds = defaults.releaseSeconds;
-    if (applied_.bendRange == start.bendRange) options.pitchBendRange = defaults.pitchBendRange;
-    if (applied_.tuning == start.tuning) options.tuningA4 = defaults.tuningA4;
+    options.voices = static_cast<int>(value(InstrumentParameter::kPolyphony));
+    options.gainDb = value(InstrumentParameter::kGain);
+    options.releaseSeconds = value(InstrumentParameter::kRelease);
+    options.pitchBendRange = value(InstrumentParameter::kBendRange);
+    options.tuningA4 = value(InstrumentParameter::kTuning);
     return options;
 }
 
+void KymataPlugin::SetParameter(InstrumentParameter p, double value) {
+    values_[static_cast<std::size_t>(p)] = value;
+    if (!instrument_) return;
+    switch (p) {
+    case InstrumentParameter::kGain:
+        instrument_->setGainDb(value);
+        break;
+    case InstrumentParameter::kRelease:
+        instrument_->setRelease(value);
+        break;
+    case InstrumentParameter::kBendRange:
+        instrument_->setPitchBendRange(value);
+        break;
+    case InstrumentParameter::kTuning:
+        instrument_->setTuning(value);
+        break;
+    case InstrumentParameter::kFaderLeft:
+        instrument_->setFader(0, value);
+        break;
+    case InstrumentParameter::kFaderRight:
+        instrument_->setFader(1, value);
+        break;
+    default:
+        break;
+    }
+}
+
 void KymataPlugin::ApplyControls() {
-    auto read = [this](Port port, float low, float high, float& applied) {
-        const float* p = controlPorts_[port];
-        if (p == nullptr) return false;
-        const float value = Clamp(*p, low, high);
-        if (value == applied) return false;
-        applied = value;
-        return true;
-    };
-    // The ranges are those of kymata.ttl; hosts may send anything.
-    if (read(kPortGain, -60.0f, 12.0f, applied_.gainDb) && instrument_)
-        instrument_->setGainDb(applied_.gainDb);
-    if (read(kPortRelease, 0.01f, 10.0f, applied_.release) && instrument_)
-        instrument_->setRelease(applied_.release);
-    if (read(kPortBendRange, 0.0f, 24.0f, applied_.bendRange) && instrument_)
-        instrument_->setPitchBendRange(applied_.bendRange);
-    if (read(kPortTuning, 400.0f, 480.0f, applied_.tuning) && instrument_)
-        instrument_->setTuning(applied_.tuning);
-    for (int side = 0; side < 2; ++side) {
-        const Port port = side == 0 ? kPortFaderLeft : kPortFaderRight;
-        if (read(port, -1.0f, 1.0f, applied_.fader[side]) && instrument_)
-            instrument_->setFader(side, applied_.fader[side]);
+    for (const ParameterInfo& info : InstrumentParameters()) {
+        const auto i = static_cast<std::size_t>(info.id);
+        const float* port = parameterPorts_[i];
+        if (port == nullptr) continue;
+        const float v = *port;
+        if (v == applied_[i] || (v != v && applied_[i] != applied_[i])) continue;
+        applied_[i] = v;
+        // A float port cannot hold 0.3 or 440.0 as the double the core starts
+        // from: a control at its default gives the default exactly.
+        const double value =
+            v == static_cast<float>(info.defaultValue) ? info.defaultValue : static_cast<double>(v);
+        SetParameter(info.id, ClampParameter(info.id, value));
     }
 }
 
@@ -203,6 +222,10 @@ void KymataPlugin::Run(std::uint32_t frames) {
     StartNotify();
     ApplyControls();
     FreeRetired();
+    if (!defaultSaid_ && installed_ != nullptr && !installed_->chosen) {
+        QueueReport(ReportCode::kPlayingDefault);
+        defaultSaid_ = true;
+    }
     SendReports();
     if (reportModel_) WriteModelPath(0);
 
@@ -215,19 +238,32 @@ void KymataPlugin::Run(std::uint32_t frames) {
             Render(done, at);
             done = at;
             if (ev->body.type == uris_.midiEvent) {
-                if (instrument_) {
-                    instrument_->handleMidi(
-                        static_cast<const std::uint8_t*>(LV2_ATOM_BODY_CONST(&ev->body)),
-                        ev->body.size);
-                }
+                HandleMidi(static_cast<const std::uint8_t*>(LV2_ATOM_BODY_CONST(&ev->body)),
+                           ev->body.size);
             } else if (ev->body.type == uris_.atomObject || ev->body.type == uris_.atomBlank) {
                 HandlePatch(*reinterpret_cast<const LV2_Atom_Object*>(&ev->body), at);
             }
         }
     }
     Render(done, frames);
+    ScheduleCheck(frames);
     if (notifyOpen_) lv2_atom_forge_pop(&forge_, &notifyFrame_);
     notifyOpen_ = false;
+}
+
+void KymataPlugin::HandleMidi(const std::uint8_t* bytes, std::uint32_t size) {
+    if (size >= 2 && (bytes[0] & 0xF0) == 0xC0) {
+        // Program Change: the preset of that number.
+        const int program = bytes[1] & 0x7F;
+        if (static_cast<std::size_t>(program) < presetPaths_.size()) {
+            const std::string& path = presetPaths_[static_cast<std::size_t>(program)];
+            RequestLoad(path.c_str(), path.size());
+        } else {
+            QueueReport(ReportCode::kNoSuchPreset, program);
+        }
+        return;
+    }
+    if (instrument_) instrument_->handleMidi(bytes, size);
 }
 
 void KymataPlugin::StartNotify() {
@@ -251,20 +287,20 @@ void KymataPlugin::HandlePatch(const LV2_Atom_Object& object, std::uint32_t fram
             QueueReport(ReportCode::kNotAPath);
             return;
         }
-        RequestLoad(*value);
+        const char* path = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
+        const std::size_t length = strnlen(path, value->size);
+        if (length == 0 || length == value->size) { // empty, or no terminating zero
+            QueueReport(ReportCode::kNotAPath);
+            return;
+        }
+        RequestLoad(path, length);
     } else if (object.body.otype == uris_.patchGet) {
         // A Get without a property asks for everything there is: the model.
         if (property == nullptr || aboutModel) WriteModelPath(frame);
     }
 }
 
-void KymataPlugin::RequestLoad(const LV2_Atom& value) {
-    const char* path = static_cast<const char*>(LV2_ATOM_BODY_CONST(&value));
-    const std::size_t length = strnlen(path, value.size);
-    if (length == 0 || length == value.size) { // empty, or no terminating zero
-        QueueReport(ReportCode::kNotAPath);
-        return;
-    }
+void KymataPlugin::RequestLoad(const char* path, std::size_t length) {
     if (length + 1 > kMaxPathBytes) {
         QueueReport(ReportCode::kPathTooLong);
         return;
@@ -274,10 +310,26 @@ void KymataPlugin::RequestLoad(const LV2_Atom& value) {
     header.options = CurrentOptions();
     header.pathBytes = static_cast<std::uint32_t>(length + 1);
     std::memcpy(request_.data(), &header, sizeof header);
-    std::memcpy(request_.data() + sizeof header, path, length + 1);
+    std::memcpy(request_.data() + sizeof header, path, length);
+    request_[sizeof header + length] = 0;
     const auto size = static_cast<std::uint32_t>(sizeof header + length + 1);
     if (schedule_->schedule_work(schedule_->handle, size, request_.data()) != LV2_WORKER_SUCCESS)
         QueueReport(ReportCode::kQueueFull);
+}
+
+void KymataPlugin::ScheduleCheck(std::uint32_t frames) {
+    if (installed_ == nullptr || !installed_->chosen || checkPending_) return;
+    framesToCheck_ += frames;
+    if (static_cast<double>(framesToCheck_) < kCheckSeconds * sampleRate_) return;
+    framesToCheck_ = 0;
+    CheckRequest request;
+    request.generation = generation_;
+    request.options = CurrentOptions();
+    request.current = installed_;
+    // Set first: a host may answer inside schedule_work.
+    checkPending_ = true;
+    if (schedule_->schedule_work(schedule_->handle, sizeof request, &request) != LV2_WORKER_SUCCESS)
+        checkPending_ = false;
 }
 
 LV2_Worker_Status KymataPlugin::Work(LV2_Worker_Respond_Function respond,
@@ -296,15 +348,20 @@ LV2_Worker_Status KymataPlugin::Work(LV2_Worker_Respond_Function respond,
                                request.pathBytes - 1);
         LoadResponse response;
         response.generation = request.generation;
-        std::string error = rateProblem_;
-        std::unique_ptr<InstrumentModel> model;
-        if (error.empty()) model = LoadInstrumentModel(path, sampleRate_, request.options, error);
-        if (!model) {
-            LogLoadFailure(path, error);
+        LoadOutcome outcome;
+        if (rateProblem_.empty()) {
+            outcome = LoadPluginModel(path, {}, sampleRate_, request.options);
+        } else {
+            outcome.error = "Kymata: cannot play the model " + path + ": " + rateProblem_ + ".\n";
+        }
+        for (const std::string& note : outcome.notes)
+            Log(note, false);
+        if (!outcome.loaded) {
+            Log(outcome.error, true);
             response.kind = ResponseKind::kFailed;
             return respond(handle, sizeof response, &response);
         }
-        response.model = new LoadedModel{std::move(model), path};
+        response.model = outcome.loaded.release();
         const LV2_Worker_Status status = respond(handle, sizeof response, &response);
         if (status != LV2_WORKER_SUCCESS) {
             lv2_log_error(&logger_, "Kymata: the host could not take the loaded model %s.\n",
@@ -312,6 +369,12 @@ LV2_Worker_Status KymataPlugin::Work(LV2_Worker_Respond_Function respond,
             delete response.model;
         }
         return status;
+    }
+    case WorkKind::kCheck: {
+        CheckRequest request;
+        if (!ReadMessage(data, size, request) || request.current == nullptr)
+            return LV2_WORKER_ERR_UNKNOWN;
+        return Check(respond, handle, request);
     }
     case WorkKind::kFree: {
         FreeRequest request;
@@ -323,24 +386,77 @@ LV2_Worker_Status KymataPlugin::Work(LV2_Worker_Respond_Function respond,
     case WorkKind::kReport: {
         ReportRequest request;
         if (!ReadMessage(data, size, request)) return LV2_WORKER_ERR_UNKNOWN;
-        lv2_log_error(&logger_, "%s", ReportText(request.code));
+        if (request.code == ReportCode::kNoSuchPreset) {
+            const int presets = static_cast<int>(presetPaths_.size());
+            lv2_log_error(&logger_,
+                          "Kymata: program change to %d, but the presets are 0 to %d; the "
+                          "current model stays.\n",
+                          static_cast<int>(request.value), presets - 1);
+        } else if (request.code == ReportCode::kPlayingDefault) {
+            lv2_log_note(&logger_, "%s", ReportText(request.code));
+        } else {
+            lv2_log_error(&logger_, "%s", ReportText(request.code));
+        }
         return LV2_WORKER_SUCCESS;
     }
     }
     return LV2_WORKER_ERR_UNKNOWN;
 }
 
+LV2_Worker_Status KymataPlugin::Check(LV2_Worker_Respond_Function respond,
+                                      LV2_Worker_Respond_Handle handle,
+                                      const CheckRequest& request) {
+    const LoadedModel& current = *request.current;
+    LoadResponse response;
+    response.kind = ResponseKind::kUnchanged;
+    response.generation = request.generation;
+    response.replaces = request.current;
+    const FileStamp stamp = StampOf(current.path);
+    const FileStamp inputStamp =
+        current.inputPath.empty() ? FileStamp{} : StampOf(current.inputPath);
+    const bool changed = stamp != current.stamp || inputStamp != current.inputStamp;
+    // A file gone plays on as it was; a change already refused is said once.
+    const bool refused = stamp == refusedStamp_ && inputStamp == refusedInputStamp_;
+    if (!changed || !stamp.exists || refused || !rateProblem_.empty())
+        return respond(handle, sizeof response, &response);
+
+    StoredCopies copies;
+    copies.input = &current.inputBytes; // an input file gone plays on from its copy
+    LoadOutcome outcome = LoadPluginModel(current.path, copies, sampleRate_, request.options);
+    if (!outcome.loaded) {
+        refusedStamp_ = stamp;
+        refusedInputStamp_ = inputStamp;
+        std::string line = outcome.error;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        Log(line + " The model changed on disk; the notes play it as it was.\n", true);
+        return respond(handle, sizeof response, &response);
+    }
+    for (const std::string& note : outcome.notes)
+        Log(note, false);
+    response.kind = ResponseKind::kLoaded;
+    response.model = outcome.loaded.release();
+    const LV2_Worker_Status status = respond(handle, sizeof response, &response);
+    if (status != LV2_WORKER_SUCCESS) delete response.model;
+    return status;
+}
+
 LV2_Worker_Status KymataPlugin::WorkResponse(std::uint32_t size, const void* data) {
     LoadResponse response;
     if (!ReadMessage(data, size, response)) return LV2_WORKER_ERR_UNKNOWN;
+    const bool fromCheck = response.replaces != nullptr;
+    if (fromCheck) checkPending_ = false;
+    if (response.kind == ResponseKind::kUnchanged) return LV2_WORKER_SUCCESS;
     if (response.kind == ResponseKind::kFailed) {
         // The host may already show the refused path: show the current one again.
         reportModel_ = true;
         return LV2_WORKER_SUCCESS;
     }
     if (response.model == nullptr) return LV2_WORKER_ERR_UNKNOWN;
-    if (response.generation != generation_ || !instrument_) {
-        Discard(response.model); // a state was restored meanwhile
+    // A state restored or another model chosen meanwhile: this one is stale.
+    const bool stale =
+        response.generation != generation_ || (fromCheck && response.replaces != installed_);
+    if (stale || !instrument_) {
+        Discard(response.model);
         return LV2_WORKER_SUCCESS;
     }
     if (!retirement_.HasRoom()) {
@@ -366,6 +482,7 @@ void KymataPlugin::Install(LoadedModel* loaded) {
     installed_ = loaded;
     installedForSave_.store(loaded, std::memory_order_release);
     reportModel_ = true;
+    framesToCheck_ = 0;
 }
 
 void KymataPlugin::FreeRetired() {
@@ -381,15 +498,16 @@ void KymataPlugin::FreeRetired() {
     });
 }
 
-void KymataPlugin::QueueReport(ReportCode code) {
-    if (reportCount_ < reports_.size()) reports_[reportCount_++] = code;
+void KymataPlugin::QueueReport(ReportCode code, std::int32_t value) {
+    if (reportCount_ < reports_.size()) reports_[reportCount_++] = Report{code, value};
 }
 
 void KymataPlugin::SendReports() {
     std::size_t sent = 0;
     while (sent < reportCount_) {
         ReportRequest request;
-        request.code = reports_[sent];
+        request.code = reports_[sent].code;
+        request.value = reports_[sent].value;
         if (schedule_->schedule_work(schedule_->handle, sizeof request, &request) !=
             LV2_WORKER_SUCCESS)
             break;
@@ -402,7 +520,8 @@ void KymataPlugin::SendReports() {
 
 void KymataPlugin::WriteModelPath(std::uint32_t frame) {
     if (!notifyOpen_) return;
-    const char* path = installed_ != nullptr ? installed_->path.c_str() : "";
+    // The plucked string of a new track is no model the user chose.
+    const char* path = installed_ != nullptr && installed_->chosen ? installed_->path.c_str() : "";
     const auto length = static_cast<std::uint32_t>(std::strlen(path));
     // Frame time, object header, two properties and the padded path: written
     // whole or not at all, so that a full port never holds half an event.
@@ -421,30 +540,47 @@ void KymataPlugin::WriteModelPath(std::uint32_t frame) {
     reportModel_ = false;
 }
 
-std::string KymataPlugin::PathForSave() const {
-    const std::lock_guard<std::mutex> lock(saveMutex_);
-    const LoadedModel* loaded = installedForSave_.load(std::memory_order_acquire);
-    return loaded != nullptr ? loaded->path : wantedPath_;
-}
-
 LV2_State_Status KymataPlugin::Save(LV2_State_Store_Function store, LV2_State_Handle handle,
                                     std::uint32_t /*flags*/, const LV2_Feature* const* features) {
-    const std::string path = PathForSave();
-    if (path.empty()) return LV2_STATE_SUCCESS;
-    const auto* mapPath =
-        static_cast<const LV2_State_Map_Path*>(FindFeature(features, LV2_STATE__mapPath));
+    const Features found(features);
+    if (found.malformed()) {
+        lv2_log_error(&logger_, "%s", kMalformedFeatures);
+        return LV2_STATE_ERR_UNKNOWN;
+    }
+    // Held throughout, so that the worker cannot free what is being stored.
+    const std::lock_guard<std::mutex> lock(saveMutex_);
+    const LoadedModel* loaded = installedForSave_.load(std::memory_order_acquire);
+    const bool playing = loaded != nullptr && loaded->chosen;
+    const std::string& path = playing ? loaded->path : wanted_.path;
+    if (path.empty()) return LV2_STATE_SUCCESS; // no model chosen
+    const auto& bytes = playing ? loaded->bytes : wanted_.bytes;
+    const auto& inputBytes = playing ? loaded->inputBytes : wanted_.inputBytes;
+
+    const auto* mapPath = found.Get<const LV2_State_Map_Path>(LV2_STATE__mapPath);
     char* abstract =
         mapPath != nullptr ? mapPath->abstract_path(mapPath->handle, path.c_str()) : nullptr;
     const char* stored = abstract != nullptr ? abstract : path.c_str();
-    const LV2_State_Status status = store(handle, uris_.model, stored, std::strlen(stored) + 1,
-                                          uris_.atomPath, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
-    FreeHostPath(features, abstract);
+    constexpr std::uint32_t kFlags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+    LV2_State_Status status =
+        store(handle, uris_.model, stored, std::strlen(stored) + 1, uris_.atomPath, kFlags);
+    FreeHostPath(found, abstract);
+    if (status == LV2_STATE_SUCCESS && !bytes.empty())
+        status =
+            store(handle, uris_.modelContents, bytes.data(), bytes.size(), uris_.atomChunk, kFlags);
+    if (status == LV2_STATE_SUCCESS && !inputBytes.empty())
+        status = store(handle, uris_.inputContents, inputBytes.data(), inputBytes.size(),
+                       uris_.atomChunk, kFlags);
     return status;
 }
 
 LV2_State_Status KymataPlugin::Restore(LV2_State_Retrieve_Function retrieve,
                                        LV2_State_Handle handle, std::uint32_t /*flags*/,
                                        const LV2_Feature* const* features) {
+    const Features found(features);
+    if (found.malformed()) {
+        lv2_log_error(&logger_, "%s", kMalformedFeatures);
+        return LV2_STATE_ERR_UNKNOWN;
+    }
     // Whatever the worker is still loading was asked for before this state.
     ++generation_;
     std::size_t size = 0;
@@ -453,45 +589,61 @@ LV2_State_Status KymataPlugin::Restore(LV2_State_Retrieve_Function retrieve,
     const auto* value =
         static_cast<const char*>(retrieve(handle, uris_.model, &size, &type, &valueFlags));
     if (value == nullptr) {
-        // A state saved without a model: none plays after it either.
+        // A state saved without a model: it plays what a new track plays.
         {
             const std::lock_guard<std::mutex> lock(saveMutex_);
-            wantedPath_.clear();
+            wanted_ = Wanted{};
         }
-        if (instrument_ && installed_ != nullptr && retirement_.HasRoom()) Install(nullptr);
+        LoadDefault();
         return LV2_STATE_SUCCESS;
     }
     if (type != uris_.atomPath || size == 0 || strnlen(value, size) != size - 1) {
         lv2_log_error(&logger_, "Kymata: the saved model is not a file path; ignored.\n");
         return LV2_STATE_ERR_BAD_TYPE;
     }
-    const auto* mapPath =
-        static_cast<const LV2_State_Map_Path*>(FindFeature(features, LV2_STATE__mapPath));
+    const auto* mapPath = found.Get<const LV2_State_Map_Path>(LV2_STATE__mapPath);
     char* absolute = mapPath != nullptr ? mapPath->absolute_path(mapPath->handle, value) : nullptr;
-    const std::string path = absolute != nullptr ? absolute : value;
-    FreeHostPath(features, absolute);
+    Wanted wanted;
+    wanted.path = absolute != nullptr ? absolute : value;
+    FreeHostPath(found, absolute);
+    auto chunk = [&](LV2_URID key, std::vector<std::uint8_t>& out) {
+        const void* bytes = retrieve(handle, key, &size, &type, &valueFlags);
+        if (bytes != nullptr && type == uris_.atomChunk && size > 0) {
+            const auto* first = static_cast<const std::uint8_t*>(bytes);
+            out.assign(first, first + size);
+        }
+    };
+    chunk(uris_.modelContents, wanted.bytes);
+    chunk(uris_.inputContents, wanted.inputBytes);
 
-    std::string error = rateProblem_;
-    std::unique_ptr<InstrumentModel> model;
-    if (error.empty()) model = LoadInstrumentModel(path, sampleRate_, CurrentOptions(), error);
-    if (!model || !retirement_.HasRoom()) {
-        if (model) error = "too many models are still sounding";
-        LogLoadFailure(path, error);
+    LoadOutcome outcome;
+    if (rateProblem_.empty()) {
+        outcome = LoadPluginModel(wanted.path, {&wanted.bytes, &wanted.inputBytes}, sampleRate_,
+                                  CurrentOptions());
+    } else {
+        outcome.error =
+            "Kymata: cannot play the model " + wanted.path + ": " + rateProblem_ + ".\n";
+    }
+    for (const std::string& note : outcome.notes)
+        Log(note, false);
+    if (outcome.loaded && !retirement_.HasRoom()) {
+        outcome.loaded.reset();
+        outcome.error = "Kymata: cannot play the model " + wanted.path +
+                        ": too many models are still sounding.\n";
+    }
+    if (!outcome.loaded) {
+        Log(outcome.error, true);
         // Kept, so that saving this project again does not lose its model.
         const std::lock_guard<std::mutex> lock(saveMutex_);
-        wantedPath_ = path;
+        wanted_ = std::move(wanted);
         return LV2_STATE_ERR_UNKNOWN;
     }
     {
         const std::lock_guard<std::mutex> lock(saveMutex_);
-        wantedPath_.clear();
+        wanted_ = Wanted{};
     }
-    Install(new LoadedModel{std::move(model), path});
+    Install(outcome.loaded.release());
     return LV2_STATE_SUCCESS;
-}
-
-void KymataPlugin::LogLoadFailure(const std::string& path, const std::string& error) {
-    lv2_log_error(&logger_, "Kymata: cannot play the model %s: %s\n", path.c_str(), error.c_str());
 }
 
 } // namespace kymata::plugin

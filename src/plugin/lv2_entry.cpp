@@ -18,10 +18,10 @@ KymataPlugin* Self(LV2_Handle instance) {
 }
 
 // No exception may cross into the host: running out of memory is a refusal.
-LV2_Handle Instantiate(const LV2_Descriptor* /*descriptor*/, double rate,
-                       const char* /*bundlePath*/, const LV2_Feature* const* features) {
+LV2_Handle Instantiate(const LV2_Descriptor* /*descriptor*/, double rate, const char* bundlePath,
+                       const LV2_Feature* const* features) {
     try {
-        return KymataPlugin::Create(rate, features).release();
+        return KymataPlugin::Create(rate, bundlePath, features).release();
     } catch (...) {
         return nullptr;
     }

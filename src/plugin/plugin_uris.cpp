@@ -9,7 +9,7 @@ namespace kymata::plugin {
 
 void PluginUris::Map(const LV2_URID_Map& map) {
     auto m = [&map](const char* uri) { return map.map(map.handle, uri); };
-    atomInt = m(LV2_ATOM__Int);
+    atomChunk = m(LV2_ATOM__Chunk);
     atomPath = m(LV2_ATOM__Path);
     atomUrid = m(LV2_ATOM__URID);
     atomObject = m(LV2_ATOM__Object);
@@ -21,7 +21,8 @@ void PluginUris::Map(const LV2_URID_Map& map) {
     patchProperty = m(LV2_PATCH__property);
     patchValue = m(LV2_PATCH__value);
     model = m(kModelUri);
-    voices = m(kVoicesUri);
+    modelContents = m(kModelContentsUri);
+    inputContents = m(kInputContentsUri);
 }
 
 } // namespace kymata::plugin

@@ -8,11 +8,13 @@ namespace kymata::plugin {
 
 inline constexpr const char* kPluginUri = "urn:kymata:instrument";
 inline constexpr const char* kModelUri = "urn:kymata:instrument#model";
-inline constexpr const char* kVoicesUri = "urn:kymata:instrument#voices";
+// The saved copies of the model file and of its input file (atom:Chunk).
+inline constexpr const char* kModelContentsUri = "urn:kymata:instrument#modelContents";
+inline constexpr const char* kInputContentsUri = "urn:kymata:instrument#inputContents";
 
 // The mapped URIDs; filled by Map (not real-time: the host's map may allocate).
 struct PluginUris {
-    LV2_URID atomInt = 0;
+    LV2_URID atomChunk = 0;
     LV2_URID atomPath = 0;
     LV2_URID atomUrid = 0;
     LV2_URID atomObject = 0;
@@ -24,7 +26,8 @@ struct PluginUris {
     LV2_URID patchProperty = 0;
     LV2_URID patchValue = 0;
     LV2_URID model = 0;
-    LV2_URID voices = 0;
+    LV2_URID modelContents = 0;
+    LV2_URID inputContents = 0;
 
     void Map(const LV2_URID_Map& map);
 };

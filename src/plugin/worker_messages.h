@@ -21,6 +21,7 @@ enum class WorkKind : std::uint32_t {
     kLoad = 1,   // LoadRequest followed by the path and its zero
     kFree = 2,   // FreeRequest: a model no voice plays any more
     kReport = 3, // ReportRequest: something run() saw and cannot log itself
+    kCheck = 4,  // CheckRequest: has the playing model's file changed on disk?
 };
 
 // Things run() notices but may not log (logging is not real-time safe).
@@ -29,6 +30,8 @@ enum class ReportCode : std::uint32_t {
     kNotAPath = 2,
     kTooManyChanges = 3,
     kQueueFull = 4,
+    kPlayingDefault = 5, // a new track plays the plucked string
+    kNoSuchPreset = 6,   // a program change past the presets (value: the program)
 };
 
 static_assert(std::is_trivially_copyable_v<InstrumentOptions>);
@@ -40,6 +43,15 @@ struct LoadRequest {
     std::uint32_t pathBytes = 0;  // including the terminating zero
 };
 
+struct CheckRequest {
+    WorkKind kind = WorkKind::kCheck;
+    std::uint32_t generation = 0;
+    InstrumentOptions options{};
+    // The model new notes play. It stays alive until the worker has answered:
+    // its free request can only come after this one.
+    const LoadedModel* current = nullptr;
+};
+
 struct FreeRequest {
     WorkKind kind = WorkKind::kFree;
     LoadedModel* model = nullptr;
@@ -48,17 +60,22 @@ struct FreeRequest {
 struct ReportRequest {
     WorkKind kind = WorkKind::kReport;
     ReportCode code = ReportCode::kNotAPath;
+    std::int32_t value = 0;
 };
 
 enum class ResponseKind : std::uint32_t {
-    kLoaded = 1, // the worker made a model: install it (or drop it when stale)
-    kFailed = 2, // the file could not be played: the current model stays
+    kLoaded = 1,    // the worker made a model: install it (or drop it when stale)
+    kFailed = 2,    // the file could not be played: the current model stays
+    kUnchanged = 3, // a check found the files as they were
 };
 
 struct LoadResponse {
     ResponseKind kind = ResponseKind::kLoaded;
     std::uint32_t generation = 0;
     LoadedModel* model = nullptr; // owned by the receiver from now on
+    // For a check's answer: the model the new one replaces; it is installed
+    // only while that one is still what new notes play.
+    const LoadedModel* replaces = nullptr;
 };
 
 // Reads a T from the start of bytes; false when there are too few.

@@ -7,6 +7,7 @@
 #include <lv2/log/log.h>
 #include <lv2/midi/midi.h>
 #include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
@@ -19,12 +20,11 @@ namespace {
 
 constexpr std::size_t kAtomBufferBytes = 32768;
 constexpr const char* kModelUri = "urn:kymata:instrument#model";
-constexpr const char* kVoicesUri = "urn:kymata:instrument#voices";
 
 } // namespace
 
 HostedPlugin::HostedPlugin(LilvHost& host, const LilvPlugin* plugin, double rate, Worker worker,
-                           std::optional<int> voices)
+                           const LV2_Feature* extraFeature)
     : host_(host), plugin_(plugin), mode_(worker) {
     mapFeature_ = {LV2_URID__map, host.map()};
     unmapFeature_ = {LV2_URID__unmap, host.unmap()};
@@ -32,14 +32,7 @@ HostedPlugin::HostedPlugin(LilvHost& host, const LilvPlugin* plugin, double rate
     schedule_ = {this, &HostedPlugin::Schedule};
     scheduleFeature_ = {LV2_WORKER__schedule, &schedule_};
     features_ = {&mapFeature_, &unmapFeature_, &logFeature_, &scheduleFeature_};
-    if (voices) {
-        voices_ = *voices;
-        options_[0] = {LV2_OPTIONS_INSTANCE,    0,       host.Map(kVoicesUri), sizeof voices_,
-                       host.Map(LV2_ATOM__Int), &voices_};
-        options_[1] = {};
-        optionsFeature_ = {LV2_OPTIONS__options, options_};
-        features_.push_back(&optionsFeature_);
-    }
+    if (extraFeature != nullptr) features_.push_back(extraFeature);
     features_.push_back(nullptr);
 
     const std::uint32_t ports = lilv_plugin_get_num_ports(plugin);
@@ -325,6 +318,33 @@ LilvState* HostedPlugin::SaveState(const std::string& dir) {
 
 void HostedPlugin::RestoreState(const LilvState* state) {
     lilv_state_restore(state, instance_, &HostedPlugin::SetPortValue, this, 0, features_.data());
+}
+
+bool HostedPlugin::ApplyPreset(const std::string& label) {
+    LilvWorld* world = host_.world();
+    LilvNode* presetClass = lilv_new_uri(world, LV2_PRESETS__Preset);
+    LilvNode* labelUri = lilv_new_uri(world, LILV_NS_RDFS "label");
+    LilvNodes* presets = lilv_plugin_get_related(plugin_, presetClass);
+    bool applied = false;
+    LILV_FOREACH(nodes, i, presets) {
+        const LilvNode* preset = lilv_nodes_get(presets, i);
+        lilv_world_load_resource(world, preset);
+        LilvNodes* labels = lilv_world_find_nodes(world, preset, labelUri, nullptr);
+        const bool match = labels != nullptr && lilv_nodes_size(labels) > 0 &&
+                           label == lilv_node_as_string(lilv_nodes_get_first(labels));
+        lilv_nodes_free(labels);
+        if (!match) continue;
+        LilvState* state = lilv_state_new_from_world(world, host_.map(), preset);
+        if (state == nullptr) break;
+        RestoreState(state);
+        lilv_state_free(state);
+        applied = true;
+        break;
+    }
+    lilv_nodes_free(presets);
+    lilv_node_free(labelUri);
+    lilv_node_free(presetClass);
+    return applied;
 }
 
 } // namespace kymata::testing

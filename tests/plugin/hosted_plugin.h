@@ -6,7 +6,6 @@
 #include "tests/plugin/lilv_host.h"
 
 #include <lilv/lilv.h>
-#include <lv2/options/options.h>
 #include <lv2/worker/worker.h>
 
 #include <condition_variable>
@@ -14,7 +13,6 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,10 +26,10 @@ public:
         kImmediate, // work() and its answer inside the plugin's schedule call
     };
 
-    // Instantiates plugin at rate; voices, when given, goes in as the
-    // plugin's voices option. ok() tells whether the plugin accepted.
+    // Instantiates plugin at rate; extraFeature, when given, is passed after
+    // the host's own. ok() tells whether the plugin accepted.
     HostedPlugin(LilvHost& host, const LilvPlugin* plugin, double rate, Worker worker,
-                 std::optional<int> voices = std::nullopt);
+                 const LV2_Feature* extraFeature = nullptr);
     ~HostedPlugin();
     HostedPlugin(const HostedPlugin&) = delete;
     HostedPlugin& operator=(const HostedPlugin&) = delete;
@@ -66,6 +64,9 @@ public:
     // path goes through lilv's map-path. The caller frees the state.
     LilvState* SaveState(const std::string& dir);
     void RestoreState(const LilvState* state);
+    // Applies the preset with this label as a host's preset menu does; false
+    // when the bundle has none by that name.
+    bool ApplyPreset(const std::string& label);
 
 private:
     struct Event {
@@ -98,11 +99,8 @@ private:
     LilvInstance* instance_ = nullptr;
     const LV2_Worker_Interface* worker_ = nullptr;
 
-    std::int32_t voices_ = 0;
-    LV2_Options_Option options_[2]{};
     LV2_Worker_Schedule schedule_{};
-    LV2_Feature mapFeature_{}, unmapFeature_{}, logFeature_{}, scheduleFeature_{},
-        optionsFeature_{};
+    LV2_Feature mapFeature_{}, unmapFeature_{}, logFeature_{}, scheduleFeature_{};
     std::vector<const LV2_Feature*> features_;
 
     std::vector<float> controls_;

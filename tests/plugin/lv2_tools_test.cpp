@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The LV2 project's own command-line tools read the built bundle as any host
 // would (lv2_validate runs as a CTest test of its own).
+#include "core/instrument/instrument_parameters.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,27 +41,28 @@ TEST(Lv2Tools, Lv2infoShowsThePluginAndEveryPort) {
           "http://lv2plug.in/ns/ext/worker#schedule", "http://lv2plug.in/ns/ext/state#interface"}) {
         EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
     }
-    // Each port with its index, symbol and kind, in the order of kymata.ttl.
+    // Each port with its index, symbol and kind: the four fixed ones, then one
+    // control port for each parameter of the table.
     struct Port {
-        const char* symbol;
+        std::string symbol;
         const char* kind;
     };
-    const Port ports[] = {{"control", "AtomPort"},       {"notify", "AtomPort"},
-                          {"out_left", "AudioPort"},     {"out_right", "AudioPort"},
-                          {"gain", "ControlPort"},       {"release", "ControlPort"},
-                          {"bend_range", "ControlPort"}, {"tuning", "ControlPort"},
-                          {"fader_left", "ControlPort"}, {"fader_right", "ControlPort"}};
-    for (std::size_t i = 0; i < std::size(ports); ++i) {
+    std::vector<Port> ports = {{"control", "AtomPort"},
+                               {"notify", "AtomPort"},
+                               {"out_left", "AudioPort"},
+                               {"out_right", "AudioPort"}};
+    for (const kymata::ParameterInfo& p : kymata::InstrumentParameters())
+        ports.push_back({std::string(p.symbol), "ControlPort"});
+    for (std::size_t i = 0; i < ports.size(); ++i) {
         const std::string head = "Port " + std::to_string(i) + ":";
         const std::size_t at = out.find(head);
         ASSERT_NE(at, std::string::npos) << head << "\n" << out;
         const std::size_t end = out.find("Port " + std::to_string(i + 1) + ":", at);
         const std::string block = out.substr(at, end == std::string::npos ? end : end - at);
-        EXPECT_NE(block.find(std::string("Symbol:      ") + ports[i].symbol), std::string::npos)
-            << block;
+        EXPECT_NE(block.find("Symbol:      " + ports[i].symbol), std::string::npos) << block;
         EXPECT_NE(block.find(ports[i].kind), std::string::npos) << block;
     }
-    EXPECT_EQ(out.find("Port 10:"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Port " + std::to_string(ports.size()) + ":"), std::string::npos) << out;
 }
 
 } // namespace

@@ -48,6 +48,26 @@ const LilvPlugin* PluginFixture::Plugin() const {
     return host_->Find(kPluginUri);
 }
 
+std::string PluginFixture::CopyExample(const std::string& name, const fs::path& folder) {
+    const fs::path into = folder.empty() ? dir_ : folder;
+    fs::create_directories(into);
+    const fs::path to = into / name;
+    fs::copy_file(fs::path(KYMATA_SOURCE_DIR) / "examples" / name, to,
+                  fs::copy_options::overwrite_existing);
+    return to.string();
+}
+
+bool PluginFixture::RunUntil(HostedPlugin& plugin, std::size_t limit, std::uint32_t frames,
+                             const std::function<bool()>& done) {
+    std::vector<float> left, right;
+    for (std::size_t run = 0; run < limit; run += frames) {
+        if (done()) return true;
+        plugin.Run(frames, left, right);
+        if (!plugin.Settle()) return false;
+    }
+    return done();
+}
+
 bool PluginFixture::LoadModel(HostedPlugin& plugin, const std::string& path) {
     if (!plugin.ok()) return false;
     plugin.QueueSetModel(0, path);

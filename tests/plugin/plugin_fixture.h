@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,13 @@ protected:
     void TearDown() override;
 
     const LilvPlugin* Plugin() const;
+    // Copies a gallery model (or another file of examples/) into the test's
+    // folder, or into folder when given, and returns its path there.
+    std::string CopyExample(const std::string& name, const std::filesystem::path& folder = {});
+    // Runs empty blocks of frames samples, letting the worker answer after
+    // each, until done() says so; false after limit samples.
+    static bool RunUntil(HostedPlugin& plugin, std::size_t limit, std::uint32_t frames,
+                         const std::function<bool()>& done);
     // Sets the model through a patch:Set and waits until the plugin reports
     // it on its notify port; false when it does not.
     static bool LoadModel(HostedPlugin& plugin, const std::string& path);

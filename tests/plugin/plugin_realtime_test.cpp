@@ -2,6 +2,7 @@
 // run() and the worker's answers, on the host's audio thread, allocate
 // nothing: every operator new of this test program is counted while the
 // plugin works there, over a whole song with a model change while notes ring.
+#include "core/instrument/instrument_parameters.h"
 #include "tests/core/instrument/counting_allocator.h"
 #include "tests/plugin/plugin_fixture.h"
 
@@ -36,14 +37,21 @@ TEST_F(PluginFixture, RunAndWorkerAnswersAllocateNothing) {
     Stereo out = Play(plugin, song, song[8].frame + 100, {1, 64, 1000});
     // Another model while the chord rings, every control moved, then the rest.
     plugin.QueueSetModel(0, other);
-    for (const char* control : {"gain", "release", "bend_range", "tuning", "fader_left"})
-        plugin.SetControl(control, plugin.Control(control) * 0.5f + 0.25f);
+    for (const ParameterInfo& p : InstrumentParameters()) {
+        const std::string symbol(p.symbol);
+        plugin.SetControl(symbol.c_str(), static_cast<float>((p.minimum + p.maximum) / 2));
+    }
     std::vector<TimedMidi> rest;
     for (const TimedMidi& e : song) {
         if (e.frame > song[8].frame + 100) rest.push_back({e.frame - song[8].frame - 100, e.bytes});
     }
     const Stereo tail = Play(plugin, rest, rest.back().frame + 48000, {1000, 64, 1});
     ASSERT_TRUE(plugin.Settle());
+    // The file saved over: the check, the reload and its answer.
+    const std::size_t before = plugin.reportedPaths().size();
+    std::filesystem::copy_file(model_, other, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(
+        RunUntil(plugin, 96000, 512, [&] { return plugin.reportedPaths().size() > before; }));
     plugin.OnAudioThread({});
     tCountAllocations = false;
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <sstream>
 
 namespace kymata {
 
@@ -36,7 +37,8 @@ constexpr double kLevelFloor = 1.0e-12;
 std::unique_ptr<InstrumentModel>
 InstrumentModel::prepare(const Model& model, const SettingsBlock& settings,
                          const std::string& modelPath, double sampleRate,
-                         const InstrumentOptions& options, std::string& error) {
+                         const InstrumentOptions& options, std::string& error,
+                         const std::vector<std::uint8_t>* inputFile) {
     if (!(sampleRate >= 1.0)) {
         error = "the sample rate is below 1 Hz";
         return nullptr;
@@ -59,7 +61,7 @@ InstrumentModel::prepare(const Model& model, const SettingsBlock& settings,
         error = SilenceMessage(SilenceReason::kOutputsOnFixedMasses);
         return nullptr;
     }
-    if (!m->loadInput(settings, modelPath, error)) return nullptr;
+    if (!m->loadInput(settings, modelPath, error, inputFile)) return nullptr;
 
     m->modes_ = AnalyseModes(model, settings, sampleRate);
     m->rootGiven_ = options.rootNote >= 0;
@@ -113,7 +115,7 @@ VoiceInput InstrumentModel::newInput() const {
 }
 
 bool InstrumentModel::loadInput(const SettingsBlock& settings, const std::string& modelPath,
-                                std::string& error) {
+                                std::string& error, const std::vector<std::uint8_t>* given) {
     const std::string inputFile = settings.renderOptions.InputFile();
     if (inputFile.empty()) return true;
     namespace fs = std::filesystem;
@@ -122,10 +124,13 @@ bool InstrumentModel::loadInput(const SettingsBlock& settings, const std::string
     // As a render: the path as stored, else its name in the current directory.
     if (!fs::exists(path, ec) || fs::is_directory(path, ec)) path = LastPathComponent(path);
     inputPath_ = path;
+    std::istringstream copy;
+    if (given != nullptr) copy.str(std::string(given->begin(), given->end()));
     // Only a plain file: a folder is none, and a FIFO or device would block.
-    std::ifstream in;
-    if (path.empty() || KindOfPath(path) != PathKind::kRegular ||
-        (in.open(path, std::ios::binary), !in.is_open())) {
+    std::ifstream file;
+    std::istream& in = given != nullptr ? static_cast<std::istream&>(copy) : file;
+    if (given == nullptr && (path.empty() || KindOfPath(path) != PathKind::kRegular ||
+                             (file.open(path, std::ios::binary), !file.is_open()))) {
         error = RenderErrorMessage(kRenderInputNotFound);
         return false;
     }

@@ -26,9 +26,12 @@ public:
     // read ("Input File not found!", "Input File not valid!"), or no note at
     // which the network stays stable. modelPath (may be empty) is where the
     // model was loaded from: its input file is also looked for beside it.
+    // inputFile, when given, is the input file's contents, read by the caller
+    // (a plugin plays the copy a project kept); the disk is then not read.
     static std::unique_ptr<InstrumentModel>
     prepare(const Model& model, const SettingsBlock& settings, const std::string& modelPath,
-            double sampleRate, const InstrumentOptions& options, std::string& error);
+            double sampleRate, const InstrumentOptions& options, std::string& error,
+            const std::vector<std::uint8_t>* inputFile = nullptr);
 
     double sampleRate() const { return fs_; }
     const VoiceNetwork& network() const { return network_; }
@@ -61,7 +64,8 @@ public:
 
 private:
     InstrumentModel() = default;
-    bool loadInput(const SettingsBlock& settings, const std::string& modelPath, std::string& error);
+    bool loadInput(const SettingsBlock& settings, const std::string& modelPath, std::string& error,
+                   const std::vector<std::uint8_t>* given);
     void computeLevel(const InstrumentOptions& options);
 
     double fs_ = 0.0;
