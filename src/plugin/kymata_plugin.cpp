@@ -167,28 +167,7 @@ InstrumentOptions KymataPlugin::CurrentOptions() const {
 void KymataPlugin::SetParameter(InstrumentParameter p, double value) {
     values_[static_cast<std::size_t>(p)] = value;
     if (!instrument_) return;
-    switch (p) {
-    case InstrumentParameter::kGain:
-        instrument_->setGainDb(value);
-        break;
-    case InstrumentParameter::kRelease:
-        instrument_->setRelease(value);
-        break;
-    case InstrumentParameter::kBendRange:
-        instrument_->setPitchBendRange(value);
-        break;
-    case InstrumentParameter::kTuning:
-        instrument_->setTuning(value);
-        break;
-    case InstrumentParameter::kFaderLeft:
-        instrument_->setFader(0, value);
-        break;
-    case InstrumentParameter::kFaderRight:
-        instrument_->setFader(1, value);
-        break;
-    default:
-        break;
-    }
+    instrument_->setParameter(p, value);
 }
 
 void KymataPlugin::ApplyControls() {

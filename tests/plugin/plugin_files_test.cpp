@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A model the plugin cannot read: the host's log names the user's own path and
 // says what is wrong with it, and the model that played plays on.
-#include "plugin/plugin_fixture.h"
+#include "tests/plugin/plugin_fixture.h"
 
 #include <gtest/gtest.h>
 #include <lv2/log/log.h>

@@ -4,7 +4,7 @@
 // second of the host's audio; a note that sounds through the change rings on
 // with the model it started with.
 #include "core/model/file_io.h"
-#include "plugin/plugin_fixture.h"
+#include "tests/plugin/plugin_fixture.h"
 
 #include <gtest/gtest.h>
 #include <lv2/log/log.h>

@@ -2,8 +2,8 @@
 // The gallery models as presets: listed by name in a lilv host, each playing
 // its model exactly as kymata-cli render --midi does; MIDI Program Change
 // chooses them by number, and a new track plays the first.
-#include "plugin/plugin_fixture.h"
 #include "plugin/presets.h"
+#include "tests/plugin/plugin_fixture.h"
 
 #include <gtest/gtest.h>
 #include <lv2/log/log.h>

@@ -3,7 +3,7 @@
 // its contents (and its input file's), so that a project opened where the
 // files are gone plays the same samples, and says so in the host's log.
 #include "core/model/file_io.h"
-#include "plugin/plugin_fixture.h"
+#include "tests/plugin/plugin_fixture.h"
 
 #include <gtest/gtest.h>
 #include <lv2/log/log.h>
