@@ -4,6 +4,9 @@
 #include <alsa/asoundlib.h>
 #include <rtmidi/RtMidi.h>
 
+#include "live/live_clock.h"
+
+#include <cmath>
 #include <cstdarg>
 
 namespace kymata {
@@ -27,9 +30,9 @@ bool SequencerAvailable(std::string* error) {
     return false;
 }
 
-void OnMessage(double, std::vector<unsigned char>* message, void* user) {
+void OnMessage(double delta, std::vector<unsigned char>* message, void* user) {
     if (!message || message->empty()) return;
-    static_cast<MidiPortQueue*>(user)->receive(message->data(), message->size());
+    static_cast<AlsaMidiPort*>(user)->take(delta, message->data(), message->size());
 }
 
 void OnError(RtMidiError::Type, const std::string&, void*) {
@@ -50,7 +53,7 @@ bool AlsaMidiPort::open(const std::string& name, std::string* error) {
     try {
         auto in = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, name);
         in->setErrorCallback(OnError, nullptr);
-        in->setCallback(OnMessage, &queue_);
+        in->setCallback(OnMessage, this);
         // Notes and controllers only: no system exclusive, clock or sensing.
         in->ignoreTypes(true, true, true);
         in->openVirtualPort(name);
@@ -69,6 +72,22 @@ void AlsaMidiPort::close() {
     in_->closePort();
     in_.reset();
     portName_.clear();
+    anchored_ = false;
+    stampSeconds_ = 0.0;
+    queue_.clearHeld();
+}
+
+void AlsaMidiPort::take(double delta, const std::uint8_t* bytes, std::size_t size) {
+    const std::int64_t now = LiveNowNs();
+    stampSeconds_ += delta > 0.0 ? delta : 0.0;
+    const auto stampNs = static_cast<std::int64_t>(std::llround(stampSeconds_ * 1e9));
+    // Both clocks run at the kernel's pace; the sequencer's stamps keep the
+    // spacing the player played, the live clock says where they lie.
+    if (!anchored_ || now - stampNs < offsetNs_) {
+        offsetNs_ = now - stampNs;
+        anchored_ = true;
+    }
+    queue_.receive(bytes, size, stampNs + offsetNs_);
 }
 
 } // namespace kymata

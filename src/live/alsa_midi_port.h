@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ALSA sequencer input: a port other programs and keyboards connect to
-// (through RtMidi), feeding a MidiPortQueue from RtMidi's input thread.
-#include "live/midi_port_queue.h"
+// (through RtMidi), feeding its queue from RtMidi's input thread. Each message
+// keeps the time the sequencer stamped it with.
+#include "live/midi_input_port.h"
 
 #include <memory>
 #include <string>
@@ -11,30 +12,36 @@ class RtMidiIn;
 
 namespace kymata {
 
-class AlsaMidiPort {
+class AlsaMidiPort final : public MidiInputPort {
 public:
     AlsaMidiPort();
     // Closes the port (and joins RtMidi's thread) before the queue goes.
-    ~AlsaMidiPort();
+    ~AlsaMidiPort() override;
     AlsaMidiPort(const AlsaMidiPort&) = delete;
     AlsaMidiPort& operator=(const AlsaMidiPort&) = delete;
 
     // Creates the client and a port, both called name. False, with *error
     // saying why, when there is no sequencer (no /dev/snd/seq on a machine
     // without sound hardware) or the port cannot be made.
-    bool open(const std::string& name, std::string* error);
-    void close();
-    bool isOpen() const { return in_ != nullptr; }
-    // "client:port" as other programs list it.
-    const std::string& portName() const { return portName_; }
+    bool open(const std::string& name, std::string* error) override;
+    void close() override;
+    bool isOpen() const override { return in_ != nullptr; }
+    const std::string& portName() const override { return portName_; }
+    const char* system() const override { return "ALSA sequencer"; }
 
-    MidiPortQueue& queue() { return queue_; }
-    const MidiPortQueue& queue() const { return queue_; }
+    // RtMidi's thread: one message, delta seconds after the one before it
+    // by the sequencer's stamps.
+    void take(double delta, const std::uint8_t* bytes, std::size_t size);
 
 private:
     std::unique_ptr<RtMidiIn> in_;
     std::string portName_;
-    MidiPortQueue queue_;
+    // The sequencer's time of the last message (the sum of the deltas) and
+    // how far the live clock is ahead of it: the least seen, since a message
+    // never arrives before it was played (RtMidi's thread's).
+    double stampSeconds_ = 0.0;
+    bool anchored_ = false;
+    std::int64_t offsetNs_ = 0;
 };
 
 } // namespace kymata

@@ -31,6 +31,8 @@ bool JackMidiPort::open(const std::string& name, std::string* error) {
                                            JackPortIsInput | JackPortIsTerminal, 0);
     // The process thread reads port_ from activation on.
     port_ = port;
+    shutDown_.store(false);
+    jack_on_shutdown(client, &JackMidiPort::OnShutdown, this);
     if (!port || jack_set_process_callback(client, &JackMidiPort::Process, this) != 0 ||
         jack_activate(client) != 0) {
         jack_client_close(client);
@@ -46,21 +48,33 @@ bool JackMidiPort::open(const std::string& name, std::string* error) {
 void JackMidiPort::close() {
     if (!client_) return;
     auto* client = static_cast<jack_client_t*>(client_);
-    jack_deactivate(client);
+    // A client whose server died is only closed: there is nothing to stop.
+    if (!shutDown_.load()) jack_deactivate(client);
     jack_client_close(client);
     client_ = nullptr;
     port_ = nullptr;
     portName_.clear();
+    queue_.clearHeld();
+}
+
+void JackMidiPort::OnShutdown(void* self) {
+    static_cast<JackMidiPort*>(self)->shutDown_.store(true);
 }
 
 int JackMidiPort::Process(unsigned frames, void* arg) {
     auto* self = static_cast<JackMidiPort*>(arg);
+    auto* client = static_cast<jack_client_t*>(self->client_);
     void* buffer = jack_port_get_buffer(static_cast<jack_port_t*>(self->port_), frames);
     const std::uint32_t count = jack_midi_get_event_count(buffer);
+    // Each event's time is its frame in this period (JACK's clock is the
+    // live clock), so that it plays one period later at the same frame,
+    // whichever client JACK runs first.
+    const jack_nframes_t start = jack_last_frame_time(client);
     for (std::uint32_t i = 0; i < count; ++i) {
         jack_midi_event_t event;
-        if (jack_midi_event_get(&event, buffer, i) == 0)
-            self->queue_.receive(event.buffer, event.size);
+        if (jack_midi_event_get(&event, buffer, i) != 0) continue;
+        const jack_time_t usec = jack_frames_to_time(client, start + event.time);
+        self->queue_.receive(event.buffer, event.size, static_cast<std::int64_t>(usec) * 1000);
     }
     return 0;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "live/live_audio_output.h"
 
+#include "live/live_clock.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -138,7 +140,7 @@ void LiveAudioOutput::write(std::size_t bytes) {
             pa_stream_cancel_write(stream);
             return;
         }
-        renderer_->render(left_.data(), right_.data(), frames);
+        renderer_->render(left_.data(), right_.data(), frames, LiveNowNs());
         auto* out = static_cast<float*>(data);
         for (int i = 0; i < frames; ++i) {
             out[2 * i] = left_[static_cast<std::size_t>(i)];

@@ -2,12 +2,31 @@
 #include "live/live_engine.h"
 
 #include "core/instrument/instrument.h"
-#include "live/midi_port_queue.h"
+#include "live/live_clock.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace kymata {
+
+namespace {
+
+constexpr std::int64_t kNsPerSecond = 1000000000;
+// An output that wakes further than this from where its blocks say it should
+// has stopped or skipped: the block clock starts afresh.
+constexpr std::int64_t kClockResetNs = 50000000;
+// How much of each wake-up's error the block clock follows: enough to track
+// the output's clock, little enough to smooth its jitter away.
+constexpr std::int64_t kClockFollow = 128;
+// A stamp this far ahead of the block is from another clock (a test's, a
+// port's first guess): it plays at once.
+constexpr std::int64_t kFutureLimitNs = kNsPerSecond;
+
+bool IsNoteOn(const MidiMessage& m) {
+    return (m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] > 0;
+}
+
+} // namespace
 
 void LiveEngine::addSource(MidiPortQueue& source) {
     if (sourceCount_ < kMaxSources) sources_[static_cast<std::size_t>(sourceCount_++)] = &source;
@@ -18,23 +37,18 @@ bool LiveEngine::post(const Command& command) {
 }
 
 bool LiveEngine::setInstrument(Instrument* instrument) {
-    Command c;
-    c.kind = Kind::kInstrument;
-    c.pointer = instrument;
-    return post(c);
+    return objects_.send({nullptr, instrument});
 }
 
 bool LiveEngine::setModel(const InstrumentModel* model) {
-    Command c;
-    c.kind = Kind::kModel;
-    c.pointer = model;
-    return post(c);
+    return objects_.send({model, nullptr});
 }
 
 bool LiveEngine::sendMidi(const MidiMessage& message) {
     Command c;
     c.kind = Kind::kMidi;
     c.midi = message;
+    c.timeNs = LiveNowNs();
     return message.size > 0 && post(c);
 }
 
@@ -50,44 +64,36 @@ bool LiveEngine::noteOff(int note) {
 }
 
 bool LiveEngine::setTuning(double a4) {
-    return post({Kind::kTuning, {}, a4, nullptr});
+    return post({Kind::kTuning, {}, a4, 0});
 }
 
 bool LiveEngine::setRelease(double seconds) {
-    return post({Kind::kRelease, {}, seconds, nullptr});
+    return post({Kind::kRelease, {}, seconds, 0});
 }
 
 bool LiveEngine::setGainDb(double dB) {
-    return post({Kind::kGain, {}, dB, nullptr});
+    return post({Kind::kGain, {}, dB, 0});
 }
 
-bool LiveEngine::takeRetired(Retired& retired) {
-    return retired_.pop(retired);
-}
-
-void LiveEngine::retire(Retired item) {
-    // Order matters to the owner (an instrument before the models it left
-    // behind), so nothing overtakes the backlog.
-    if (backlogCount_ == 0 && retired_.push(item)) return;
-    if (backlogCount_ < static_cast<int>(backlog_.size()))
-        backlog_[static_cast<std::size_t>(backlogCount_++)] = item;
-    // With the backlog full as well the item is lost to its owner, who frees
-    // what is left when the player stops; the audio thread never waits.
-}
-
-void LiveEngine::flushRetired() {
-    int sent = 0;
-    while (sent < backlogCount_ && retired_.push(backlog_[static_cast<std::size_t>(sent)]))
-        ++sent;
-    if (sent == 0) return;
-    std::copy(backlog_.begin() + sent, backlog_.begin() + backlogCount_, backlog_.begin());
-    backlogCount_ -= sent;
+void LiveEngine::takeObjects() {
+    // An instrument replaced, or a model the current one no longer plays, goes
+    // back in the order it happened: the owner frees an instrument's models
+    // only after the instrument.
+    Retired item;
+    while (objects_.room() > 1 && objects_.receive(item)) {
+        if (item.instrument) {
+            if (instrument_) objects_.giveBack({nullptr, instrument_});
+            instrument_ = item.instrument;
+            rate_ = instrument_->sampleRate();
+        } else if (instrument_) {
+            instrument_->setModel(item.model);
+        }
+    }
 }
 
 void LiveEngine::play(const MidiMessage& message) {
     if (!instrument_) return;
-    const std::uint8_t kind = message.bytes[0] & 0xF0;
-    if (kind == 0x90 && message.bytes[2] > 0) notes_.fetch_add(1, std::memory_order_relaxed);
+    if (IsNoteOn(message)) notes_.fetch_add(1, std::memory_order_relaxed);
     instrument_->handleMidi(message.bytes, message.size);
 }
 
@@ -95,15 +101,6 @@ void LiveEngine::apply(const Command& c) {
     switch (c.kind) {
     case Kind::kMidi:
         play(c.midi);
-        break;
-    case Kind::kInstrument: {
-        Instrument* old = instrument_;
-        instrument_ = static_cast<Instrument*>(const_cast<void*>(c.pointer));
-        if (old) retire({nullptr, old});
-        break;
-    }
-    case Kind::kModel:
-        if (instrument_) instrument_->setModel(static_cast<const InstrumentModel*>(c.pointer));
         break;
     case Kind::kTuning:
         if (instrument_) instrument_->setTuning(c.value);
@@ -117,32 +114,112 @@ void LiveEngine::apply(const Command& c) {
     }
 }
 
-void LiveEngine::render(float* left, float* right, int frames) {
-    flushRetired();
-    Command command;
-    while (commands_.pop(command))
-        apply(command);
-    // The ports' messages all take effect at the start of the block: a block
-    // is one server request, about 5 ms.
-    MidiMessage message;
-    for (int s = 0; s < sourceCount_; ++s)
-        while (sources_[static_cast<std::size_t>(s)]->pop(message))
-            play(message);
-    if (!instrument_) {
+void LiveEngine::advanceClock(std::int64_t timeNs, int frames) {
+    const std::int64_t error = timeNs - nextStartNs_;
+    if (!clockValid_ || error > kClockResetNs || error < -kClockResetNs) {
+        blockStartNs_ = timeNs;
+        clockValid_ = true;
+    } else {
+        blockStartNs_ = nextStartNs_ + error / kClockFollow;
+    }
+    nextStartNs_ =
+        blockStartNs_ + static_cast<std::int64_t>(std::llround(frames * kNsPerSecond / rate_));
+}
+
+int LiveEngine::frameOf(std::int64_t timeNs, int frames) const {
+    // One block late: what came in the block before this one's start lands
+    // as far from this block's end as it came before its start.
+    if (!clocked_) return 0;
+    const std::int64_t before = blockStartNs_ - timeNs;
+    if (before <= 0) {
+        if (-before > kFutureLimitNs) return 0;
+        return frames; // not yet due
+    }
+    const auto back =
+        static_cast<std::int64_t>(std::llround(double(before) * rate_ / kNsPerSecond));
+    return static_cast<int>(std::max<std::int64_t>(0, frames - back));
+}
+
+void LiveEngine::renderPart(float* left, float* right, int frames) {
+    if (frames <= 0) return;
+    if (instrument_) {
+        instrument_->process(left, right, frames);
+    } else {
         std::fill(left, left + frames, 0.0f);
         std::fill(right, right + frames, 0.0f);
-        blocks_.fetch_add(1, std::memory_order_relaxed);
-        return;
     }
-    instrument_->process(left, right, frames);
-    while (const InstrumentModel* model = instrument_->takeRetiredModel())
-        retire({model, instrument_});
+}
+
+void LiveEngine::render(float* left, float* right, int frames, std::int64_t timeNs) {
+    renderBlock(left, right, frames, true, timeNs);
+}
+
+void LiveEngine::renderBlock(float* left, float* right, int frames, bool clocked,
+                             std::int64_t timeNs) {
+    takeObjects();
+    clocked_ = clocked;
+    if (clocked) advanceClock(timeNs, frames);
+    const int channel = channel_.load(std::memory_order_relaxed);
+    int done = 0;
+    for (;;) {
+        // The earliest message due in this block, from the window or a port.
+        int at = frames;
+        int from = -1; // -1: the window's command; else a port
+        if (!hasNextCommand_) hasNextCommand_ = commands_.pop(nextCommand_);
+        while (hasNextCommand_ && nextCommand_.kind != Kind::kMidi) {
+            apply(nextCommand_); // settings act at once
+            hasNextCommand_ = commands_.pop(nextCommand_);
+        }
+        if (hasNextCommand_) at = frameOf(nextCommand_.timeNs, frames);
+        TimedMidi message;
+        for (int s = 0; s < sourceCount_; ++s) {
+            MidiPortQueue& source = *sources_[static_cast<std::size_t>(s)];
+            while (source.peek(message) && channel >= 0 &&
+                   (message.message.bytes[0] & 0x0F) != channel)
+                source.drop();
+            if (!source.peek(message)) continue;
+            const int frame = frameOf(message.timeNs, frames);
+            if (frame < at) {
+                at = frame;
+                from = s;
+            }
+        }
+        if (at >= frames) break;
+        at = std::max(at, done);
+        renderPart(left + done, right + done, at - done);
+        done = at;
+        if (from < 0) {
+            apply(nextCommand_);
+            hasNextCommand_ = false;
+        } else {
+            MidiPortQueue& source = *sources_[static_cast<std::size_t>(from)];
+            source.peek(message);
+            source.drop();
+            play(message.message);
+        }
+    }
+    renderPart(left + done, right + done, frames - done);
+
+    std::uint64_t limited = 0;
     float peak = 0.0f;
-    for (int i = 0; i < frames; ++i)
-        peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+    for (int i = 0; i < frames; ++i) {
+        const float l = std::fabs(left[i]);
+        const float r = std::fabs(right[i]);
+        peak = std::max({peak, l, r});
+        limited += (l > kLimitLevel) + (r > kLimitLevel);
+    }
+    if (instrument_) {
+        while (const InstrumentModel* model = instrument_->takeRetiredModel())
+            if (!objects_.giveBack({model, instrument_})) break; // kept ringing; lost at worst
+        activeVoices_.store(instrument_->activeVoices(), std::memory_order_relaxed);
+        droppedNotes_.store(instrument_->droppedNotes(), std::memory_order_relaxed);
+    }
     if (peak > peak_.load(std::memory_order_relaxed)) peak_.store(peak, std::memory_order_relaxed);
-    activeVoices_.store(instrument_->activeVoices(), std::memory_order_relaxed);
-    droppedNotes_.store(instrument_->droppedNotes(), std::memory_order_relaxed);
+    if (limited) {
+        limited_.fetch_add(limited, std::memory_order_relaxed);
+        limitedSince_.store(true, std::memory_order_relaxed);
+    }
+    samples_.fetch_add(2 * static_cast<std::uint64_t>(frames), std::memory_order_relaxed);
     blocks_.fetch_add(1, std::memory_order_relaxed);
 }
 

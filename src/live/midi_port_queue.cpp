@@ -1,14 +1,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "live/midi_port_queue.h"
 
+#include "live/live_clock.h"
+
 namespace kymata {
 
-void MidiPortQueue::receive(const std::uint8_t* bytes, std::size_t size) {
+void MidiPortQueue::receive(const std::uint8_t* bytes, std::size_t size, std::int64_t timeNs) {
     const MidiMessage m = ChannelMessage(bytes, size);
     if (m.size == 0) return;
     received_.fetch_add(1, std::memory_order_relaxed);
     track(m);
-    if (!queue_.push(m)) overflowed_.fetch_add(1, std::memory_order_relaxed);
+    if (!queue_.push({m, timeNs})) overflowed_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void MidiPortQueue::receive(const std::uint8_t* bytes, std::size_t size) {
+    receive(bytes, size, LiveNowNs());
+}
+
+bool MidiPortQueue::peek(TimedMidi& message) {
+    if (!hasPeeked_) hasPeeked_ = queue_.pop(peeked_);
+    if (hasPeeked_) message = peeked_;
+    return hasPeeked_;
+}
+
+void MidiPortQueue::clearHeld() {
+    held_[0].store(0, std::memory_order_relaxed);
+    held_[1].store(0, std::memory_order_relaxed);
 }
 
 void MidiPortQueue::track(const MidiMessage& m) {

@@ -5,12 +5,11 @@
 // this test program (no Qt runs in it) and marking the thread that plays.
 #include "core/instrument/instrument.h"
 #include "core/instrument/instrument_model.h"
-#include "core/model/link.h"
-#include "core/model/mass.h"
 #include "live/live_engine.h"
 #include "live/midi_port_queue.h"
 
 #include "tests/core/instrument/counting_allocator.h"
+#include "tests/live/string_model.h"
 
 #include <gtest/gtest.h>
 
@@ -23,28 +22,8 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
 
-// Two free masses between fixed ones; stiffness sets the pitch.
 std::unique_ptr<InstrumentModel> StringModel(double stiffness) {
-    Model model;
-    SettingsBlock settings;
-    model.masses.insert(NewMass(0, 0, true));
-    Mass a = NewMass(40, 0, false);
-    a.z0 = 2.0;
-    model.masses.insert(a);
-    model.masses.insert(NewMass(80, 0, false));
-    model.masses.insert(NewMass(120, 0, true));
-    for (int i = 0; i < 3; ++i) {
-        Link l = NewLink(i, i + 1, settings.defaultCurve);
-        l.stiffness = stiffness;
-        model.links.insert(l);
-    }
-    settings.outputLeft = 1;
-    settings.outputRight = 2;
-    std::string error;
-    auto prepared =
-        InstrumentModel::prepare(model, settings, "", kRate, InstrumentOptions{}, error);
-    EXPECT_NE(prepared, nullptr) << error;
-    return prepared;
+    return testing::LiveStringModel(stiffness, kRate);
 }
 
 TEST(LiveEngineRealtime, RenderAllocatesNothing) {
@@ -76,7 +55,8 @@ TEST(LiveEngineRealtime, RenderAllocatesNothing) {
         if (b == 450) engine.noteOff(root + 7);
         if (b == 600) engine.setTuning(442.0);
         if (b == 700) engine.setGainDb(-6.0);
-        engine.render(left.data(), right.data(), kBlock);
+        // As an output calls it: with the time of each block.
+        engine.render(left.data(), right.data(), kBlock, std::int64_t(b) * 5333333);
     }
     testing::tCountAllocations = false;
     EXPECT_EQ(testing::gCountedAllocations.load(), 0);

@@ -22,29 +22,28 @@ float Saturate(double v) {
 
 } // namespace
 
-DspRealtime::DspRealtime(double crossfadeSeconds) : crossfadeSeconds_(crossfadeSeconds) {
-    for (auto& slot : retired_)
-        slot.store(nullptr);
-}
+DspRealtime::DspRealtime(double crossfadeSeconds) : crossfadeSeconds_(crossfadeSeconds) {}
 
 DspRealtime::~DspRealtime() {
     Collect();
-    delete pendingNetwork_.exchange(nullptr);
-    delete pendingTable_.exchange(nullptr);
+    // The audio side has stopped: what it never took is the host's again.
+    Handed item;
+    while (handoff_.receive(item))
+        delete item.object;
     delete current_;
     delete fading_;
     delete table_;
 }
 
 void DspRealtime::PublishNetwork(std::unique_ptr<DspNetwork> network) {
-    Collect();
     if (network) hasModel_.store(true);
-    delete pendingNetwork_.exchange(network.release());
+    waitingNetwork_ = std::move(network);
+    Collect();
 }
 
 void DspRealtime::PublishCurveTable(std::unique_ptr<DspCurveTable> table) {
+    waitingTable_ = std::move(table);
     Collect();
-    delete pendingTable_.exchange(table.release());
 }
 
 void DspRealtime::SetConverter(double gainLeft, double gainRight, std::uint8_t control) {
@@ -64,54 +63,63 @@ void DspRealtime::SetRunning(bool running) {
     running_.store(running);
     if (!running) {
         hasModel_.store(false);
-        delete pendingNetwork_.exchange(nullptr);
-        stopSerial_.fetch_add(1);
+        // A network not sent yet never plays; one on its way is dropped by
+        // the stop behind it.
+        waitingNetwork_.reset();
+        waitingStop_ = true;
     }
     Collect();
 }
 
 void DspRealtime::Collect() {
-    unsigned head = retiredHead_.load(std::memory_order_acquire);
-    while (retiredTail_ != head) {
-        auto& slot = retired_[retiredTail_ % kRing];
-        delete slot.exchange(nullptr);
-        ++retiredTail_;
-    }
+    Handed item;
+    while (handoff_.takeBack(item))
+        delete item.object;
+    SendWaiting();
+}
+
+void DspRealtime::SendWaiting() {
+    if (waitingStop_ && handoff_.send({nullptr, Item::kStop})) waitingStop_ = false;
+    if (waitingStop_) return;
+    if (waitingTable_ && handoff_.send({waitingTable_.get(), Item::kTable}))
+        (void)waitingTable_.release();
+    if (waitingNetwork_ && handoff_.send({waitingNetwork_.get(), Item::kNetwork}))
+        (void)waitingNetwork_.release();
 }
 
 bool DspRealtime::Retire(DspShared* object) {
     if (!object) return true;
-    unsigned head = retiredHead_.load(std::memory_order_relaxed);
-    auto& slot = retired_[head % kRing];
-    if (slot.load(std::memory_order_acquire) != nullptr) return false;
-    slot.store(object, std::memory_order_release);
-    retiredHead_.store(head + 1, std::memory_order_release);
-    return true;
+    return handoff_.giveBack({object, Item::kStop});
 }
 
 void DspRealtime::TakeHandoffs() {
-    // Take new objects only while the ring has room for what they replace:
-    // the audio side never frees memory itself.
-    auto room = [this] {
-        unsigned head = retiredHead_.load(std::memory_order_relaxed);
-        return retired_[head % kRing].load(std::memory_order_acquire) == nullptr &&
-               retired_[(head + 1) % kRing].load(std::memory_order_acquire) == nullptr;
-    };
-    if (room()) {
-        if (DspCurveTable* t = pendingTable_.exchange(nullptr)) {
+    // Take new objects only while the way back has room for what they
+    // replace: the audio side never frees memory itself. Of the networks sent
+    // since the last block only the newest plays; a stop drops those before it.
+    constexpr std::size_t kRoomForTheSwitches = 4;
+    bool stop = false;
+    DspNetwork* newest = nullptr;
+    Handed item;
+    while (handoff_.room() >= kRoomForTheSwitches && handoff_.receive(item)) {
+        switch (item.kind) {
+        case Item::kTable:
             Retire(table_);
-            table_ = t;
+            table_ = static_cast<DspCurveTable*>(item.object);
+            break;
+        case Item::kNetwork:
+            Retire(newest);
+            newest = static_cast<DspNetwork*>(item.object);
+            break;
+        case Item::kStop:
+            Retire(newest);
+            newest = nullptr;
+            stop = true;
+            break;
         }
     }
-    // A stop fades the network out; a network published after it fades in.
-    unsigned stop = stopSerial_.load();
-    if (stop != stopSeen_ && room()) {
-        stopSeen_ = stop;
-        SwitchTo(nullptr);
-    }
-    if (room()) {
-        if (DspNetwork* n = pendingNetwork_.exchange(nullptr)) SwitchTo(n);
-    }
+    // A stop fades the network out; a network sent after it fades in.
+    if (stop) SwitchTo(nullptr);
+    if (newest) SwitchTo(newest);
 }
 
 void DspRealtime::SwitchTo(DspNetwork* network) {

@@ -17,6 +17,7 @@
 // setAutoLevel(false)) 1 m is full scale. The converter input maps full
 // scale to 1 m, times 100 when the input's +40 dB gain is set.
 #include "core/dsp/dsp_network.h"
+#include "core/realtime/audio_handoff.h"
 
 #include <array>
 #include <atomic>
@@ -54,7 +55,8 @@ public:
     std::uint8_t control() const { return static_cast<std::uint8_t>(control_.load()); }
     // Whether the converter's analogue input is chosen (control bit 3).
     bool analogueInput() const { return (control_.load() & 8) != 0; }
-    // Frees what the audio side has finished with.
+    // Frees what the audio side has finished with and sends on what had to
+    // wait for room.
     void Collect();
 
     // Levelling by the peak so far (default) or 1 m as full scale; set
@@ -71,18 +73,28 @@ public:
     void Process(const float* in, float* out, int frames);
 
 private:
+    // What travels to the audio side: a network, a curve table or a stop
+    // (object null). What comes back is only freed.
+    enum class Item : std::uint8_t { kNetwork, kTable, kStop };
+    struct Handed {
+        DspShared* object = nullptr;
+        Item kind = Item::kStop;
+    };
+
+    // Host side: sends what waits, in the order stop, table, network.
+    void SendWaiting();
     bool Retire(DspShared* object);
     void TakeHandoffs();
     // Audio side: network (null after a stop) replaces the current one with
     // a crossfade.
     void SwitchTo(DspNetwork* network);
 
-    static constexpr int kRing = 32;
-    std::atomic<DspNetwork*> pendingNetwork_{nullptr};
-    std::atomic<DspCurveTable*> pendingTable_{nullptr};
-    std::array<std::atomic<DspShared*>, kRing> retired_{};
-    std::atomic<unsigned> retiredHead_{0}; // written by the audio side
-    unsigned retiredTail_ = 0;             // host side
+    AudioHandoff<Handed, 32> handoff_;
+    // Host side: the newest of each that the full handoff could not take
+    // yet; a newer one replaces it.
+    std::unique_ptr<DspNetwork> waitingNetwork_;
+    std::unique_ptr<DspCurveTable> waitingTable_;
+    bool waitingStop_ = false;
 
     std::atomic<float> gainLeft_{1.0f};
     std::atomic<float> gainRight_{1.0f};
@@ -91,7 +103,6 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> hasModel_{false};
     std::atomic<long long> frames_{0};
-    std::atomic<unsigned> stopSerial_{0};
     std::array<std::atomic<double>, 2> faderValue_{};
     std::array<std::atomic<unsigned>, 2> faderSerial_{};
 
@@ -104,7 +115,6 @@ private:
     DspCurveTable silentTable_{};
     long fadePos_ = 0;
     long fadeLength_ = 0;
-    unsigned stopSeen_ = 0;
     float appliedGainLeft_ = 1.0f;
     float appliedGainRight_ = 1.0f;
     std::array<unsigned, 2> faderSeen_{};
