@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/engine/simulation.h"
 
-#include "core/audio/wav_header.h"
+#include "core/audio/input_wav.h"
 #include "core/engine/block_writer.h"
 #include "core/engine/working_folder.h"
 #include "core/model/file_io.h"
@@ -28,10 +28,6 @@ void PutLe16(std::uint8_t* p, std::uint16_t v) {
 void PutLe32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::int16_t GetLe16(const std::uint8_t* p) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
 }
 
 void MakeHeader(std::uint8_t (&h)[kHeaderBytes], std::uint32_t frames, std::uint32_t fs) {
@@ -164,33 +160,21 @@ void Simulation::OpenInput() {
     if (!fs::exists(path, ec) || fs::is_directory(path, ec)) path = LastPathComponent(path);
     inputPath_ = path;
 
-    // Only a plain file: a folder is none, and a FIFO or device would block the
-    // run for ever.
-    if (path.empty() || KindOfPath(path) != PathKind::kRegular) {
-        error_ = kRenderInputNotFound;
+    switch (input_.Open(path)) {
+    case InputWavStatus::kOk:
+        inputFrames_ = static_cast<int>(input_.frames());
         return;
-    }
-    input_.open(path, std::ios::binary | std::ios::in);
-    if (!input_.is_open()) {
-        CloseInput();
-        error_ = kRenderInputNotFound;
-        return;
-    }
-    std::uint32_t dataBytes = 0;
-    if (ReadStreamWaveHeader(input_, dataBytes) != kPlayOk) {
-        CloseInput();
+    case InputWavStatus::kInvalid:
         error_ = kRenderInputInvalid;
-        inputFrames_ = 0;
+        return;
+    default:
+        error_ = kRenderInputNotFound;
         return;
     }
-    inputFrames_ = static_cast<int>(dataBytes / 4);
-    inputReader_.Reset(&input_);
 }
 
 void Simulation::CloseInput() {
-    inputReader_.Reset(nullptr);
-    if (input_.is_open()) input_.close();
-    input_.clear();
+    input_.Close();
 }
 
 void Simulation::Restart() {
@@ -201,10 +185,10 @@ void Simulation::Restart() {
 
 void Simulation::Sample() {
     if (n_ < inputFrames_) {
-        std::uint8_t frame[4];
-        inputReader_.Read(frame, sizeof frame); // a failed input reads zeros
-        inLeft_ = GetLe16(frame) / 32767.0;
-        inRight_ = GetLe16(frame + 2) / 32767.0;
+        std::int16_t left = 0, right = 0;
+        input_.ReadFrame(&left, &right); // a file cut short reads zeros
+        inLeft_ = left / 32767.0;
+        inRight_ = right / 32767.0;
     } else {
         inLeft_ = inRight_ = 0.0;
     }

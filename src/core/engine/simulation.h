@@ -3,6 +3,7 @@
 // One run of a loaded model: owns the input WAV file, counts samples, tracks the
 // output peaks and renders the run into KYMTEMP.TMP and then KYMTEMP.WAV in the
 // working folder (see working_folder.h).
+#include "core/audio/input_wav.h"
 #include "core/engine/block_reader.h"
 #include "core/engine/engine_arrays.h"
 #include "core/engine/render_progress.h"
@@ -92,8 +93,7 @@ private:
 
     int n_ = 0;
     int inputFrames_ = 0;
-    std::ifstream input_;
-    BlockReader inputReader_;
+    InputWav input_;
     double maxLeft_ = 0.0;
     double maxRight_ = 0.0;
     double inLeft_ = 0.0;

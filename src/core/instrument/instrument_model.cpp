@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/instrument/instrument_model.h"
 
-#include "core/audio/wav_header.h"
+#include "core/audio/input_wav.h"
 #include "core/engine/load_refusal.h"
 #include "core/engine/silence_reason.h"
 #include "core/engine/simulation.h"
@@ -124,35 +124,15 @@ bool InstrumentModel::loadInput(const SettingsBlock& settings, const std::string
     // As a render: the path as stored, else its name in the current directory.
     if (!fs::exists(path, ec) || fs::is_directory(path, ec)) path = LastPathComponent(path);
     inputPath_ = path;
-    std::istringstream copy;
-    if (given != nullptr) copy.str(std::string(given->begin(), given->end()));
-    // Only a plain file: a folder is none, and a FIFO or device would block.
-    std::ifstream file;
-    std::istream& in = given != nullptr ? static_cast<std::istream&>(copy) : file;
-    if (given == nullptr && (path.empty() || KindOfPath(path) != PathKind::kRegular ||
-                             (file.open(path, std::ios::binary), !file.is_open()))) {
-        error = RenderErrorMessage(kRenderInputNotFound);
-        return false;
-    }
-    std::uint32_t dataBytes = 0;
-    if (ReadStreamWaveHeader(in, dataBytes) != kPlayOk) {
-        error = RenderErrorMessage(kRenderInputInvalid);
-        return false;
-    }
     // A file shorter than its header says feeds zeros from its end, as a render:
-    // only what it holds is read (a last part frame filled with zeros).
-    const std::streamoff start = in.tellg();
-    in.seekg(0, std::ios::end);
-    const std::streamoff end = in.tellg();
-    in.seekg(start);
-    const auto held = static_cast<std::uint64_t>(std::max<std::streamoff>(0, end - start));
-    const std::size_t frames =
-        static_cast<std::size_t>(std::min<std::uint64_t>(dataBytes / 4, (held + 3) / 4));
-    std::vector<std::uint8_t> bytes(frames * 4, 0);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    input_.resize(frames * 2);
-    for (std::size_t k = 0; k < input_.size(); ++k)
-        input_[k] = static_cast<std::int16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
+    // only what it holds is read, and no more than a stated limit.
+    InputWav in;
+    InputWavStatus status = given != nullptr ? in.OpenCopy(*given) : in.Open(path);
+    if (status == InputWavStatus::kOk) status = in.ReadAll(&input_);
+    if (status != InputWavStatus::kOk) {
+        error = InputWav::Message(status);
+        return false;
+    }
     return true;
 }
 
