@@ -6,6 +6,8 @@
 #include "cli/cli_command.h"
 #include "cli/midi_render_run.h"
 #include "cli/model_argument.h"
+#include "cli/model_modes.h"
+#include "core/analysis/modes.h"
 #include "core/analysis/notes.h"
 #include "core/audio/wav_header.h"
 #include "core/engine/engine_arrays.h"
@@ -99,6 +101,7 @@ struct RenderArgs {
     std::optional<std::string> input; // "" for --no-input
     std::optional<std::string> midi;
     MidiRenderArgs instrument; // with --midi
+    bool strict = false;       // refuse a network unstable at the run's rate
 };
 
 bool ParseDouble(const std::string& text, double& value) {
@@ -193,6 +196,16 @@ int RunRender(const RenderArgs& args) {
         std::cerr << "kymata-cli: " << args.model << ": " << LoadRefusalText(loaded) << "\n";
         return kExitRefused;
     }
+    // Rendered as it is given, as the desktop renders it after its warning;
+    // --strict refuses it instead.
+    if (const ModeAnalysis modes = AnalyseModes(model, settings, options.sampleRate);
+        !modes.stable) {
+        std::cerr << "kymata-cli: " << (args.strict ? "" : "warning: ") << args.model
+                  << ": the network is " << StabilityVerdict(modes)
+                  << "; its sound grows without bound"
+                  << (args.strict ? "" : " (--strict refuses to render it)") << "\n";
+        if (args.strict) return kExitRefused;
+    }
 
     // The working files live in a folder of this process's own, gone at exit.
     std::string why;
@@ -266,6 +279,8 @@ CommandRun DefineRender(CLI::App& sub) {
     sub.add_flag_callback(
            "--no-input", [args] { args->input = std::string(); }, "render without an input file")
         ->excludes(input);
+    sub.add_flag("--strict", args->strict,
+                 "refuse a network that is unstable at the run's sample rate instead of warning");
 
     // Played as an instrument from a MIDI song.
     CLI::Option* midi = sub.add_option_function<std::string>(

@@ -30,9 +30,11 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 bool HasNotes(const MidiFile& song) {
-    return std::any_of(song.events().begin(), song.events().end(), [](const MidiEvent& e) {
-        return (e.bytes[0] & 0xF0) == 0x90 && e.size == 3 && e.bytes[2] > 0;
-    });
+    MidiFile::Cursor events(song);
+    MidiEvent e;
+    while (events.Next(e))
+        if ((e.bytes[0] & 0xF0) == 0x90 && e.size == 3 && e.bytes[2] > 0) return true;
+    return false;
 }
 
 // Refuses a song whose render could not be held by a WAV file: its events,

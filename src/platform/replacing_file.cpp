@@ -2,10 +2,15 @@
 #include "platform/replacing_file.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,7 +51,46 @@ std::string TemporaryName(const std::string& targetName, unsigned serial) {
     return stem + suffix;
 }
 
+// Whether name is one TemporaryName makes: ".STEM.tmp-PID-SERIAL". Gives the PID.
+bool IsTemporaryName(const std::string& name, long* pid) {
+    if (name.size() < 2 || name[0] != '.') return false;
+    const auto mark = name.rfind(".tmp-");
+    if (mark == std::string::npos || mark == 0) return false;
+    const char* p = name.c_str() + mark + 5;
+    char* end = nullptr;
+    errno = 0;
+    *pid = std::strtol(p, &end, 10);
+    if (end == p || *end != '-' || errno != 0 || *pid <= 0) return false;
+    p = end + 1;
+    std::strtoul(p, &end, 10);
+    return end != p && *end == '\0' && std::isdigit(static_cast<unsigned char>(*p));
+}
+
 } // namespace
+
+int ReplacingFile::RemoveLeftovers(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        long pid = 0;
+        if (!IsTemporaryName(name, &pid)) continue;
+        // Ours, a plain file, and its writer gone: not a link, nor a file a
+        // process out of sight (another machine on a shared disk, another
+        // container) may still be writing.
+        struct stat st {};
+        const std::string path = folder + "/" + name;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        if (now - st.st_mtime < kLeftoverAgeSeconds) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        if (::unlink(path.c_str()) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
 
 ReplacingFile::~ReplacingFile() {
     Abandon();
@@ -57,6 +101,7 @@ bool ReplacingFile::Open(const std::string& target, std::string* error) {
     static std::atomic<unsigned> serial{0};
     const std::string folder = FolderOf(target);
     const std::string name = NameOf(target);
+    RemoveLeftovers(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temp = folder + "/" + TemporaryName(name, serial++);
         fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

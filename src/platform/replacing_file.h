@@ -30,6 +30,13 @@ public:
     // Removes the temporary file; the target is left as it was.
     void Abandon();
 
+    // Removes the temporary files that processes killed while writing left in
+    // folder: this user's plain files named as Open names them, whose process
+    // is gone and that have not changed for kLeftoverAgeSeconds. Returns how
+    // many. Open does it in the target's folder.
+    static int RemoveLeftovers(const std::string& folder);
+    static constexpr long kLeftoverAgeSeconds = 60;
+
     // The temporary file's path while it is open (tests).
     const std::string& temporaryPath() const { return temp_; }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Standard MIDI Files of type 0 and 1: the channel messages of all tracks in
-// time order, with their times in seconds from the tempo map.
+// time order, with their times in seconds from the tempo map. The file's bytes
+// are checked once and kept as they are; the events are made from them as they
+// are walked, so that a song takes little more memory than its file.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,22 +25,54 @@ public:
     // more than 64 MB is refused); false with the reason for a person in error
     // (the file is then left empty).
     bool Load(const std::string& path, std::string& error);
-    // The same from bytes in memory.
+    // The same from bytes in memory (copied).
     bool Parse(const std::uint8_t* data, std::size_t size, std::string& error);
 
     int format() const { return format_; }
-    int trackCount() const { return tracks_; }
+    int trackCount() const { return static_cast<int>(tracks_.size()); }
     // Channel messages (note on/off, controllers, pitch bend, ...) of every
     // track, by time; events at the same tick keep the track order, then the
     // order within their track.
-    const std::vector<MidiEvent>& events() const { return events_; }
+    class Cursor {
+    public:
+        explicit Cursor(const MidiFile& file);
+        ~Cursor();
+        Cursor(const Cursor&) = delete;
+        Cursor& operator=(const Cursor&) = delete;
+        // The next event; false after the last.
+        bool Next(MidiEvent& event);
+
+    private:
+        friend class MidiFile;
+        struct Track;
+        // Whether track a's next item comes after track b's: (tick, track) order.
+        bool Later(int a, int b) const;
+        const MidiFile& file_;
+        std::vector<Track> tracks_;
+        std::vector<int> heap_; // tracks with a next item, the earliest on top
+        double tempoSeconds_ = 0.0;
+        std::int64_t tempoTick_ = 0;
+        double microsPerQuarter_ = 500000.0;
+    };
+    // Every event at once (a song's worth of 24-byte events: for short songs).
+    std::vector<MidiEvent> events() const;
+    std::size_t eventCount() const { return eventCount_; }
     // Time of the last event of any kind (end-of-track included), seconds.
     double lengthSeconds() const { return length_; }
 
 private:
+    bool Check(std::string& error);
+    double SecondsAt(std::int64_t tick, double tempoSeconds, std::int64_t tempoTick,
+                     double microsPerQuarter) const;
+
+    struct Span {
+        std::uint32_t begin, end; // offsets into bytes_
+    };
+    std::vector<std::uint8_t> bytes_;
+    std::vector<Span> tracks_;
     int format_ = 0;
-    int tracks_ = 0;
-    std::vector<MidiEvent> events_;
+    std::uint32_t division_ = 0;
+    std::size_t eventCount_ = 0;
     double length_ = 0.0;
 };
 

@@ -27,7 +27,9 @@ MidiRenderReport RenderMidi(const InstrumentModel& model, const MidiFile& song,
             if (!sink(left.data(), right.data(), n)) stopped = true;
         }
     };
-    for (const MidiEvent& e : song.events()) {
+    MidiFile::Cursor events(song);
+    MidiEvent e;
+    while (events.Next(e)) {
         renderTo(MidiFrame(e.seconds, fs));
         instrument->handleMidi(e.bytes, e.size);
     }

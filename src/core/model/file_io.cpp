@@ -90,6 +90,11 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes, st
     std::ifstream in(path, std::ios::binary);
     if (!in) return Fail(error, "Cannot open " + path + ": " + std::strerror(errno));
     std::vector<std::uint8_t> data;
+    // Room for the whole file at once: growing by halves would hold up to
+    // three times its size for a moment.
+    std::error_code sizeError;
+    const std::uintmax_t size = fs::file_size(path, sizeError);
+    if (!sizeError) data.reserve(static_cast<std::size_t>(std::min(size, maxBytes)));
     char buffer[65536];
     while (in) {
         in.read(buffer, sizeof buffer);

@@ -32,11 +32,12 @@ TEST(Realtime, ProcessAndEventsAllocateNothingOverAWholeSong) {
                                      {0xE0, 0, 0x60}, {0xB0, 64, 0},  {0xB0, 123, 0},
                                      {0xB0, 120, 0},  {0xB0, 121, 0}};
 
+    const std::vector<MidiEvent> events = song.events();
     testing::tCountAllocations = true;
     instrument.setModel(first.get());
     std::int64_t frame = 0;
     std::size_t k = 0;
-    for (const MidiEvent& e : song.events()) {
+    for (const MidiEvent& e : events) {
         const std::int64_t at = MidiFrame(e.seconds, kFs);
         while (frame < at) {
             const int n = static_cast<int>(std::min<std::int64_t>(4096, at - frame));
@@ -46,7 +47,7 @@ TEST(Realtime, ProcessAndEventsAllocateNothingOverAWholeSong) {
         instrument.handleMidi(e.bytes, e.size);
         instrument.handleMidi(extra[k % 8], 3);
         ++k;
-        if (k == song.events().size() / 2) instrument.setModel(second.get());
+        if (k == events.size() / 2) instrument.setModel(second.get());
     }
     for (int i = 0; i < 40; ++i)
         instrument.process(left.data(), right.data(), 4096);
