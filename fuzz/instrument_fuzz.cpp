@@ -43,7 +43,7 @@ void Play(const kymata::Model& model, kymata::SettingsBlock settings) {
     options.voices = 4;
     std::string error;
     const auto prepared =
-        kymata::InstrumentModel::Prepare(model, settings, {}, kRate, options, error);
+        kymata::InstrumentModel::prepare(model, settings, {}, kRate, options, error);
     if (!prepared) {
         Require(!error.empty(), "a refusal without a reason");
         return;

@@ -52,7 +52,7 @@ const kymata::InstrumentModel& StringModel() {
         kymata::SettingsBlock settings;
         settings.SetMarkerIndices({1, 2, 3, 4, 5, 6});
         std::string error;
-        auto m = kymata::InstrumentModel::Prepare(model, settings, {}, kRate, {}, error);
+        auto m = kymata::InstrumentModel::prepare(model, settings, {}, kRate, {}, error);
         Require(m != nullptr, "the string model is refused");
         return m;
     }();

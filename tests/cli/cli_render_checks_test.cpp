@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What kymata-cli render says about a network that explodes at its rate.
-#include "cli/cli_render_fixture.h"
+#include "tests/cli/cli_render_fixture.h"
 
-namespace kymata::testing {
+namespace kymata {
 namespace {
+
+using testing::CliRenderTest;
 
 TEST_F(CliRenderTest, AnUnstableNetworkIsRenderedWithAWarningOrRefusedWhenStrict) {
     ASSERT_EQ(Run("render bell.kym stable.wav"), 0) << err_;
@@ -27,4 +29,4 @@ TEST_F(CliRenderTest, AnUnstableNetworkIsRenderedWithAWarningOrRefusedWhenStrict
 }
 
 } // namespace
-} // namespace kymata::testing
+} // namespace kymata

@@ -79,7 +79,7 @@ TEST_F(InputWavTest, ASparseFileClaiming4GiBTakesLittleMemory) {
     {
         testing::PeakAllocation peak;
         std::string error;
-        const auto prepared = InstrumentModel::Prepare(model, settings, "", 8000, {}, error);
+        const auto prepared = InstrumentModel::prepare(model, settings, "", 8000, {}, error);
         EXPECT_FALSE(prepared);
         EXPECT_NE(error.find("longer than the 67108864 frames (256 MB)"), std::string::npos)
             << error;

@@ -3,8 +3,8 @@
 // events: the events are made from the file's bytes as they are walked.
 #include "core/instrument/midi_file.h"
 
-#include "core/engine/work_dir.h"
-#include "core/instrument/midi_bytes.h"
+#include "tests/core/engine/work_dir.h"
+#include "tests/core/instrument/midi_bytes.h"
 #include "tests/support/peak_allocation.h"
 
 #include <gtest/gtest.h>
