@@ -12,6 +12,9 @@ namespace kymata {
 namespace {
 
 bool g_soundPlaying = false;
+// Asked for by StopPlaying; the output has been reset for it once it is set.
+bool g_stopRequested = false;
+bool g_resetForStop = false;
 
 // Rates, channel counts and sample sizes a file may have, and the device flag each
 // needs. At 22.05 and 44.1 kHz any sample size passes on the 16-bit flag.
@@ -57,6 +60,12 @@ struct PlayingFlag {
 
 void WaitUntilDone(WaveDevice& device, const WaveBuffer& buffer, const PlayWaitHook& wait) {
     while (!device.done(buffer)) {
+        // A stop drops what is queued, so that the buffers come back at once.
+        if (g_stopRequested && !g_resetForStop) {
+            g_resetForStop = true;
+            device.reset();
+            continue;
+        }
         if (wait)
             wait();
         else
@@ -75,7 +84,7 @@ void Release(WaveDevice& device, PlayBuffer& buffer, const PlayWaitHook& wait) {
 void Fill(WaveDevice& device, PlayBuffer& buffer, std::istream& file, std::int64_t& remaining,
           const PlayWaitHook& wait) {
     Release(device, buffer, wait);
-    if (device.lost()) return; // nothing more would be played
+    if (device.lost() || g_stopRequested) return; // nothing more would be played
     const std::int64_t chunk = remaining > kWaveBufferBytes ? kWaveBufferBytes : remaining;
     remaining -= chunk;
     if (chunk <= 0) return;
@@ -114,9 +123,15 @@ bool SoundPlaying() {
     return g_soundPlaying;
 }
 
+void StopPlaying() {
+    if (g_soundPlaying) g_stopRequested = true;
+}
+
 int PlayWaveFile(const std::string& path, WaveDevice& device, const PlayWaitHook& wait) {
     if (g_soundPlaying) return kPlayBusy;
     PlayingFlag playing;
+    g_stopRequested = false;
+    g_resetForStop = false;
 
     PlayBuffer buffers[2];
     for (PlayBuffer& b : buffers) {
@@ -151,7 +166,7 @@ int PlayWaveFile(const std::string& path, WaveDevice& device, const PlayWaitHook
     // The byte count is unsigned in the file; counting it down in 64 bits lets data
     // chunks of 2 GiB and more play instead of being taken for empty.
     std::int64_t remaining = dataBytes;
-    while (remaining > 0 && !device.lost()) {
+    while (remaining > 0 && !device.lost() && !g_stopRequested) {
         Fill(device, buffers[0], file, remaining, wait);
         Fill(device, buffers[1], file, remaining, wait);
     }
@@ -159,7 +174,8 @@ int PlayWaveFile(const std::string& path, WaveDevice& device, const PlayWaitHook
     Release(device, buffers[1], wait);
     // An output lost on the way did not play the sound: it is no longer to be
     // had, the code of an output that cannot be used.
-    const int code = device.lost() ? kPlayDeviceInUse : kPlayOk;
+    const int code = device.lost() && !g_stopRequested ? kPlayDeviceInUse : kPlayOk;
+    g_stopRequested = false;
     device.reset();
     device.close();
     return code;

@@ -24,6 +24,11 @@ const char* PlayResultMessage(int code);
 // True from the start to the end of a PlayWaveFile call (one per program).
 bool SoundPlaying();
 
+// Asks a running PlayWaveFile (from its wait hook: a key, a button) to stop:
+// it drops what is queued, plays nothing more and returns 0. Nothing happens
+// while nothing plays.
+void StopPlaying();
+
 // Plays path to the end and returns a PlayResult: 6 when a playback is already
 // running (e.g. started from inside the wait hook), else 1, 3, 5, 4, 2 for the first
 // check that fails, 0 after the whole data chunk was played, 2 when the output

@@ -3,6 +3,8 @@
 
 #include "core/dsp/converter.h"
 
+#include <cmath>
+
 namespace kymata {
 namespace {
 
@@ -100,6 +102,20 @@ std::vector<std::uint32_t> CurveTableStream(const Curve& curve) {
     while (static_cast<int>(words.size()) < kCurveTableSize)
         words.push_back(ToDspFraction(y7 / 101.0));
     return words;
+}
+
+DspRangeClamps RangeClampsOnDsp(const Model& model, const SettingsBlock& settings) {
+    const double fs = ConverterRateOf(settings.converterSettings).hertz;
+    DspRangeClamps clamps;
+    for (const Mass& m : model.masses)
+        if (m.fixed != 1 && m.m != 0.0 && 1.0 / (fs * fs * m.m * 1e-9) > 1.0)
+            clamps.lightMasses = true;
+    for (const Link& l : model.links) {
+        const double zRate = l.damping * fs * 1e-9;
+        if (std::fabs(l.stiffness + zRate) > 1.0 || std::fabs(zRate) > 1.0)
+            clamps.stiffLinks = true;
+    }
+    return clamps;
 }
 
 void DownloadModel(DspHost& host, const Model& model, const SettingsBlock& settings) {

@@ -25,6 +25,18 @@ std::vector<std::uint32_t> ModelStream(const Model& model, const SettingsBlock& 
 // The 5000 words of command 28 for curve.
 std::vector<std::uint32_t> CurveTableStream(const Curve& curve);
 
+// What the board's 24-bit fractions cannot hold at the converter rate of the
+// settings: a moving mass whose dt^2/m passes 1 (a light mass) or a link
+// whose stiffness or damping words pass 1. The download clamps those to
+// full scale, as the board itself would, so the board plays such a model
+// lower (and damped otherwise) than a render does.
+struct DspRangeClamps {
+    bool lightMasses = false;
+    bool stiffLinks = false;
+    bool any() const { return lightMasses || stiffLinks; }
+};
+DspRangeClamps RangeClampsOnDsp(const Model& model, const SettingsBlock& settings);
+
 // Sends command 27 and the stream at the converter rate of the settings;
 // nothing while the DSP-present flag is clear or when the model has fewer
 // than two masses or no link.

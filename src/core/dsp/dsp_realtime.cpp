@@ -147,6 +147,11 @@ void DspRealtime::Process(const float* in, float* out, int frames) {
             if (current_) current_->MoveFader(static_cast<int>(k), faderValue_[k].load());
         }
     }
+    if (!audible_.load()) {
+        std::fill(out, out + 2 * static_cast<std::ptrdiff_t>(frames), 0.0f);
+        frames_.fetch_add(frames);
+        return;
+    }
     int control = control_.load();
     // Bit 3 clear selects the digital input, which the emulation has not got.
     // Bit 4 (the spare switch) does nothing here; bits 5 and 6 are the

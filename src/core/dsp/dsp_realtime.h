@@ -45,6 +45,12 @@ public:
     void SetFader(int fader, double v);
     // A stopped program fades out and drops its network.
     void SetRunning(bool running);
+    // Whether the board is heard. An inaudible board takes its networks,
+    // curve tables and faders as ever but simulates nothing and gives
+    // silence (no sound and no work until the user asks for it); once audible
+    // again the network goes on from where it stood. Audible unless told.
+    void setAudible(bool audible) { audible_.store(audible); }
+    bool audible() const { return audible_.load(); }
     bool running() const { return running_.load(); }
     // Whether a model has been downloaded since the program last started, so
     // that something plays (the sound input is opened only then).
@@ -101,6 +107,7 @@ private:
     std::atomic<int> control_{4 | 16 | 8};
     std::atomic<double> rate_{24000.0};
     std::atomic<bool> running_{false};
+    std::atomic<bool> audible_{true};
     std::atomic<bool> hasModel_{false};
     std::atomic<long long> frames_{0};
     std::array<std::atomic<double>, 2> faderValue_{};

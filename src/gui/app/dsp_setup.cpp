@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/app/dsp_setup.h"
 
+#include "core/dsp/emulated_board.h"
+
 #include "gui/app/main_window.h"
 #include "gui/app/message_box.h"
 #include "gui/dsp/dsp_commands.h"
@@ -27,6 +29,13 @@ void InstallDspCommands(MainWindow& frame) {
     frame.setDspResetHandler(
         [](MainWindow& f, bool quiet) { DspReset(f.programDirectory(), &f, quiet); });
     Fader::SetDspSender(SendFaderValue);
+    // The emulated board is heard only while a document plays on it (Render
+    // on DSP): opening a model downloads it, and that must make no sound.
+    SetDspSoundSwitch([](bool audible) {
+        if (EmulatedBoard* board = DspSystem::Instance().emulatedBoard())
+            board->dsp().realtime().setAudible(audible);
+    });
+    SwitchDspSound(false);
     // Render on DSP (802) and AD/DA (803) are the editor's own commands; they
     // reach the board through this dialog and the frame's signals.
     SetConverterDialogRunner(RunDspConverterDialog);

@@ -8,6 +8,7 @@
 #include "gui/app/app_state.h"
 #include "gui/app/child_window.h"
 #include "gui/app/command_ids.h"
+#include "gui/app/escape_stops_sound.h"
 #include "gui/app/focus_return.h"
 #include "gui/app/gallery.h"
 #include "gui/app/help_window.h"
@@ -63,6 +64,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(mdiArea_);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, &MainWindow::childWasActivated);
     new FocusReturn(*this, *mdiArea_);
+    new EscapeStopsSound(*this);
     createFloatingPanels();
 
     buildMenus();

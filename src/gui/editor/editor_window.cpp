@@ -126,6 +126,9 @@ void EditorWindow::load() {
     }
     viewport()->update();
     applyMenuStates();
+    // The board takes the model, but a model opened is not heard until the
+    // user asks (Render on DSP): whatever played there stops.
+    if (EditorWindow* runner = dspRunner(); runner && runner != this) runner->stopDsp();
     emit converterSettingsToDsp(document_);
     emit modelToDsp(document_);
     emit curveTableToDsp(document_);
@@ -204,7 +207,12 @@ bool EditorWindow::writeTo(const QString& path) {
 }
 
 bool EditorWindow::canClose() {
-    if (App().busyRendering || SoundPlaying()) return false;
+    // The document's own sound stops with it; a render running, or another
+    // document's sound, keeps it open.
+    if (playsSound())
+        StopPlaying();
+    else if (App().busyRendering || SoundPlaying())
+        return false;
     if (!document_.modified()) return true;
     switch (ShowMessageBox(this, QStringLiteral("Do you want to save?"),
                            fileName_ + QStringLiteral(" has changed"), QMessageBox::Question,
@@ -246,7 +254,7 @@ void EditorWindow::documentChanged(bool soundChanged) {
 
 void EditorWindow::refreshTitle() {
     QString title = document_.modified() ? fileName_ + QStringLiteral(" *") : fileName_;
-    if (runsOnDsp()) title += QStringLiteral(" - playing on the DSP (Space or Escape stops)");
+    if (runsOnDsp()) title += dspPlayingNote();
     if (windowTitle() != title) setWindowTitle(title);
 }
 
@@ -404,7 +412,7 @@ void EditorWindow::selectTool(int tool) {
 
 void EditorWindow::renderOnClick() {
     if (settings().renderOptions.renderOnClick == 0) return;
-    emit modelToDsp(document_);
+    sendModelToDsp();
 }
 
 void EditorWindow::paintEvent(QPaintEvent*) {

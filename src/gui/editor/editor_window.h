@@ -119,25 +119,43 @@ public:
     // 802: sends the model to the board, which plays it until Space (802
     // again) or Escape stops it; the title and palette button 12 show it.
     void renderOnDsp();
+    // Sends the model to the board. Any other document playing there stops
+    // first: a model sent without Render on DSP (opened, edited) is not heard.
+    void sendModelToDsp();
     // Silences the board (it is reset and its program loaded again), then
     // sends this document's converter settings and default curve.
     void stopDsp();
     // Whether the board plays this document's model (one document at a time).
+    // The emulated board is heard only then.
     bool runsOnDsp() const;
+    // The document the board plays, if any.
+    static EditorWindow* dspRunner();
+    // What the title adds while the board plays this document: that it plays,
+    // how to stop it, and why it sounds lower than a render when the board's
+    // range clamps the model's coefficients.
+    QString dspPlayingNote() const;
     // Palette button 12 held down exactly while this document plays on the board.
     void showDspButton();
     void editConverter();      // 803, AD/DA
     void editRenderOptions();  // 804
     void renderToDisk();       // 805
     void renderToRamCommand(); // 806
-    void render3dView();       // 810
+    // Plays a sound of this document (its render, or its Sound window's file)
+    // to the end or until Escape; closing the document meanwhile stops it.
+    // Returns the player's code.
+    int playSound(const std::string& path);
+    void render3dView(); // 810
     // Shows palette button k pressed or released, painted at once (the
     // render commands hold theirs down while they run).
     void showButton(int k, bool pressed);
     // The routine behind 806 and 805: renders afresh when the sound needs it,
     // else plays KYMTEMP.WAV again. 0, or the run's error code (nothing is
     // played then); 0 without doing anything while another render runs.
+    // playIt false renders without playing (805 plays once the file is written).
     int renderToRam();
+    int renderToRam(bool playIt);
+    // Whether a sound of this document plays now (see playSound).
+    bool playsSound() const;
 
     // --- views and painting ---------------------------------------------------
     // A 3D view of this document: closed before the document saves under a

@@ -4,6 +4,8 @@
 // options and the AD/DA converter.
 #include "gui/editor/editor_window.h"
 
+#include "core/audio/wave_player.h"
+#include "core/dsp/dsp_download.h"
 #include "core/engine/engine_arrays.h"
 #include "core/engine/silence_reason.h"
 #include "core/engine/simulation.h"
@@ -128,14 +130,15 @@ bool EditorWindow::handleRenderCommand(int number) {
 }
 
 void EditorWindow::editDefaultGraph() {
-    takeUndoSnapshot();
     Curve curve = settings().defaultCurve;
+    // Cancel leaves undo and redo as they were.
     if (!EditCurve(this, curve, kDefaultCurveKind)) return;
+    takeUndoSnapshot();
     // New links take the default graph; the links there are keep their own.
     document_.SetDefaultCurve(curve);
     documentChanged(false);
     emit curveTableToDsp(document_);
-    emit modelToDsp(document_);
+    sendModelToDsp();
 }
 
 namespace {
@@ -146,10 +149,50 @@ QPointer<EditorWindow>& DspRunner() {
     return runner;
 }
 
+// The document whose sound plays, if any.
+QPointer<EditorWindow>& SoundOwner() {
+    static QPointer<EditorWindow> owner;
+    return owner;
+}
+
 } // namespace
+
+int EditorWindow::playSound(const std::string& path) {
+    if (SoundPlaying()) return kPlayBusy;
+    SoundOwner() = this;
+    const int code = PlayRenderedFile(path);
+    SoundOwner() = nullptr;
+    return code;
+}
+
+bool EditorWindow::playsSound() const {
+    return SoundPlaying() && SoundOwner() == this;
+}
 
 bool EditorWindow::runsOnDsp() const {
     return DspRunner() == this;
+}
+
+EditorWindow* EditorWindow::dspRunner() {
+    return DspRunner();
+}
+
+QString EditorWindow::dspPlayingNote() const {
+    QString note = QStringLiteral(" - playing on the DSP");
+    const DspRangeClamps clamps = RangeClampsOnDsp(model(), settings());
+    if (clamps.any()) {
+        const QString what = clamps.lightMasses && clamps.stiffLinks
+                                 ? QStringLiteral("light masses and stiff links")
+                             : clamps.lightMasses ? QStringLiteral("light masses")
+                                                  : QStringLiteral("stiff links");
+        note += QStringLiteral(", lower than Return: the board's range clamps %1").arg(what);
+    }
+    return note + QStringLiteral(" (Space or Escape stops)");
+}
+
+void EditorWindow::sendModelToDsp() {
+    if (EditorWindow* runner = DspRunner(); runner && runner != this) runner->stopDsp();
+    emit modelToDsp(document_);
 }
 
 void EditorWindow::renderOnDsp() {
@@ -169,6 +212,7 @@ void EditorWindow::renderOnDsp() {
     if (previous) previous->refreshTitle();
     showButton(kDspButton, true);
     refreshTitle();
+    SwitchDspSound(true);
 }
 
 void EditorWindow::showDspButton() {
@@ -178,6 +222,7 @@ void EditorWindow::showDspButton() {
 void EditorWindow::stopDsp() {
     if (!runsOnDsp()) return;
     DspRunner() = nullptr;
+    SwitchDspSound(false);
     showButton(kDspButton, false);
     refreshTitle();
     emit dspResetRequested();
@@ -200,11 +245,11 @@ void EditorWindow::editConverter() {
 }
 
 void EditorWindow::editRenderOptions() {
-    takeUndoSnapshot();
     RenderOptions options = settings().renderOptions;
     const std::string modelPath =
         isUntitled() ? std::string() : QFile::encodeName(fileName()).toStdString();
     if (!EditRenderOptions(this, options, DspPresent(), modelPath)) return;
+    takeUndoSnapshot();
     document_.SetRenderOptions(options);
     documentChanged(true);
 }
@@ -216,6 +261,10 @@ void EditorWindow::renderToRamCommand() {
 }
 
 int EditorWindow::renderToRam() {
+    return renderToRam(true);
+}
+
+int EditorWindow::renderToRam(bool playIt) {
     if (App().busyRendering) return kRenderOk;
     App().busyRendering = true;
     // A network that would explode is rendered only when the user says so.
@@ -285,10 +334,10 @@ int EditorWindow::renderToRam() {
                        RenderCaption(), QMessageBox::Information);
         play = false;
     }
-    if (play) {
+    if (play && playIt) {
         // The player's result is not the render's: a sound that cannot be
         // played is still rendered (and Render to Disk still copies it).
-        const int code = PlayRenderedFile(TempWavePath());
+        const int code = playSound(TempWavePath());
         ShowPlayError(self, code);
     }
     if (self) self->refreshTitle();
@@ -303,10 +352,19 @@ void EditorWindow::renderToDisk() {
     if (RunFileDialog(this, kFileSaveTemplate, path) != 1) return;
     QPointer<EditorWindow> self(this);
     setNeedsRender(true);
-    if (renderToRam() != kRenderOk || !self) return;
+    // The file is written first and then played, so that it is there at once.
+    if (renderToRam(false) != kRenderOk || !self) return;
     // Rendering cleared needs-render (unless the model changed meanwhile).
     std::string error;
-    if (ReplaceFileWithCopy(QFile::encodeName(path).toStdString(), TempWavePath(), &error)) return;
+    if (ReplaceFileWithCopy(QFile::encodeName(path).toStdString(), TempWavePath(), &error)) {
+        if (!silentSound_ && !App().busyRendering) {
+            App().busyRendering = true;
+            const int code = playSound(TempWavePath());
+            App().busyRendering = false;
+            ShowPlayError(self, code);
+        }
+        return;
+    }
     // The sound is rendered but not where the user wanted it: say so, and let
     // the next render start afresh.
     setNeedsRender(true);

@@ -19,6 +19,11 @@ ConverterDialogRunner& Dialog() {
     return dialog;
 }
 
+DspSoundSwitch& SoundSwitch() {
+    static DspSoundSwitch soundSwitch;
+    return soundSwitch;
+}
+
 } // namespace
 
 RenderPlayer SetRenderPlayer(RenderPlayer player) {
@@ -36,6 +41,14 @@ ConverterDialogRunner SetConverterDialogRunner(ConverterDialogRunner dialog) {
 
 bool RunConverterDialog(QWidget* parent, ConverterSettings& settings) {
     return Dialog() ? Dialog()(parent, settings) : false;
+}
+
+DspSoundSwitch SetDspSoundSwitch(DspSoundSwitch soundSwitch) {
+    return std::exchange(SoundSwitch(), std::move(soundSwitch));
+}
+
+void SwitchDspSound(bool audible) {
+    if (SoundSwitch()) SoundSwitch()(audible);
 }
 
 } // namespace kymata

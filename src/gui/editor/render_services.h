@@ -29,4 +29,11 @@ ConverterDialogRunner SetConverterDialogRunner(ConverterDialogRunner dialog);
 // Runs the installed dialog; false when none is installed.
 bool RunConverterDialog(QWidget* parent, ConverterSettings& settings);
 
+// Makes the emulated board heard or silent (see DspRealtime::setAudible):
+// heard only while a document plays on it. The DSP layer installs it; without
+// one (tests, a real board, whose sound is its own) nothing happens.
+using DspSoundSwitch = std::function<void(bool audible)>;
+DspSoundSwitch SetDspSoundSwitch(DspSoundSwitch soundSwitch);
+void SwitchDspSound(bool audible);
+
 } // namespace kymata

@@ -2,6 +2,7 @@
 #include "gui/instrument/sound_window.h"
 
 #include "audio_qt/qt_wave_device_play.h"
+#include "core/audio/wave_player.h"
 #include "gui/app/command_ids.h"
 #include "gui/audio/show_play_error.h"
 #include "gui/editor/editor_window.h"
@@ -187,9 +188,18 @@ void SoundWindow::followPlayback() {
 }
 
 void SoundWindow::play() {
+    // While it plays, the button stops it (as Escape does).
+    if (SoundPlaying()) {
+        StopPlaying();
+        return;
+    }
     if (path_.isEmpty() || !error_.isEmpty()) return;
     QPointer<SoundWindow> self(this);
-    const int code = PlayRenderedFile(QFile::encodeName(path_).toStdString());
+    playButton_->setText(QStringLiteral("&Stop"));
+    const std::string path = QFile::encodeName(path_).toStdString();
+    const int code = doc_ ? doc_->playSound(path) : PlayRenderedFile(path);
+    if (!self) return;
+    playButton_->setText(QStringLiteral("&Play"));
     ShowPlayError(self, code);
     if (self) waveform_->setCursorFrame(-1);
 }

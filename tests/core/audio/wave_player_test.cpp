@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -129,6 +131,35 @@ TEST(Player, OutputLostWhilePlayingIsReportedAndStopsThePlay) {
         EXPECT_EQ(device.calls.back(), "close");
         EXPECT_FALSE(SoundPlaying());
     }
+}
+
+// A stop asked for while the sound plays (from the wait hook, as a key would)
+// drops what is queued and plays nothing more; the play counts as done.
+TEST(Player, StopFromTheWaitHookEndsThePlayAtOnce) {
+    TempWav file(BuildWav(WithSamples({}, 300000)));
+    RecordingWaveDevice device;
+    device.pollsUntilDone = 3;
+    int waits = 0;
+    EXPECT_EQ(PlayWaveFile(file.path(), device,
+                           [&] {
+                               if (++waits == 2) StopPlaying();
+                           }),
+              kPlayOk);
+    // Both buffers were out; the third chunk was never written.
+    EXPECT_EQ(device.written.size(), 2u * 64000u);
+    ASSERT_GE(device.calls.size(), 2u);
+    EXPECT_EQ(std::count(device.calls.begin(), device.calls.end(), "reset"), 2);
+    EXPECT_EQ(device.calls.back(), "close");
+    EXPECT_FALSE(SoundPlaying());
+    // The next play is not stopped by the last one's request.
+    RecordingWaveDevice next;
+    EXPECT_EQ(PlayWaveFile(file.path(), next, {}), kPlayOk);
+    EXPECT_EQ(next.written.size(), 300000u);
+    // Nothing plays: nothing to stop, and nothing left behind.
+    StopPlaying();
+    RecordingWaveDevice after;
+    EXPECT_EQ(PlayWaveFile(file.path(), after, {}), kPlayOk);
+    EXPECT_EQ(after.written.size(), 300000u);
 }
 
 struct SequenceCase {

@@ -92,6 +92,42 @@ TEST(DownloadModel, StreamLayoutAtTheConverterRate) {
     EXPECT_NEAR(FromDspFraction(w[15]), 0.434, 0.0005);
 }
 
+// What the board's fractions cannot hold is named, so that the user learns
+// why the board plays lower than a render (at 24000 Hz: a mass under 1.74
+// and a stiffness or damping word over 1 pass full scale).
+TEST(DownloadModel, NamesWhatTheBoardsRangeClamps) {
+    SettingsBlock settings; // 24000 Hz
+    ASSERT_EQ(ConverterRateOf(settings.converterSettings).hertz, 24000);
+    const struct {
+        const char* name;
+        double m, stiffness, damping;
+        bool fixed, light, stiff;
+    } cases[] = {
+        {"in range", 30.0, 0.3, 20.0, false, false, false},
+        {"light mass", 1.0, 0.3, 0.0, false, true, false},
+        {"light but fixed", 1.0, 0.3, 0.0, true, false, false},
+        {"weightless (does not move)", 0.0, 0.3, 0.0, false, false, false},
+        {"stiff link", 30.0, 1.5, 0.0, false, false, true},
+        {"stiff by its damping", 30.0, 0.3, 50000.0, false, false, true},
+        {"negative stiffness", 30.0, -1.5, 0.0, false, false, true},
+    };
+    for (const auto& c : cases) {
+        Model model;
+        Mass a = NewMass(0, 0, c.fixed);
+        a.m = c.m;
+        model.masses.insert(a);
+        model.masses.insert(NewMass(10, 0, true));
+        Link l = NewLink(0, 1, DefaultCurve());
+        l.stiffness = c.stiffness;
+        l.damping = c.damping;
+        model.links.insert(l);
+        const DspRangeClamps clamps = RangeClampsOnDsp(model, settings);
+        EXPECT_EQ(clamps.lightMasses, c.light) << c.name;
+        EXPECT_EQ(clamps.stiffLinks, c.stiff) << c.name;
+        EXPECT_EQ(clamps.any(), c.light || c.stiff) << c.name;
+    }
+}
+
 TEST(DownloadModel, EveryWordIsHandshakedAndATimeOutBeepsOnce) {
     testing::ScriptedBoard board;
     // The board is slow once (third word) and stalls for good on the fifth.

@@ -76,6 +76,26 @@ TEST(EmulatedDsp, PlaysTheModelAtTheConverterRateWithOneMetreFullScale) {
     EXPECT_EQ(rig.dsp().converterRate(), 24000);
 }
 
+// An inaudible board is silent and simulates nothing: heard again, the model
+// starts where a board heard from the first gives its first sample.
+TEST(EmulatedDsp, AnInaudibleBoardIsSilentAndDoesNotRunTheModel) {
+    Model model;
+    SettingsBlock settings;
+    Oscillator(1.0, &model, &settings);
+    DspRig heard;
+    heard.Download(model, settings);
+    DspRig held;
+    held.dsp().setAudible(false);
+    held.Download(model, settings);
+    const std::vector<float> silence = held.Run(4800);
+    EXPECT_EQ(Peak(silence), 0.0f);
+    EXPECT_EQ(held.dsp().framesProcessed(), 4800);
+    held.dsp().setAudible(true);
+    const std::vector<float> later = held.Run(2400);
+    EXPECT_EQ(later, heard.Run(2400));
+    EXPECT_NEAR(Peak(later), 0.001, 2e-5);
+}
+
 TEST(EmulatedDsp, OutputGainsFollowVolumeAndBalanceAndTheOutputSaturates) {
     struct Case {
         int volume, balance;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/dsp/dsp_realtime.h"
 #include "core/dsp/emulated_board.h"
 #include "core/model/model_file.h"
 #include "gui/app/app_state.h"
@@ -28,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -317,6 +320,70 @@ TEST_F(DspDesktop, RenderOnDspShowsThatItPlaysAndSpaceOrEscapeStopsIt) {
     // Back to the first: its button is not held.
     frame->mdiArea()->setActiveSubWindow(frame->mdiArea()->subWindowList().first());
     EXPECT_FALSE(palette->isPressed(12));
+}
+
+// Opening a model sends it to the board, but the board is heard only after
+// Render on DSP; the title then says so (and why the board plays lower than a
+// render when its range clamps the model), and Escape in any window of the
+// frame stops it. Opening another model stops it too.
+TEST_F(DspDesktop, AModelOpenedMakesNoSoundUntilRenderOnDsp) {
+    ShipProgram();
+    Start(PortBackend::Emulated);
+    frame->show();
+    frame->dspReset(true);
+    ASSERT_TRUE(DspPresent());
+    Model model;
+    model.masses.insert(NewMass(10, 10, true));
+    Mass moving = NewMass(40, 10, false);
+    moving.z0 = 1.0;
+    model.masses.insert(moving);
+    Link stiff = NewLink(0, 1, DefaultCurve());
+    stiff.stiffness = 1.5; // more than the board's fractions hold
+    model.links.insert(stiff);
+    SettingsBlock settings;
+    settings.SetMarkerIndices({0, 0, 1, 1, 1, 1});
+    const QString path = FrameTest::path("string.kym");
+    std::string error;
+    ASSERT_TRUE(SaveModelFile(path.toStdString(), model, settings, &error)) << error;
+    DspRealtime& realtime = board().dsp().realtime();
+    auto heard = [&realtime] {
+        std::vector<float> out(2 * 2400);
+        realtime.Process(nullptr, out.data(), 2400);
+        float peak = 0;
+        for (float v : out)
+            peak = std::max(peak, std::fabs(v));
+        return peak;
+    };
+
+    EditorWindow* doc = frame->openDocument(path);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(board().dsp().modelsReceived(), 1);
+    EXPECT_FALSE(realtime.audible());
+    EXPECT_EQ(heard(), 0.0f);
+    EXPECT_EQ(doc->windowTitle().indexOf("DSP"), -1) << doc->windowTitle().toStdString();
+
+    frame->dispatchCommand(802);
+    EXPECT_TRUE(realtime.audible());
+    EXPECT_GT(heard(), 0.0f);
+    EXPECT_TRUE(doc->windowTitle().contains(
+        "playing on the DSP, lower than Return: the board's range clamps stiff links"))
+        << doc->windowTitle().toStdString();
+    // Escape from another window of the frame (here the MDI area) stops it.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(frame->mdiArea(), &escape);
+    EXPECT_FALSE(doc->runsOnDsp());
+    EXPECT_FALSE(realtime.audible());
+    EXPECT_EQ(heard(), 0.0f);
+
+    // Playing, then another model opened: it is not heard, nor is the first.
+    frame->dispatchCommand(802);
+    ASSERT_TRUE(realtime.audible());
+    EditorWindow* second = frame->openDocument(path);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(doc->runsOnDsp());
+    EXPECT_FALSE(second->runsOnDsp());
+    EXPECT_FALSE(realtime.audible());
+    EXPECT_EQ(heard(), 0.0f);
 }
 
 } // namespace

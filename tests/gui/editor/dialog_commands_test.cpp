@@ -47,8 +47,9 @@ protected:
     std::vector<std::string> dsp;
 };
 
-// A dialog cancelled (or refused) still leaves the state before it as the
-// undo state: after a toggle, Undo then no longer brings the toggle back.
+// A dialog cancelled changes nothing: the toggle before it is still what Undo
+// takes back. The AD/DA dialog sends every change at once, so it takes its
+// snapshot first and leaves the state before it as the undo state.
 struct CancelCase {
     const char* name;
     int command;
@@ -87,7 +88,7 @@ TEST_P(CancelledDialogTest, ReplacesTheUndoStateAndChangesNothingElse) {
 
     ASSERT_TRUE(doc->undoAvailable());
     ASSERT_TRUE(doc->document().Undo());
-    EXPECT_EQ(doc->settings().snapToGrid, 0);
+    EXPECT_EQ(doc->settings().snapToGrid, c.modified ? 0 : 1);
     EXPECT_TRUE(answer.Messages().empty());
 }
 

@@ -63,21 +63,50 @@ TEST_F(DoubleClickTest, OkWithoutAChangeCopiesEveryField) {
     EXPECT_EQ(model().masses[1].z0, 3.0);
 }
 
-TEST_F(DoubleClickTest, CancelChangesNothingButReplacesTheUndoState) {
+// Looking at an element and cancelling is no change: undo and redo stay as
+// they were, for each of the three element dialogs.
+TEST_F(DoubleClickTest, CancelLeavesUndoAndRedoAsTheyWere) {
     addMass(100, 100, true);
     addMass(200, 100, true);
-    window->handleCommand(cmd::kSelectAll);
+    addLink(0, 1);
+    addText(40, 240, "text");
     useTool(kToolMass);
     click({300, 300});                 // an undoable change...
     window->handleCommand(cmd::kUndo); // ...undone, so Redo is offered
     ASSERT_TRUE(window->redoAvailable());
-    const Model before = model();
-    answer.OnDialog([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
-    useTool(kToolSelect);
-    doubleClick({200, 100});
-    EXPECT_EQ(model(), before);
-    EXPECT_TRUE(window->undoAvailable());
-    EXPECT_FALSE(window->redoAvailable());
+    ASSERT_FALSE(window->undoAvailable());
+    // The double click selects what it opens (and a drawing measures the
+    // text); nothing else may change.
+    auto unselected = [](Model m) {
+        for (Mass& e : m.masses)
+            e.selected = 0;
+        for (Link& e : m.links)
+            e.selected = 0;
+        for (TextElement& e : m.texts)
+            e.selected = 0, e.width = 0, e.height = 0;
+        return m;
+    };
+    const Model before = unselected(model());
+    const struct {
+        const char* element;
+        QPoint at;
+    } cases[] = {{"mass", {200, 100}}, {"link", {150, 100}}, {"text", {42, 242}}};
+    for (const auto& c : cases) {
+        useTool(kToolSelect);
+        bool opened = false;
+        answer.OnDialog([&opened](QWidget* dialog) {
+            opened = true;
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        doubleClick(c.at);
+        EXPECT_TRUE(opened) << c.element;
+        EXPECT_TRUE(unselected(model()) == before) << c.element;
+        EXPECT_FALSE(window->undoAvailable()) << c.element;
+        EXPECT_TRUE(window->redoAvailable()) << c.element;
+    }
+    EXPECT_EQ(answer.Messages().size(), 0u);
+    window->handleCommand(cmd::kRedo);
+    EXPECT_EQ(model().masses.count(), 3);
 }
 
 TEST_F(DoubleClickTest, FixedMassOpensNoDialogAndDoubleClickSelectsTool1) {

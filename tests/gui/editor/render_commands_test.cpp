@@ -207,13 +207,18 @@ TEST_F(CommandsTest, RenderToDiskRendersAfreshPlaysAndCopies) {
 
     const QString out = path("sound.WAV");
     dialogAnswers.push_back(out);
+    // The file is written before the sound plays: it is there at once.
+    QByteArray onDiskWhilePlaying;
+    whilePlaying = [&] { onDiskWhilePlaying = ReadFile(out); };
     frame->dispatchCommand(kRenderDisk);
+    whilePlaying = nullptr;
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].first, kFileSaveTemplate);
     EXPECT_EQ(dialogs[0].second, "*.WAV");
     ASSERT_EQ(plays.size(), 2u);
     ExpectRendered(plays[1].bytes);
     EXPECT_EQ(ReadFile(out), plays[1].bytes);
+    EXPECT_EQ(onDiskWhilePlaying, plays[1].bytes);
     EXPECT_FALSE(doc->needsRender());
     EXPECT_TRUE(boxes.empty());
 
@@ -237,7 +242,8 @@ TEST_F(CommandsTest, FailedCopyIsReportedAndTheNextRenderStartsAfresh) {
     const QString out = path("no such folder/sound.WAV");
     dialogAnswers.push_back(out);
     frame->dispatchCommand(kRenderDisk);
-    ASSERT_EQ(plays.size(), 1u);
+    // Not written, so not played: the message says what went wrong.
+    EXPECT_TRUE(plays.empty());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Render");
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
@@ -318,8 +324,8 @@ TEST_F(CommandsTest, RenderToDiskRefusesWhatIsNoPlainFileAndWritesThroughLinks) 
     frame->dispatchCommand(kRenderDisk);
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(QFileInfo(path("link.wav")).isSymLink());
-    ASSERT_EQ(plays.size(), 2u);
-    EXPECT_EQ(ReadFile(path("real.wav")), plays[1].bytes);
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(ReadFile(path("real.wav")), plays[0].bytes);
 }
 
 } // namespace

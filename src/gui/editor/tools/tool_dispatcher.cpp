@@ -98,24 +98,26 @@ void ToolDispatcher::EditElementAt(ToolContext& context, QPoint canvas) {
     const Model& model = document.model();
     const int x = canvas.x();
     const int y = canvas.y();
+    // The dialogs edit a copy; the snapshot is taken only when OK changes the
+    // model, so that looking at an element and cancelling keeps undo and redo.
     if (const int index = FindMassAt(model, x, y); index >= 0) {
-        context.takeUndoSnapshot();
         Mass edited = model.masses[index];
         const int changed = MassDialog::EditMass(edited, context.dialogOwner());
         if (!changed) return;
+        context.takeUndoSnapshot();
         document.ApplyMassEdit(index, edited, changed);
         context.documentChanged(true);
     } else if (const int index = FindLinkAt(model, x, y); index >= 0) {
-        context.takeUndoSnapshot();
         Link edited = model.links[index];
         const int changed = LinkDialog::EditLink(edited, context.dialogOwner());
         if (!changed) return;
+        context.takeUndoSnapshot();
         document.ApplyLinkEdit(index, edited, changed);
         context.documentChanged(true);
     } else if (const int index = FindTextAt(model, x, y); index >= 0) {
-        context.takeUndoSnapshot();
         TextElement edited = model.texts[index];
         if (!TextDialog::EditText(edited, context.dialogOwner())) return;
+        context.takeUndoSnapshot();
         document.ApplyTextEdit(index, edited);
         context.documentChanged(false);
     }
