@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A sound that plays can be stopped: Escape after Return, the Sound window's
 // Play that becomes Stop, and closing the document whose sound plays.
-#include "commands_fixture.h"
+#include "tests/gui/editor/commands_fixture.h"
 
-#include "core/audio/recording_wave_device.h"
 #include "core/audio/wave_player.h"
 #include "gui/app/live_commands.h"
 #include "gui/instrument/sound_window.h"
+#include "tests/core/audio/recording_wave_device.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPushButton>
 
-namespace kymata::test {
+namespace kymata {
 namespace {
+
+using namespace testing;
 
 constexpr int kRenderRam = 806;
 
@@ -100,4 +102,4 @@ TEST_F(StopSoundTest, ADocumentClosesWhileItsSoundPlays) {
 }
 
 } // namespace
-} // namespace kymata::test
+} // namespace kymata
