@@ -128,20 +128,20 @@ void Generator::Header() {
     const int l = model.links.count();
     std::array<int, 5> perType{};
     for (const Link& link : model.links) {
-        const std::uint8_t t = link.linkType <= kLinkGum ? link.linkType
-                                                         : static_cast<std::uint8_t>(kLinkHammer);
+        const std::uint8_t t =
+            link.linkType <= kLinkGum ? link.linkType : static_cast<std::uint8_t>(kLinkHammer);
         ++perType[t];
     }
     std::string types;
     for (std::uint8_t t = 0; t <= kLinkGum; ++t)
         if (perType[t] > 0)
-            types += (types.empty() ? "" : ", ") + std::to_string(perType[t]) + " " +
-                     LinkTypeName(t);
+            types +=
+                (types.empty() ? "" : ", ") + std::to_string(perType[t]) + " " + LinkTypeName(t);
     Line("// " + options.name + ": a Kymata model as a Faust program, written by Kymata's export.");
     Line("//");
     Line("// " + std::to_string(n) + (n == 1 ? " mass" : " masses") + " and " + std::to_string(l) +
-         (l == 1 ? " link" : " links") + (types.empty() ? "" : " (" + types + ")") +
-         ", drawn at " + std::to_string(fs) + " Hz,");
+         (l == 1 ? " link" : " links") + (types.empty() ? "" : " (" + types + ")") + ", drawn at " +
+         std::to_string(fs) + " Hz,");
     if (modes.hasLinearFundamental) {
         char f[64];
         std::snprintf(f, sizeof f, "%.2f Hz", modes.fundamentalHz);
@@ -193,8 +193,8 @@ void Generator::Header() {
         else
             row += "m " + Short(m.m) + (m.m == 0.0 ? " (weight 0: moves as it started)" : "");
         row += ", z0 " + Short(m.z0) + ", v0 " + Short(m.v0);
-        const char* marks[] = {"input left", "input right", "output left",
-                               "output right", "fader left", "fader right"};
+        const char* marks[] = {"input left",   "input right", "output left",
+                               "output right", "fader left",  "fader right"};
         for (int k = 0; k < 6; ++k)
             if (io[static_cast<std::size_t>(k)] == i) row += std::string(", ") + marks[k];
         Line(row);
@@ -237,7 +237,8 @@ void Generator::Step() {
             Line("// The rate at which the engine's recurrence rings the fundamental (eigenvalue");
             Line("// lambda of the linearised network, 1/s^2) at freq: cos(theta) = 1 - lambda /");
             Line("// (2 rate^2). Every stiffness then acts (freq / fundamental)^2 as strongly");
-            Line("// per sample and every damping freq / fundamental times: the model made smaller.");
+            Line("// per sample and every damping freq / fundamental times: the model made "
+                 "smaller.");
             Line("lambda = " + Num(modes.fundamentalLambda) + ";");
             Line("theta = 2.0 * ma.PI * freq / ma.SR;");
             Line("rate = sqrt(lambda) / (2.0 * sin(theta / 2.0));");
@@ -251,7 +252,8 @@ void Generator::Step() {
         Line("// Each gate starts the model from its drawn state.");
         Line("first = gate > gate';");
         Line("// -60 dB over the release time once the key is let go.");
-        Line("envelope = (\\(e).(select2(gate, e * pow(10.0, -3.0 / (release * ma.SR)), 1.0))) ~ _;");
+        Line("envelope = (\\(e).(select2(gate, e * pow(10.0, -3.0 / (release * ma.SR)), 1.0))) ~ "
+             "_;");
         Line("// Output scale: metres to -6 dBFS for the root note at full velocity.");
         Line("level = " + Num(level) + ";");
         Line("strike = gain;");
@@ -288,7 +290,8 @@ void Generator::Step() {
     Line();
     Line("// The force of each link type on its first mass (the second feels its negation),");
     Line("// from the displacements z and the earlier ones zp of its masses a and b.");
-    Line("norm(k, d, za, zpa, zb, zpb) = keep((0.0 - kTotal(k, d)) * (za - zb) + zRate(d) * (zpa - zpb));");
+    Line("norm(k, d, za, zpa, zb, zpb) = keep((0.0 - kTotal(k, d)) * (za - zb) + zRate(d) * (zpa - "
+         "zpb));");
     Line("// A spring that acts only while its masses touch (a not above b).");
     Line("hammer(k, d, za, zpa, zb, zpb) = select2(za > zb, norm(k, d, za, zpa, zb, zpb), 0.0);");
     Line("// A spring and damper that pushes instead of pulling: it feeds energy in.");
@@ -297,11 +300,13 @@ void Generator::Step() {
     Line("bow(curve, za, zpa, zb, zpb) = keep(0.0 - motion * curve(rate * motion))");
     Line("with { motion = keep(za - zb) - keep(zpa - zpb); };");
     Line("// A stiffness read from a curve over the elongation; damping as a spring's.");
-    Line("gum(curve, d, za, zpa, zb, zpb) = keep((0.0 - keep(curve(keep(za - zb)) + zRate(d))) * (za - zb) + zRate(d) * (zpa - zpb));");
+    Line("gum(curve, d, za, zpa, zb, zpb) = keep((0.0 - keep(curve(keep(za - zb)) + zRate(d))) * "
+         "(za - zb) + zRate(d) * (zpa - zpb));");
     Line("// The frames of the two curves: a Bow curve is 0 from +-1000 m/s on, a Gum");
     Line("// curve flat beyond +-1 m.");
     Line("bowCurve(segments, v) = select2((v > -1000.0) & (v < 1000.0), 0.0, segments(v));");
-    Line("gumCurve(segments, y1, y7, d) = select2(d > -1.0, y1, select2(d >= 1.0, segments(d), y7));");
+    Line("gumCurve(segments, y1, y7, d) = select2(d > -1.0, y1, select2(d >= 1.0, segments(d), "
+         "y7));");
     Line();
 }
 
@@ -391,8 +396,7 @@ void Generator::Network() {
             if (k == 0)
                 sum = t[k][0] == '+' ? term : "0.0 - " + term;
             else
-                sum = (k > 1 ? "keep(" + sum + ")" : sum) + (t[k][0] == '+' ? " + " : " - ") +
-                      term;
+                sum = (k > 1 ? "keep(" + sum + ")" : sum) + (t[k][0] == '+' ? " + " : " - ") + term;
         }
         if (t.empty()) sum = "0.0";
         Line("    next" + s + " = move(inverse(" + Num(m.m) + "), now" + s + ", was" + s + ", " +
@@ -423,8 +427,8 @@ void Generator::Network() {
             law = "hammer(" + kd + ", " + masses + ")";
             break;
         }
-        Line("    link" + j_ + " = " + law + "; // " + LinkTypeName(link.linkType) + ", mass " +
-             a + " - mass " + b);
+        Line("    link" + j_ + " = " + law + "; // " + LinkTypeName(link.linkType) + ", mass " + a +
+             " - mass " + b);
     }
     Line("};");
     Line();
@@ -435,7 +439,8 @@ void Generator::Network() {
         Line();
         Line("// The soft clip of Kymata's instrument, for architectures that mix the voices");
         Line("// through an effect (-effect auto).");
-        Line("softClip(x) = select2(abs(x) <= 0.75, sign * (0.75 + 0.25 * ma.tanh((abs(x) - 0.75) / 0.25)), x)");
+        Line("softClip(x) = select2(abs(x) <= 0.75, sign * (0.75 + 0.25 * ma.tanh((abs(x) - 0.75) "
+             "/ 0.25)), x)");
         Line("with { sign = select2(x < 0.0, 1.0, -1.0); };");
         Line("effect = softClip, softClip;");
     } else {
@@ -453,8 +458,13 @@ FaustExportResult ExportFaustProgram(const Model& model, const SettingsBlock& se
         result.message = "the model has no masses to export";
         return result;
     }
+    // The engine holds a mass of weight 0 still, as a fixed one (a render
+    // refuses it as a slip of the pen, but the network is well defined).
+    Model checked = model;
+    for (Mass& m : checked.masses)
+        if (m.m == 0.0) m.fixed = 1;
     std::string bad;
-    if (!CheckModelNumbers(model, &bad)) {
+    if (!CheckModelNumbers(checked, &bad)) {
         result.error = FaustExportError::kBadNumber;
         result.message = bad;
         return result;
