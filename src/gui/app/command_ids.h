@@ -9,6 +9,7 @@ inline constexpr int kNew = 24339;
 inline constexpr int kOpen = 102;
 inline constexpr int kSave = 103;
 inline constexpr int kSaveAs = 104;
+inline constexpr int kExportFaust = 107; // the model as a Faust program
 inline constexpr int kDspReset = 801;
 inline constexpr int kAdDa = 803;
 inline constexpr int kPrint = 105;

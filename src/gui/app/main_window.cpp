@@ -17,6 +17,7 @@
 #include "gui/app/menu_table.h"
 #include "gui/app/view3d_commands.h"
 #include "gui/audio/file_dialog.h"
+#include "gui/dialogs/faust_export_command.h"
 #include "gui/editor/editor_window.h"
 #include "gui/editor/fader_panel.h"
 #include "gui/editor/tool_palette.h"
@@ -46,7 +47,7 @@ constexpr int kDocumentGroup[] = {
     kPaste,        kClear,      kSelectAll,     kSelectLinks,   kSelectMasses, kSelectTexts,
     kDefaultGraph, kCube,       kMakeRectangle, kString,        kMakeLine,     kPlate,
     kRandomMass,   kRenderDsp,  kAdDa,          kRenderOptions, kRenderDisk,   kRenderRam,
-    kRender3dView, kSnapToGrid, kInfo,          kShowF0,        kInstrument,
+    kRender3dView, kSnapToGrid, kInfo,          kShowF0,        kInstrument,   kExportFaust,
 };
 
 constexpr int k3dGroup[] = {kAnimate3d, kShowMasses3d, kShowData3d, kAutoZoom3d, kRender3dView};
@@ -491,6 +492,10 @@ bool MainWindow::handleFrameCommand(int number) {
         return true;
     case kAbout:
         showAbout();
+        return true;
+    case kExportFaust:
+        if (auto* doc = qobject_cast<EditorWindow*>(activeChildWidget()))
+            ExportDocumentAsFaust(doc, doc->model(), doc->settings(), doc->fileName());
         return true;
     default:
         return false;

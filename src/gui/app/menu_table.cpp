@@ -16,6 +16,7 @@ constexpr MenuItemSpec kFile[] = {
     {kOpen, "&Open...\tCtrl+O", false},
     {kSave, "&Save\tCtrl+S", false},
     {kSaveAs, "Save &As...", false},
+    {kExportFaust, "&Export as Faust...", false},
     kSeparator,
     {kDspReset, "DSP Rese&t (Orion)", false},
     {kAdDa, "AD/&DA (Vesta)...", false},

@@ -33,6 +33,7 @@ const std::vector<Popup> kExpectedMenus = {
       {102, "&Open...\tCtrl+O"},
       {103, "&Save\tCtrl+S"},
       {104, "Save &As..."},
+      {107, "&Export as Faust..."},
       {0, ""},
       {801, "DSP Rese&t (Orion)"},
       {803, "AD/&DA (Vesta)..."},
