@@ -9,7 +9,7 @@
 #include "core/engine/engine_arrays.h"
 #include "core/export/faust_export.h"
 #include "core/model/model_file.h"
-#include "support/test_models.h"
+#include "tests/support/test_models.h"
 
 #include <gtest/gtest.h>
 
