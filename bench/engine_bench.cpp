@@ -42,13 +42,26 @@ void String300(Model& model, SettingsBlock& settings) {
     testing::BenchString(300, model, settings);
 }
 
+// A 10-mass string (12 masses with the fixed ends, 11 links): the fixed cost
+// of a sample shows.
+void String10(Model& model, SettingsBlock& settings) {
+    testing::BenchString(10, model, settings);
+    settings.SetMarkerIndices({0, 0, 3, 8, 0, 0});
+}
+
 using ModelBuilder = void (*)(Model&, SettingsBlock&);
 
-template <ModelBuilder Build> void StepOptimised(benchmark::State& state) {
+template <ModelBuilder Build, SimdPath Path = SimdPath::kFastest>
+void StepOptimised(benchmark::State& state) {
+    if (!SimdPathRuns(Path)) {
+        state.SkipWithError("the processor does not run this path");
+        return;
+    }
     Model model;
     SettingsBlock settings;
     Build(model, settings);
     auto arrays = EngineArrays::Allocate();
+    arrays->SetSimdPath(Path);
     if (arrays->LoadModel(22050, model, settings) != LoadResult::kOk) {
         state.SkipWithError("model refused");
         return;
@@ -121,7 +134,13 @@ BENCHMARK_TEMPLATE(StepPlain, testing::LargestModel)->Name("Step/largest/plain")
 BENCHMARK_TEMPLATE(StepOptimised, testing::LargestSpringModel)
     ->Name("Step/largest-springs/optimised");
 BENCHMARK_TEMPLATE(StepPlain, testing::LargestSpringModel)->Name("Step/largest-springs/plain");
+BENCHMARK_TEMPLATE(StepOptimised, TinyModel)->Name("Step/tiny/optimised");
+BENCHMARK_TEMPLATE(StepOptimised, String10, SimdPath::kAvx2)->Name("Step/string-10/avx2");
+BENCHMARK_TEMPLATE(StepOptimised, String10)->Name("Step/string-10/optimised");
+BENCHMARK_TEMPLATE(StepPlain, String10)->Name("Step/string-10/plain");
 BENCHMARK_TEMPLATE(StepOptimised, String300)->Name("Step/string-300/optimised");
+BENCHMARK_TEMPLATE(StepOptimised, String300, SimdPath::kAvx2)->Name("Step/string-300/avx2");
+BENCHMARK_TEMPLATE(StepOptimised, String300, SimdPath::kBaseline)->Name("Step/string-300/baseline");
 BENCHMARK_TEMPLATE(StepPlain, String300)->Name("Step/string-300/plain");
 // The cost of the files alone: a render whose model has a single mass.
 BENCHMARK_TEMPLATE(RenderToFile, TinyModel)->Name("Render/tiny")->Unit(benchmark::kMillisecond);

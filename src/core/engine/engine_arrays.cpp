@@ -112,8 +112,8 @@ void EngineArrays::Advance(double inLeft, double inRight, double& outLeft, doubl
         outLeft = outRight = 0.0;
         return;
     }
-    kernel_.SetZOfRow(ioRows_[kInputLeft], inLeft);
-    kernel_.SetZOfRow(ioRows_[kInputRight], inRight);
+    kernel_.SetInputOfRow(ioRows_[kInputLeft], inLeft);
+    kernel_.SetInputOfRow(ioRows_[kInputRight], inRight);
     Step();
     outLeft = kernel_.ZOfRow(ioRows_[kOutputLeft]);
     outRight = kernel_.ZOfRow(ioRows_[kOutputRight]);

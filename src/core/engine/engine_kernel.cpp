@@ -4,6 +4,8 @@
 #include "core/model/link.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace kymata {
 
@@ -13,10 +15,39 @@ std::size_t Index(int i) {
     return static_cast<std::size_t>(i);
 }
 
-// Two 32-bit byte offsets in one word, a low.
-std::uint64_t PackMasses(std::size_t rowA, std::size_t rowB, std::size_t pairBytes) {
-    return static_cast<std::uint64_t>(rowA * pairBytes) |
-           static_cast<std::uint64_t>(rowB * pairBytes) << 32;
+int RoundUp4(int n) {
+    return (n + 3) & ~3;
+}
+
+// Two 32-bit byte offsets of doubles in one word, a low.
+std::uint64_t Pack(std::int32_t a, std::int32_t b) {
+    constexpr std::uint64_t kBytes = sizeof(double);
+    return static_cast<std::uint64_t>(a) * kBytes | static_cast<std::uint64_t>(b) * kBytes << 32;
+}
+
+// Shorter strings are stepped as loose links.
+constexpr int kMinChain = 4;
+
+// Rows beyond the masses: each run of one degree rounded up to four rows
+// (there are fewer distinct degrees than 2 sqrt(links) + 2), each chain its
+// two end copies, three rows its last register reaches past them and the
+// rounding of its start (fewer than one chain per kMinChain links).
+int RowCapacity(int masses, int links) {
+    const int degrees = 2 * static_cast<int>(std::sqrt(static_cast<double>(links))) + 3;
+    return masses + 3 * degrees + 8 * (links / kMinChain + 1) + 4;
+}
+
+// Slots: one per link end, each run's rounded up to four rows (at most three
+// rows of every degree, whose sum is at most that of all degrees), and one
+// that the padding links of a batch write.
+int SlotCapacity(int links) {
+    return 8 * links + 8;
+}
+
+// Coefficient positions: the links, the padding of the two batches of four
+// and of the chains' start, and three a chain its last register reaches past.
+int PositionCapacity(int links) {
+    return links + 12 + 6 * (links / kMinChain + 1);
 }
 
 } // namespace
@@ -37,33 +68,42 @@ EngineKernel::Law EngineKernel::LawOfLinkType(std::uint8_t linkType) {
 }
 
 EngineKernel::EngineKernel(int massCapacity, int linkCapacity)
-    : massCapacity_(massCapacity), linkCapacity_(linkCapacity),
-      state_(Index(massCapacity), MassPair{0.0, 0.0}), invMassDt2_(Index(massCapacity)),
-      row_(Index(massCapacity)), endStart_(Index(massCapacity) + 1), ends_(2 * Index(linkCapacity)),
-      forces_(2 * Index(linkCapacity)), scratch_(Index(massCapacity)),
-      degreeStart_(2 * Index(linkCapacity) + 2), endOf_(2 * Index(linkCapacity)) {
+    : massCapacity_(massCapacity), linkCapacity_(linkCapacity) {
+    const std::size_t rows = Index(RowCapacity(massCapacity, linkCapacity));
+    const std::size_t positions = Index(PositionCapacity(linkCapacity));
+    const std::size_t links = Index(linkCapacity);
+    z_[0].assign(rows, 0.0);
+    z_[1].assign(rows, 0.0);
+    inv_.assign(rows, 0.0);
+    slots_.assign(Index(SlotCapacity(linkCapacity)), 0.0);
+    negK_.assign(positions, 0.0);
+    zRate_.assign(positions, 0.0);
+    dzPrev_.assign(positions, 0.0);
+    linkForce_.assign(positions, 0.0);
+    ends_.assign(positions, LinkEnds{});
+    curves_.assign(positions, 0);
+    row_.assign(Index(massCapacity), 0);
+    endStart_.assign(Index(massCapacity) + 1, 0);
+    endForces_.assign(2 * links, EndForce{});
+    position_.assign(links, 0);
+    scratch_.assign(Index(massCapacity) + 1, 0);
+    scratch2_.assign(Index(massCapacity), 0);
+    linkEnds_.assign(2 * links, 0);
+    slotOfEnd_.assign(2 * links, 0);
+    chainLink_.assign(links, 0);
     // The batches grow only within these capacities, so loading never allocates.
-    springCoefficients_.reserve(2 * Index(linkCapacity));
-    springMasses_.reserve(Index(linkCapacity));
-    springSegments_.reserve(Index(linkCapacity));
-    hammers_.reserve(Index(linkCapacity));
-    bows_.reserve(Index(linkCapacity));
-    gums_.reserve(Index(linkCapacity));
-    specs_.reserve(Index(linkCapacity));
-    runs_.reserve(Index(massCapacity) + 1);
+    specs_.reserve(links);
+    chains_.reserve(links / kMinChain + 1);
+    runs_.reserve(Index(RowCapacity(massCapacity, linkCapacity)));
 }
 
 void EngineKernel::Begin(int masses) {
     massCount_ = std::clamp(masses, 0, massCapacity_);
     linkCount_ = 0;
     specs_.clear();
-    springCoefficients_.clear();
-    springMasses_.clear();
-    springSegments_.clear();
-    hammers_.clear();
-    bows_.clear();
-    gums_.clear();
+    chains_.clear();
     runs_.clear();
+    hammerStart_ = bowStart_ = gumStart_ = chainStart_ = 0;
 }
 
 bool EngineKernel::AddLink(std::int32_t a, std::int32_t b, Law law, double kTotal, double zRate,
@@ -74,129 +114,221 @@ bool EngineKernel::AddLink(std::int32_t a, std::int32_t b, Law law, double kTota
     return true;
 }
 
-// Orders the rows by number of link ends (a counting sort, stable in model
-// order), sorts the links into batches of one force law and lays out, per
-// row, the force entries it sums.
 void EngineKernel::Finish() {
-    std::vector<std::int32_t>& degree = scratch_;
-    for (int i = 0; i < massCount_; ++i)
-        degree[Index(i)] = 0;
-    int maxDegree = 0;
-    for (const Spec& s : specs_)
-        maxDegree = std::max({maxDegree, ++degree[Index(s.a)], ++degree[Index(s.b)]});
-    std::vector<std::int32_t>& start = degreeStart_;
-    std::fill(start.begin(), start.begin() + maxDegree + 2, 0);
-    for (int i = 0; i < massCount_; ++i)
-        ++start[Index(degree[Index(i)]) + 1];
-    for (int d = 0; d <= maxDegree; ++d)
-        start[Index(d) + 1] += start[Index(d)];
-    int endBase = 0;
-    for (int d = 0; d <= maxDegree; ++d) {
-        const int first = start[Index(d)], end = start[Index(d) + 1];
-        if (first == end) continue;
-        runs_.push_back({d, first, end, endBase, false});
-        for (int p = first; p < end; ++p)
-            endStart_[Index(p)] = endBase + (p - first) * d;
-        endBase += d * (end - first);
-    }
-    endStart_[Index(massCount_)] = endBase;
-    for (int i = 0; i < massCount_; ++i)
-        row_[Index(i)] = start[Index(degree[Index(i)])]++;
-    for (int p = 0; p < massCount_; ++p) {
-        state_[Index(p)] = {0.0, 0.0};
-        invMassDt2_[Index(p)] = 0.0;
-    }
-    std::fill(forces_.begin(), forces_.begin() + 2 * linkCount_, 0.0);
+    const int masses = massCount_;
+    const int links = linkCount_;
+    now_ = 0;
+    inputCount_ = 0;
+    stale_ = false;
 
-    // Batch sizes give each batch its first force entry.
-    int springs = 0, hammers = 0, bows = 0;
+    // The link ends of every mass in link order (end 2 j is link j's first
+    // mass, 2 j + 1 its second), by a counting sort.
+    std::vector<std::int32_t>& endBegin = endStart_;
+    std::fill(endBegin.begin(), endBegin.begin() + masses + 1, 0);
     for (const Spec& s : specs_) {
-        if (s.law == Law::kSpring || s.law == Law::kEnergy) ++springs;
-        if (s.law == Law::kHammer) ++hammers;
-        if (s.law == Law::kBow) ++bows;
+        ++endBegin[Index(s.a) + 1];
+        ++endBegin[Index(s.b) + 1];
     }
-    const int hammerBase = 2 * springs;
-    const int bowBase = hammerBase + 2 * hammers;
-    const int gumBase = bowBase + 2 * bows;
-    constexpr std::size_t kPairBytes = sizeof(MassPair);
-    int spring = 0;
-    for (std::size_t j = 0; j < specs_.size(); ++j) {
-        const Spec& s = specs_[j];
-        const std::uint64_t masses = PackMasses(Row(s.a), Row(s.b), kPairBytes);
-        int entry = 0;
-        switch (s.law) {
-        case Law::kSpring:
-        case Law::kEnergy:
-            entry = 2 * spring++;
-            springCoefficients_.push_back(-s.kTotal);
-            springCoefficients_.push_back(s.zRate);
-            springMasses_.push_back(masses);
-            break;
-        case Law::kHammer:
-            entry = hammerBase + 2 * static_cast<int>(hammers_.size());
-            hammers_.push_back({-s.kTotal, s.zRate, masses});
-            break;
-        case Law::kBow:
-            entry = bowBase + 2 * static_cast<int>(bows_.size());
-            bows_.push_back({s.zRate, masses, s.curve});
-            break;
-        case Law::kGum:
-            entry = gumBase + 2 * static_cast<int>(gums_.size());
-            gums_.push_back({s.zRate, masses, s.curve});
+    for (int i = 0; i < masses; ++i)
+        endBegin[Index(i) + 1] += endBegin[Index(i)];
+    {
+        std::vector<std::int32_t>& fill = scratch_;
+        std::copy(endBegin.begin(), endBegin.begin() + masses, fill.begin());
+        for (int j = 0; j < links; ++j) {
+            linkEnds_[Index(fill[Index(specs_[Index(j)].a)]++)] = 2 * j;
+            linkEnds_[Index(fill[Index(specs_[Index(j)].b)]++)] = 2 * j + 1;
+        }
+    }
+    auto degree = [&](int i) { return endBegin[Index(i) + 1] - endBegin[Index(i)]; };
+    auto spring = [](Law l) { return l == Law::kSpring || l == Law::kEnergy; };
+    // The mass links j and j + 1 share when it has no other link and the two
+    // are of one spring law, with the first mass of the later link the second
+    // of the earlier (forward) or the other way round (reversed); -1 if none.
+    auto inner = [&](int j, bool reversed) {
+        if (j + 1 >= links) return -1;
+        const Spec& l = specs_[Index(j)];
+        if (l.law != specs_[Index(j) + 1].law || !spring(l.law)) return -1;
+        const int m = reversed ? l.a : l.b;
+        const std::int32_t* e = linkEnds_.data() + endBegin[Index(m)];
+        const bool joins = degree(m) == 2 && (reversed ? e[0] == 2 * j && e[1] == 2 * j + 3
+                                                       : e[0] == 2 * j + 1 && e[1] == 2 * j + 2);
+        return joins ? m : -1;
+    };
+
+    // Chains, longest first from each start. scratch2_ marks inner masses
+    // (1), chainLink_ the links of chains.
+    std::vector<std::int32_t>& isInner = scratch2_;
+    std::fill(isInner.begin(), isInner.begin() + masses, 0);
+    std::fill(chainLink_.begin(), chainLink_.begin() + links, 0);
+    for (int j = 0; j < links; ++j) {
+        for (bool reversed : {false, true}) {
+            int last = j;
+            while (inner(last, reversed) >= 0)
+                ++last;
+            if (last - j + 1 < kMinChain) continue;
+            const Spec& first = specs_[Index(j)];
+            const Spec& final = specs_[Index(last)];
+            // Its rows are laid out below; start and end by mass for now.
+            chains_.push_back({0, last - j + 1, j, reversed ? first.b : first.a,
+                               reversed ? final.a : final.b, 0, 0, first.law == Law::kEnergy,
+                               reversed});
+            for (int k = j; k <= last; ++k) {
+                chainLink_[Index(k)] = 1;
+                if (k < last) isInner[Index(inner(k, reversed))] = 1;
+            }
+            j = last;
             break;
         }
-        // The batch writes the force on a first and its negation second;
-        // Energy applies them the other way round.
-        const bool energy = s.law == Law::kEnergy;
-        endOf_[2 * j] = entry + (energy ? 1 : 0);
-        endOf_[2 * j + 1] = entry + (energy ? 0 : 1);
-    }
-    // Chains of at least kChain links get loops of their own; the links
-    // between them are loose.
-    constexpr int kChain = 8;
-    constexpr std::uint64_t kNextRows = kPairBytes | kPairBytes << 32;
-    for (int first = 0; first < spring;) {
-        int end = first + 1;
-        while (end < spring &&
-               springMasses_[Index(end)] == springMasses_[Index(end - 1)] + kNextRows)
-            ++end;
-        const bool chain = end - first >= kChain;
-        if (!chain && !springSegments_.empty() && !springSegments_.back().chain)
-            springSegments_.back().count += end - first;
-        else
-            springSegments_.push_back({first, end - first, chain});
-        first = end;
     }
 
-    // scratch_ becomes each row's next entry in ends_.
-    std::vector<std::int32_t>& fill = scratch_;
-    for (int p = 0; p < massCount_; ++p)
-        fill[Index(p)] = endStart_[Index(p)];
-    for (std::size_t j = 0; j < specs_.size(); ++j) {
-        const Spec& s = specs_[j];
-        ends_[Index(fill[Row(s.a)]++)] = endOf_[2 * j];
-        ends_[Index(fill[Row(s.b)]++)] = endOf_[2 * j + 1];
+    // Rows: the other masses by degree (stable in model order), each run
+    // rounded up to four rows, with their slots; then the chains.
+    int maxDegree = 0;
+    for (int i = 0; i < masses; ++i)
+        maxDegree = std::max(maxDegree, degree(i));
+    int row = 0, slot = 0;
+    for (int d = 0; d <= maxDegree; ++d) {
+        MassRun run = {d, row, row, slot};
+        int q = 0;
+        for (int i = 0; i < masses; ++i) {
+            if (isInner[Index(i)] != 0 || degree(i) != d) continue;
+            row_[Index(i)] = row + q;
+            for (int k = 0; k < d; ++k)
+                slotOfEnd_[Index(linkEnds_[Index(endBegin[Index(i)] + k)])] =
+                    slot + (q / 4) * 4 * d + 4 * k + q % 4;
+            ++q;
+        }
+        if (q == 0) continue;
+        run.end = row + RoundUp4(q);
+        row = run.end;
+        slot += RoundUp4(q) * d;
+        runs_.push_back(run);
     }
-    // A chain of masses in link order (a string) sums consecutive entries.
-    for (DegreeRun& r : runs_) {
-        r.consecutive = r.degree > 0;
-        const int entries = r.degree * (r.end - r.first);
-        for (int k = 1; k < entries && r.consecutive; ++k)
-            r.consecutive = ends_[Index(r.endBase + k)] == ends_[Index(r.endBase)] + k;
+    const int trashSlot = slot;
+    for (Chain& c : chains_) {
+        c.first = RoundUp4(row);
+        row = c.first + c.links + 4;
+        // Its masses in the order they lie along it.
+        for (int k = 0; k < c.links - 1; ++k)
+            row_[Index(inner(c.position + k, c.reversed))] = c.first + 1 + k;
     }
+    const int rows = RoundUp4(row);
+    for (Chain& c : chains_) {
+        const int firstLink = c.position, lastLink = c.position + c.links - 1;
+        c.startSlot = slotOfEnd_[Index(2 * firstLink + (c.reversed ? 1 : 0))];
+        c.endSlot = slotOfEnd_[Index(2 * lastLink + (c.reversed ? 0 : 1))];
+        c.start = row_[Index(c.start)];
+        c.end = row_[Index(c.end)];
+    }
+
+    // Coefficient positions: the other links one batch a law (Energy with
+    // Norm), in link order within a batch, the batches of four rounded up
+    // with links that join row 0 to itself and write the trash slot; then the
+    // chains, each from a multiple of four.
+    int position = 0;
+    auto place = [&](int j) {
+        const Spec& s = specs_[Index(j)];
+        const std::int32_t slotA = slotOfEnd_[2 * Index(j)], slotB = slotOfEnd_[2 * Index(j) + 1];
+        position_[Index(j)] = position;
+        negK_[Index(position)] = -s.kTotal;
+        zRate_[Index(position)] = s.zRate;
+        curves_[Index(position)] = s.curve;
+        // The batch writes the force on a into the low slot and its negation
+        // into the high one; Energy applies them the other way round.
+        ends_[Index(position)] = {Pack(row_[Index(s.a)], row_[Index(s.b)]),
+                                  s.law == Law::kEnergy ? Pack(slotB, slotA) : Pack(slotA, slotB)};
+        ++position;
+    };
+    auto pad = [&](int to) {
+        for (; position < to; ++position) {
+            negK_[Index(position)] = zRate_[Index(position)] = 0.0;
+            curves_[Index(position)] = 0;
+            ends_[Index(position)] = {Pack(0, 0), Pack(trashSlot, trashSlot)};
+        }
+    };
+    auto batch = [&](auto inBatch) {
+        for (int j = 0; j < links; ++j)
+            if (chainLink_[Index(j)] == 0 && inBatch(specs_[Index(j)].law)) place(j);
+    };
+    batch([&](Law l) { return spring(l); });
+    pad(RoundUp4(position));
+    hammerStart_ = position;
+    batch([](Law l) { return l == Law::kHammer; });
+    pad(RoundUp4(position));
+    bowStart_ = position;
+    batch([](Law l) { return l == Law::kBow; });
+    gumStart_ = position;
+    batch([](Law l) { return l == Law::kGum; });
+    chainStart_ = position;
+    for (Chain& c : chains_) {
+        pad(RoundUp4(position));
+        const int firstLink = c.position;
+        c.position = position;
+        for (int k = 0; k < c.links; ++k)
+            place(firstLink + k);
+        pad(position + 3);
+    }
+
+    // Where force() finds the force on each link end of a mass.
+    for (int i = 0; i < masses; ++i)
+        for (int k = endBegin[Index(i)]; k < endBegin[Index(i) + 1]; ++k) {
+            const int end = linkEnds_[Index(k)];
+            const int j = end / 2;
+            if (isInner[Index(i)] == 0) {
+                endForces_[Index(k)] = {slotOfEnd_[Index(end)], 0};
+            } else {
+                // Norm pushes its first mass by +F, Energy by -F; the second
+                // the other way.
+                const bool plus = (end % 2 == 0) != (specs_[Index(j)].law == Law::kEnergy);
+                endForces_[Index(k)] = {position_[Index(j)],
+                                        static_cast<std::int8_t>(plus ? 1 : -1)};
+            }
+        }
+
+    std::fill(z_[0].begin(), z_[0].begin() + rows, 0.0);
+    std::fill(z_[1].begin(), z_[1].begin() + rows, 0.0);
+    std::fill(inv_.begin(), inv_.begin() + rows, 0.0);
+    std::fill(slots_.begin(), slots_.begin() + trashSlot + 1, 0.0);
+    std::fill(dzPrev_.begin(), dzPrev_.begin() + position, 0.0);
+    std::fill(linkForce_.begin(), linkForce_.begin() + position, 0.0);
 }
 
 void EngineKernel::SetMass(int i, double z, double zPrev, double invMassDt2) {
     const std::size_t r = Row(i);
-    state_[r] = {z, zPrev};
-    invMassDt2_[r] = invMassDt2;
+    z_[now_][r] = z;
+    z_[1 - now_][r] = zPrev;
+    inv_[r] = invMassDt2;
+    stale_ = true;
+}
+
+void EngineKernel::SetPosition(int i, double z, double zPrev) {
+    const std::size_t r = Row(i);
+    z_[now_][r] = z;
+    z_[1 - now_][r] = zPrev;
+    stale_ = true;
+}
+
+void EngineKernel::RefreshElongations() {
+    const char* before = reinterpret_cast<const char*>(z_[1 - now_].data());
+    auto at = [&](std::uint64_t offset) {
+        double v;
+        std::memcpy(&v, before + offset, sizeof v);
+        return v;
+    };
+    for (int p = 0; p < chainStart_; ++p) {
+        const std::uint64_t rows = ends_[Index(p)].rows;
+        dzPrev_[Index(p)] = at(rows & 0xFFFF'FFFF) - at(rows >> 32);
+    }
+    stale_ = false;
 }
 
 double EngineKernel::force(int i) const {
-    const std::size_t r = Row(i);
     double acc = 0.0;
-    for (std::int32_t k = endStart_[r]; k < endStart_[r + 1]; ++k)
-        acc += forces_[Index(ends_[Index(k)])];
+    for (std::int32_t k = endStart_[Index(i)]; k < endStart_[Index(i) + 1]; ++k) {
+        const EndForce& e = endForces_[Index(k)];
+        const double f = e.sign == 0 ? slots_[Index(e.index)] : linkForce_[Index(e.index)];
+        acc += e.sign < 0 ? -f : f;
+    }
     return acc;
 }
 

@@ -4,20 +4,31 @@
 // (EngineArrays) and the emulated DSP board (DspNetwork): each fills it with
 // its own coefficients and steps it with its own curve evaluation.
 //
-// Layout: the mass rows are ordered by their number of link ends, so that
-// masses of one degree are integrated as one run. The links are sorted into
-// batches of one force law (springs two to a register, a chain of links
-// between neighbouring rows without looking its masses up); each writes the
-// force on its first mass and its negation side by side into the force table,
-// in batch order, and every mass sums the entries of its link ends in the
-// order the links were added: exactly the sums of a scattered accumulation
-// over the links in that order, without its scattered stores.
+// Layout, worked out once when the network is finished:
+// - The displacements of two samples in two tables of rows (which one holds
+//   the current sample alternates with every step, and the step writes the
+//   new displacements over the older ones), invMassDt2 in a third.
+// - Chains: consecutive Norm (or consecutive Energy) links where each link
+//   shares with the one before a mass that has no other link (a string). A
+//   chain's masses lie in consecutive rows, framed by copies of its two end
+//   masses, so that four neighbouring masses fill a register: each link's
+//   force comes from two overlapping loads, and each inner mass is integrated
+//   as soon as the forces on both its sides are known, without a table of
+//   forces in between.
+// - The other masses, grouped by their number of link ends in runs of four
+//   rows, and their force slots, four masses side by side for each link end,
+//   in the order the links were added: a run sums its slots with whole
+//   registers, exactly the sums of a scattered accumulation over the links in
+//   that order.
+// - The other links, in batches of one force law (Norm and Energy together:
+//   Energy writes its two forces the other way round), four at a time where
+//   the law needs no curve. Each keeps the elongation it computed, which the
+//   next step reads as zPrev[a] - zPrev[b].
 #include "core/engine/line_allocator.h"
 #include "core/engine/simd_path.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace kymata {
@@ -49,7 +60,7 @@ public:
     // (adding nothing) beyond the link capacity.
     bool AddLink(std::int32_t a, std::int32_t b, Law law, double kTotal, double zRate,
                  std::int32_t curve = 0);
-    // Lays out rows, batches and force entries for the links added since Begin.
+    // Lays out rows, chains, batches and force slots for the links added since Begin.
     void Finish();
     // Sets mass i (a model position) after Finish.
     void SetMass(int i, double z, double zPrev, double invMassDt2);
@@ -69,64 +80,69 @@ public:
     int massCount() const { return massCount_; }
     int linkCount() const { return linkCount_; }
     // Mass queries by model position (0 <= i < massCount()).
-    double z(int i) const { return state_[Row(i)].z; }
-    double zPrev(int i) const { return state_[Row(i)].zPrev; }
-    double invMassDt2(int i) const { return invMassDt2_[Row(i)]; }
+    double z(int i) const { return ZOfRow(Row(i)); }
+    double zPrev(int i) const { return z_[1 - now_][Row(i)]; }
+    double invMassDt2(int i) const { return inv_[Row(i)]; }
     // The sum of the link forces on mass i in the last step (0 before the
     // first), summed as the step summed it.
     double force(int i) const;
-    void SetZ(int i, double z) { state_[Row(i)].z = z; }
-    void SetPosition(int i, double z, double zPrev) {
-        state_[Row(i)].z = z;
-        state_[Row(i)].zPrev = zPrev;
-    }
+    void SetZ(int i, double z) { SetZOfRow(Row(i), z); }
+    void SetPosition(int i, double z, double zPrev);
     // The table row of model position i, for callers that keep rows of
     // their own (the inputs and outputs of a run).
     std::size_t Row(int i) const {
         return static_cast<std::size_t>(row_[static_cast<std::size_t>(i)]);
     }
-    void SetZOfRow(std::size_t row, double z) { state_[row].z = z; }
-    double ZOfRow(std::size_t row) const { return state_[row].z; }
+    void SetZOfRow(std::size_t row, double z) { z_[now_][row] = z; }
+    // As SetZOfRow, applied by the next Step before anything else (at most
+    // two a step; the later wins where they name one row): no load of the
+    // step waits for the store of a single double.
+    void SetInputOfRow(std::size_t row, double z) {
+        if (inputCount_ < 2) inputs_[inputCount_++] = {static_cast<std::int32_t>(row), z};
+    }
+    double ZOfRow(std::size_t row) const { return z_[now_][row]; }
+
+    // The layout, for the step's helpers.
+    // A link outside the chains: its rows and its two slots, as byte offsets
+    // (a in the low 32 bits, b above; the slot of a low, of b above).
+    struct LinkEnds {
+        std::uint64_t rows;
+        std::uint64_t slots;
+    };
+    // Its links join the rows first + k and first + k + 1 (k = 0 .. links - 1);
+    // rows first and first + links are copies of its end masses (start and
+    // end), refreshed before every step. Forward when each link's first mass
+    // is the one nearer start, reversed when it is the one nearer end.
+    struct Chain {
+        std::int32_t first;              // row of the copy of start, a multiple of four
+        std::int32_t links;              // at least kMinChain
+        std::int32_t position;           // of its first link's coefficients, a multiple of four
+        std::int32_t start, end;         // rows of its end masses
+        std::int32_t startSlot, endSlot; // their slots of its first and last link
+        bool energy;                     // Energy links, else Norm
+        bool reversed;
+    };
+    // Rows first .. end - 1 (a multiple of four apart) of masses with degree
+    // link ends each; their slots from slot on, degree registers of four per
+    // four rows.
+    struct MassRun {
+        std::int32_t degree, first, end, slot;
+    };
 
 private:
-    struct alignas(16) MassPair {
-        double z;     // displacement now, metres
-        double zPrev; // displacement one sample earlier
-    };
-    // Consecutive Norm and Energy links (in link order) stepped by one loop.
-    // In a chain each link joins the rows one after those of the link before
-    // it (a string), so its masses need no look-up.
-    struct SpringSegment {
-        std::int32_t first; // into springCoefficients_ and springMasses_
-        std::int32_t count;
-        bool chain;
-    };
-    // One Hammer link.
-    struct LinearLink {
-        double negK;  // -kTotal
-        double zRate; // damping term
-        std::uint64_t masses;
-    };
-    struct CurveLink {
-        double zRate; // Gum's damping term
-        std::uint64_t masses;
-        std::int32_t curve;
-    };
     struct Spec {
         std::int32_t a, b;
         Law law;
         double kTotal, zRate;
         std::int32_t curve;
     };
-    // Masses with the same number of link ends lie side by side in the rows
-    // and their ends side by side in ends_.
-    struct DegreeRun {
-        std::int32_t degree;
-        std::int32_t first; // table rows first .. end - 1
-        std::int32_t end;
-        std::int32_t endBase; // the run's first entry in ends_, degree per mass
-        bool consecutive;     // its entries in ends_ name consecutive force entries
+    // Where a link end's force of the last step lies, for force().
+    struct EndForce {
+        std::int32_t index; // into slots_, or into linkForce_
+        std::int8_t sign;   // 0: slots_[index]; +1 or -1: that times linkForce_[index]
     };
+
+    void RefreshElongations();
 
     int massCapacity_;
     int linkCapacity_;
@@ -134,25 +150,40 @@ private:
     int linkCount_ = 0;
     SimdPath path_ = ResolveSimdPath(SimdPath::kFastest);
 
-    LineVector<MassPair> state_; // by row
-    LineVector<double> invMassDt2_;
-    std::vector<std::int32_t> row_;      // model position -> row
-    std::vector<std::int32_t> endStart_; // row -> its first entry in ends_; one more at the end
-    std::vector<std::int32_t> ends_;     // forces_ positions, per row in link order
-    LineVector<double> forces_;          // two per link in batch order: on a, on b
-    // The Norm and Energy links in link order: -kTotal and zRate of each, the
-    // byte offsets of its masses' pairs (a in the low 32 bits, b above).
-    LineVector<double> springCoefficients_;
-    std::vector<std::uint64_t> springMasses_;
-    std::vector<SpringSegment> springSegments_;
-    std::vector<LinearLink> hammers_;
-    std::vector<CurveLink> bows_;
-    std::vector<CurveLink> gums_;
-    std::vector<DegreeRun> runs_;
-    std::vector<Spec> specs_;               // the links since Begin
-    std::vector<std::int32_t> scratch_;     // per mass, for Finish
-    std::vector<std::int32_t> degreeStart_; // per degree, for Finish
-    std::vector<std::int32_t> endOf_;       // per link end, for Finish
+    int now_ = 0;                      // which of z_ holds the current displacements
+    LineVector<double> z_[2];          // by row
+    LineVector<double> inv_;           // by row
+    LineVector<double> slots_;         // the forces on the link ends of the other masses
+    LineVector<double> negK_;          // -kTotal, by coefficient position
+    LineVector<double> zRate_;         // by coefficient position
+    LineVector<double> dzPrev_;        // the last step's elongation, by position (not in chains)
+    LineVector<double> linkForce_;     // the last step's force of a chain link, by position
+    std::vector<LinkEnds> ends_;       // by position, outside the chains
+    std::vector<std::int32_t> curves_; // by position: the curve of a Bow or Gum link
+    // Positions: springs (Norm and Energy) 0 .., hammers, bows, gums, then chains.
+    std::int32_t hammerStart_ = 0, bowStart_ = 0, gumStart_ = 0, chainStart_ = 0;
+    std::vector<Chain> chains_;
+    std::vector<MassRun> runs_;
+    struct Input {
+        std::int32_t row;
+        double z;
+    };
+    Input inputs_[2] = {};
+    int inputCount_ = 0;
+    bool stale_ = false; // dzPrev_ to be worked out again from zPrev
+    // 2 and the limit of a displacement, for the step (see Numbers there).
+    double two_ = 2.0, limit_ = 1.0e7;
+
+    std::vector<std::int32_t> row_;       // model position -> row
+    std::vector<std::int32_t> endStart_;  // model position -> its first entry in endForces_
+    std::vector<EndForce> endForces_;     // per mass in link order
+    std::vector<Spec> specs_;             // the links since Begin
+    std::vector<std::int32_t> position_;  // link -> coefficient position
+    std::vector<std::int32_t> scratch_;   // per mass, for Finish
+    std::vector<std::int32_t> scratch2_;  // per mass, for Finish
+    std::vector<std::int32_t> linkEnds_;  // per mass in link order (2 j, 2 j + 1), for Finish
+    std::vector<std::int32_t> slotOfEnd_; // per link end, for Finish
+    std::vector<std::uint8_t> chainLink_; // per link, for Finish
 };
 
 } // namespace kymata

@@ -5,9 +5,7 @@
 #include "core/engine/engine_kernel.h"
 #include "core/engine/simd.h"
 
-#include <type_traits>
-
-#define KYMATA_KERNEL_INLINE KYMATA_SIMD_INLINE
+#include <cstring>
 
 namespace kymata {
 
@@ -16,144 +14,178 @@ namespace engine_kernel {
 using simd::Isa;
 using simd::Load;
 using simd::Store;
-using simd::V2;
-using simd::V2i;
 using simd::V4;
 using simd::V4i;
 
-KYMATA_KERNEL_INLINE V2 Load2(const void* p) {
-    return Load<V2>(p);
-}
-
-KYMATA_KERNEL_INLINE void Store2(void* p, V2 v) {
-    Store(p, v);
-}
-
-KYMATA_KERNEL_INLINE V4 Load4(const void* p) {
-    return Load<V4>(p);
-}
-
-KYMATA_KERNEL_INLINE void Store4(void* p, V4 v) {
-    Store(p, v);
-}
-
-KYMATA_KERNEL_INLINE std::uint32_t Low(std::uint64_t w) {
+KYMATA_SIMD_INLINE std::uint32_t Low(std::uint64_t w) {
     return static_cast<std::uint32_t>(w);
 }
 
-KYMATA_KERNEL_INLINE std::uint32_t High(std::uint64_t w) {
+KYMATA_SIMD_INLINE std::uint32_t High(std::uint64_t w) {
     return static_cast<std::uint32_t>(w >> 32);
 }
 
-// The difference of the displacement pairs of a link's two masses: (dz, dzp).
-KYMATA_KERNEL_INLINE V2 PairDifference(const char* state, std::uint64_t masses) {
-    return Load2(state + Low(masses)) - Load2(state + High(masses));
+KYMATA_SIMD_INLINE double At(const char* base, std::uint32_t offset) {
+    double v;
+    std::memcpy(&v, base + offset, sizeof v);
+    return v;
 }
+
+KYMATA_SIMD_INLINE void Put(char* base, std::uint32_t offset, double v) {
+    std::memcpy(base + offset, &v, sizeof v);
+}
+
+// 2 and the limit of a displacement, read at run time: knowing them, GCC
+// would add z to itself on the busier adders instead of multiplying, and
+// spell the limits out as compares and blends (the same results either way).
+struct Numbers {
+    V4 two, limit;
+};
 
 // zNew = 2 z - zPrev + invMassDt2 * force, above 1.0e7 set to 1.0e7, below
-// -1.0e7 or not a number set to -1.0e7; two or four masses at once.
-template <Isa I, class V> KYMATA_KERNEL_INLINE V Integrate(V z, V zPrev, V inv, V force) {
-    return simd::Limited<I>(simd::Unlimited(simd::Splat<V>(2.0), z, zPrev, inv, force),
-                            simd::Splat<V>(simd::kLimit));
+// -1.0e7 or not a number set to -1.0e7; four masses at once.
+template <Isa I>
+KYMATA_SIMD_INLINE V4 Integrate(const V4& z, const V4& zPrev, const V4& inv, const V4& force,
+                                const Numbers& num) {
+    return simd::Limited<I>(simd::Unlimited(num.two, z, zPrev, inv, force), num.limit);
 }
 
-KYMATA_KERNEL_INLINE V4 Concat(V2 low, V2 high) {
-    return __builtin_shufflevector(low, high, 0, 1, 2, 3);
+// Norm, Energy (and, with Hammer, Hammer) links p .. p + 3: F = -kTotal dz +
+// zRate dzp with dzp the elongation they computed a step earlier, F into
+// each link's low slot, -F into its high one.
+template <bool Hammer>
+KYMATA_SIMD_INLINE void SpringForces(int p, const EngineKernel::LinkEnds* ends, const char* now,
+                                     char* slots, const double* negK, const double* zRate,
+                                     double* dzPrev) {
+    const EngineKernel::LinkEnds& e0 = ends[p];
+    const EngineKernel::LinkEnds& e1 = ends[p + 1];
+    const EngineKernel::LinkEnds& e2 = ends[p + 2];
+    const EngineKernel::LinkEnds& e3 = ends[p + 3];
+    const V4 za = {At(now, Low(e0.rows)), At(now, Low(e1.rows)), At(now, Low(e2.rows)),
+                   At(now, Low(e3.rows))};
+    const V4 zb = {At(now, High(e0.rows)), At(now, High(e1.rows)), At(now, High(e2.rows)),
+                   At(now, High(e3.rows))};
+    const V4 dz = za - zb;
+    V4 f = Load<V4>(negK + p) * dz + Load<V4>(zRate + p) * Load<V4>(dzPrev + p);
+    Store(dzPrev + p, dz);
+    V4 nf = -f;
+    if constexpr (Hammer) {
+        // Apart, a hammer adds nothing to either mass.
+        const V4i apart = za > zb;
+        const V4 none = simd::Splat<V4>(simd::kNoForce);
+        f = simd::Select(apart, none, f);
+        nf = simd::Select(apart, none, nf);
+    }
+    Put(slots, Low(e0.slots), f[0]);
+    Put(slots, High(e0.slots), nf[0]);
+    Put(slots, Low(e1.slots), f[1]);
+    Put(slots, High(e1.slots), nf[1]);
+    Put(slots, Low(e2.slots), f[2]);
+    Put(slots, High(e2.slots), nf[2]);
+    Put(slots, Low(e3.slots), f[3]);
+    Put(slots, High(e3.slots), nf[3]);
 }
 
-// (F0, -F0, F1, -F1) of two springs from their (dz, dzp) pairs d and their
-// (-kTotal, zRate) pairs k: each lane pair of d * k summed in both orders,
-// which are the same sum, then the second of each negated.
-KYMATA_KERNEL_INLINE V4 SpringForces(V4 d, V4 k) {
-    const V4 m = d * k;
-    const V4 f = m + __builtin_shufflevector(m, m, 1, 0, 3, 2);
-    const V4 nf = -f;
-    return __builtin_shufflevector(f, nf, 0, 5, 2, 7);
-}
-
-// The force entries a run of masses sums: through the run's part of ends, or,
-// when those are consecutive entries, straight from the first of them.
-struct IndexedEnds {
-    const std::int32_t* ends;
-    const double* forces;
-    double operator[](int k) const { return forces[ends[k]]; }
-    void Skip(int k) { ends += k; }
-};
-
-struct ConsecutiveEnds {
-    const double* forces;
-    double operator[](int k) const { return forces[k]; }
-    void Skip(int k) { forces += k; }
-};
-
-// The force sums of rows p, p + 2, p + 1, p + 3 (n entries each, in link
-// order), in the order Integrate4 takes them.
-template <int Degree, class Ends> KYMATA_KERNEL_INLINE V4 Sum4(int n, const Ends& e) {
-    V4 acc = {0.0, 0.0, 0.0, 0.0};
-    if constexpr (std::is_same_v<Ends, ConsecutiveEnds> && Degree == 1) {
-        const V4 f = Load4(e.forces);
-        acc += __builtin_shufflevector(f, f, 0, 2, 1, 3);
-    } else if constexpr (std::is_same_v<Ends, ConsecutiveEnds> && Degree == 2) {
-        const V4 f0 = Load4(e.forces);
-        const V4 f1 = Load4(e.forces + 4);
-        acc += __builtin_shufflevector(f0, f1, 0, 4, 2, 6);
-        acc += __builtin_shufflevector(f0, f1, 1, 5, 3, 7);
+// One chain: its links' forces four at a time from two overlapping loads of
+// its rows, and its masses integrated four at a time as soon as the links on
+// both sides of them are known (each sums the earlier link's force, then the
+// later one's, as every mass sums in link order). Its start and end get the
+// forces of its first and last link in their slots. Nothing else reads an
+// inner mass, so its new displacement may overwrite the older one at once;
+// the registers that reach past the chain compute its copies and spare rows,
+// which nothing reads.
+template <Isa I, bool Energy, bool Reversed>
+KYMATA_SIMD_INLINE void ChainStep(const EngineKernel::Chain& c, const double* now, double* before,
+                                  const double* inv, char* slots, const double* negK,
+                                  const double* zRate, double* linkForce, const Numbers& num) {
+    // An inner mass is the second mass of the earlier link and the first of the
+    // later one (the other way round when reversed): the earlier link's force
+    // on it is -F for Norm and F for Energy (the other way round when reversed).
+    constexpr bool kSubtractEarlier = Energy == Reversed;
+    const double* z = now + c.first;
+    double* zPrev = before + c.first;
+    const double* i = inv + c.first;
+    const double* k = negK + c.position;
+    const double* r = zRate + c.position;
+    double* out = linkForce + c.position;
+    const V4 zero = {0.0, 0.0, 0.0, 0.0};
+    const int links = c.links;
+    // The end masses join the rows of the first and the last register here
+    // (their copies' rows are never written, so that no register waits for a
+    // single double's store).
+    const int endLane = (links - 1) % 4;
+    const int lastT = links - 1 - endLane;
+    const V4i endMask = V4i{0, 1, 2, 3} == V4i{endLane, endLane, endLane, endLane};
+    const V4 startZ = simd::Splat<V4>(now[c.start]), startP = simd::Splat<V4>(before[c.start]);
+    const V4 endZ = simd::Splat<V4>(now[c.end]), endP = simd::Splat<V4>(before[c.end]);
+    const std::uint32_t startSlot = static_cast<std::uint32_t>(c.startSlot) * sizeof(double);
+    const std::uint32_t endSlot = static_cast<std::uint32_t>(c.endSlot) * sizeof(double);
+    [[maybe_unused]] simd::Widest widest;
+    V4 earlierF = zero;
+    auto group = [&](int t, bool first, bool last) KYMATA_SIMD_INLINE_LAMBDA {
+        V4 zLow = Load<V4>(z + t), zHigh = Load<V4>(z + t + 1);
+        V4 pLow = Load<V4>(zPrev + t), pHigh = Load<V4>(zPrev + t + 1);
+        if (first) {
+            zLow = __builtin_shufflevector(startZ, zLow, 0, 5, 6, 7);
+            pLow = __builtin_shufflevector(startP, pLow, 0, 5, 6, 7);
+        }
+        if (last) {
+            zHigh = simd::Select(endMask, endZ, zHigh);
+            pHigh = simd::Select(endMask, endP, pHigh);
+        }
+        const V4 dz = Reversed ? zHigh - zLow : zLow - zHigh;
+        const V4 dzp = Reversed ? pHigh - pLow : pLow - pHigh;
+        const V4 f = Load<V4>(k + t) * dz + Load<V4>(r + t) * dzp;
+        Store(out + t, f);
+        // The forces of the links before rows t .. t + 3.
+        const V4 earlier = __builtin_shufflevector(earlierF, f, 3, 4, 5, 6);
+        const V4 sum = kSubtractEarlier ? (zero - earlier) + f : (zero + earlier) - f;
+        if constexpr (I != Isa::kBaseline) {
+            const V4 zNew = simd::Unlimited(num.two, zLow, pLow, Load<V4>(i + t), sum);
+            widest.See(zNew);
+            Store(zPrev + t, zNew);
+        } else {
+            Store(zPrev + t, Integrate<I>(zLow, pLow, Load<V4>(i + t), sum, num));
+        }
+        earlierF = f;
+        // The forces on start and end, from the registers.
+        if (first) Put(slots, startSlot, Energy != Reversed ? -f[0] : f[0]);
+        if (last) {
+            const double f1 = f[endLane];
+            Put(slots, endSlot, Energy != Reversed ? f1 : -f1);
+        }
+    };
+    if (lastT == 0) {
+        group(0, true, true);
     } else {
-        for (int k = 0; k < n; ++k)
-            acc += V4{e[k], e[2 * n + k], e[n + k], e[3 * n + k]};
+        group(0, true, false);
+        for (int t = 4; t < lastT; t += 4)
+            group(t, false, false);
+        group(lastT, false, true);
     }
-    return acc;
+    // Nothing in this step reads what the chain wrote, so the limits may come
+    // last, and in a network that stays within them they never do.
+    if constexpr (I != Isa::kBaseline)
+        if (widest.MayBeBeyond())
+            for (int t = 0; t < links; t += 4)
+                Store(zPrev + t, simd::Limited<I>(Load<V4>(zPrev + t), num.limit));
 }
 
-// Sums the force entries of the masses of one run and integrates them, four
-// rows at a time, then two, then one. Degree is a template argument for the
-// common small degrees so that the sums unroll; -1 reads it from degree.
-template <Isa I, int Degree, class Ends>
-KYMATA_KERNEL_INLINE void IntegrateRun(int degree, int first, int end, Ends e, const double* inv,
-                                       double* state) {
-    const int n = Degree >= 0 ? Degree : degree;
-    int p = first;
-    // The two state registers of four rows unpack into z and zPrev in the
-    // order p, p + 2, p + 1, p + 3, and pack back the same way.
-    for (; p + 3 < end; p += 4, e.Skip(4 * n)) {
-        const V4 acc = Sum4<Degree>(n, e);
-        const V4 s0 = Load4(state + 2 * p);
-        const V4 s1 = Load4(state + 2 * p + 4);
-        const V4 z = __builtin_shufflevector(s0, s1, 0, 4, 2, 6);
-        const V4 zPrev = __builtin_shufflevector(s0, s1, 1, 5, 3, 7);
-        const V4 i = Load4(inv + p);
-        const V4 zNew = Integrate<I>(z, zPrev, __builtin_shufflevector(i, i, 0, 2, 1, 3), acc);
-        Store4(state + 2 * p, __builtin_shufflevector(zNew, z, 0, 4, 2, 6));
-        Store4(state + 2 * p + 4, __builtin_shufflevector(zNew, z, 1, 5, 3, 7));
-    }
-    for (; p + 1 < end; p += 2, e.Skip(2 * n)) {
-        V2 acc = {0.0, 0.0};
+// Rows first .. end - 1, four at a time, each summing its Degree slots (n
+// when Degree is -1), four rows' slots to a register.
+template <Isa I, int Degree>
+KYMATA_SIMD_INLINE void IntegrateRun(const EngineKernel::MassRun& run, const double* now,
+                                     double* before, const double* inv, const double* slots,
+                                     const Numbers& num) {
+    const int n = Degree >= 0 ? Degree : run.degree;
+    const double* s = slots + run.slot;
+    for (int p = run.first; p < run.end; p += 4, s += 4 * n) {
+        V4 force = {0.0, 0.0, 0.0, 0.0};
         for (int k = 0; k < n; ++k)
-            acc += V2{e[k], e[n + k]};
-        const V2 a = Load2(state + 2 * p);
-        const V2 b = Load2(state + 2 * p + 2);
-        const V2 z = {a[0], b[0]};
-        const V2 zNew = Integrate<I>(z, V2{a[1], b[1]}, Load2(inv + p), acc);
-        Store2(state + 2 * p, V2{zNew[0], z[0]});
-        Store2(state + 2 * p + 2, V2{zNew[1], z[1]});
+            force += Load<V4>(s + 4 * k);
+        Store(before + p,
+              Integrate<I>(Load<V4>(now + p), Load<V4>(before + p), Load<V4>(inv + p), force, num));
     }
-    if (p < end) {
-        double acc = 0.0;
-        for (int k = 0; k < n; ++k)
-            acc += e[k];
-        const V2 a = Load2(state + 2 * p);
-        const V2 zNew =
-            Integrate<I>(V2{a[0], a[0]}, V2{a[1], a[1]}, V2{inv[p], inv[p]}, V2{acc, acc});
-        Store2(state + 2 * p, V2{zNew[0], a[0]});
-    }
-}
-
-template <Isa I, class Ends>
-KYMATA_KERNEL_INLINE void IntegrateAnyRun(int degree, int first, int end, Ends e, const double* inv,
-                                          double* state) {
-    simd::WithDegree(degree, [&](auto d) KYMATA_SIMD_INLINE_LAMBDA {
-        IntegrateRun<I, decltype(d)::value>(degree, first, end, e, inv, state);
-    });
 }
 
 // The step compiled for each path.
@@ -184,79 +216,75 @@ template <class Curves> inline void EngineKernel::Step(const Curves& curves, dou
 }
 
 template <simd::Isa I, class Curves>
-KYMATA_KERNEL_INLINE void EngineKernel::StepOn(const Curves& curves, double fs) {
+KYMATA_SIMD_INLINE void EngineKernel::StepOn(const Curves& curves, double fs) {
     using namespace engine_kernel;
-    const char* st = reinterpret_cast<const char*>(state_.data());
-    double* out = forces_.data();
+    if (stale_) RefreshElongations();
+    double* now = z_[now_].data();
+    double* before = z_[1 - now_].data();
+    const double* inv = inv_.data();
+    char* slots = reinterpret_cast<char*>(slots_.data());
+    const char* zNow = reinterpret_cast<const char*>(now);
+    const LinkEnds* ends = ends_.data();
+    const double* negK = negK_.data();
+    const double* zRate = zRate_.data();
+    double* dzPrev = dzPrev_.data();
+    const Numbers num = {simd::Splat<V4>(two_), simd::Splat<V4>(limit_)};
 
-    // Norm and Energy, two links to a register: F = -kTotal * dz + zRate *
-    // dzp, with (dz, dzp) the difference of the two displacement pairs.
-    for (const SpringSegment& g : springSegments_) {
-        const double* k = springCoefficients_.data() + 2 * g.first;
-        const std::uint64_t* masses = springMasses_.data() + g.first;
-        double* o = out + 2 * g.first;
-        const int count = g.count;
-        int t = 0;
-        if (g.chain) {
-            // The pairs of a and of b of two links lie side by side.
-            const char* a = st + Low(masses[0]);
-            const char* b = st + High(masses[0]);
-            for (; t + 1 < count; t += 2)
-                Store4(o + 2 * t,
-                       SpringForces(Load4(a + 16 * t) - Load4(b + 16 * t), Load4(k + 2 * t)));
-        } else {
-            for (; t + 1 < count; t += 2) {
-                const std::uint64_t m0 = masses[t], m1 = masses[t + 1];
-                const V4 a = Concat(Load2(st + Low(m0)), Load2(st + Low(m1)));
-                const V4 b = Concat(Load2(st + High(m0)), Load2(st + High(m1)));
-                Store4(o + 2 * t, SpringForces(a - b, Load4(k + 2 * t)));
-            }
-        }
-        if (t < count) {
-            const V2 m = PairDifference(st, masses[t]) * Load2(k + 2 * t);
-            const double f = m[0] + m[1];
-            Store2(o + 2 * t, V2{f, -f});
-        }
+    // The inputs, each as a store of the whole register that the step loads
+    // it with.
+    for (int k = 0; k < inputCount_; ++k) {
+        const std::size_t row = static_cast<std::size_t>(inputs_[k].row);
+        double* group = now + (row & ~std::size_t{3});
+        V4 v = Load<V4>(group);
+        v[row & 3] = inputs_[k].z;
+        Store(group, v);
     }
-    out += springMasses_.size() * 2;
-    // Hammer: the Norm law while z[a] <= z[b], no force otherwise.
-    for (const LinearLink& l : hammers_) {
-        const V2 pa = Load2(st + Low(l.masses));
-        const V2 pb = Load2(st + High(l.masses));
-        const V2 m = (pa - pb) * Load2(&l.negK);
-        const double f = m[0] + m[1];
-        const V2i apart = V2{pa[0], pa[0]} > V2{pb[0], pb[0]};
-        Store2(out, simd::Select(apart, V2{simd::kNoForce, simd::kNoForce}, V2{f, -f}));
-        out += 2;
-    }
+    inputCount_ = 0;
+    for (int p = 0; p < hammerStart_; p += 4)
+        SpringForces<false>(p, ends, zNow, slots, negK, zRate, dzPrev);
+    for (int p = hammerStart_; p < bowStart_; p += 4)
+        SpringForces<true>(p, ends, zNow, slots, negK, zRate, dzPrev);
     // Bow: friction over the relative velocity; stiffness and damping do not act.
-    for (const CurveLink& l : bows_) {
-        const V2 d = PairDifference(st, l.masses);
-        const double motion = d[0] - d[1];
-        const double f = -motion * curves.Bow(l.curve, fs * motion);
-        Store2(out, V2{f, -f});
-        out += 2;
+    for (int p = bowStart_; p < gumStart_; ++p) {
+        const LinkEnds& e = ends[p];
+        const double dz = At(zNow, Low(e.rows)) - At(zNow, High(e.rows));
+        const double motion = dz - dzPrev[p];
+        dzPrev[p] = dz;
+        const double f = -motion * curves.Bow(curves_[static_cast<std::size_t>(p)], fs * motion);
+        Put(slots, Low(e.slots), f);
+        Put(slots, High(e.slots), -f);
     }
     // Gum: the curve's stiffness at the elongation replaces the link's.
-    for (const CurveLink& l : gums_) {
-        const V2 d = PairDifference(st, l.masses);
-        const double c = curves.Gum(l.curve, d[0]);
-        const double f = -(c + l.zRate) * d[0] + l.zRate * d[1];
-        Store2(out, V2{f, -f});
-        out += 2;
+    for (int p = gumStart_; p < chainStart_; ++p) {
+        const LinkEnds& e = ends[p];
+        const double dz = At(zNow, Low(e.rows)) - At(zNow, High(e.rows));
+        const double dzp = dzPrev[p];
+        dzPrev[p] = dz;
+        const double c = curves.Gum(curves_[static_cast<std::size_t>(p)], dz);
+        const double f = -(c + zRate[p]) * dz + zRate[p] * dzp;
+        Put(slots, Low(e.slots), f);
+        Put(slots, High(e.slots), -f);
     }
-
-    const double* forces = forces_.data();
-    const double* inv = invMassDt2_.data();
-    auto* state = reinterpret_cast<double*>(state_.data());
-    for (const DegreeRun& r : runs_) {
-        if (r.consecutive)
-            IntegrateAnyRun<I>(r.degree, r.first, r.end, ConsecutiveEnds{forces + ends_[r.endBase]},
-                               inv, state);
-        else
-            IntegrateAnyRun<I>(r.degree, r.first, r.end,
-                               IndexedEnds{ends_.data() + r.endBase, forces}, inv, state);
+    double* linkForce = linkForce_.data();
+    for (const Chain& c : chains_) {
+        if (c.reversed) {
+            if (c.energy)
+                ChainStep<I, true, true>(c, now, before, inv, slots, negK, zRate, linkForce, num);
+            else
+                ChainStep<I, false, true>(c, now, before, inv, slots, negK, zRate, linkForce, num);
+        } else {
+            if (c.energy)
+                ChainStep<I, true, false>(c, now, before, inv, slots, negK, zRate, linkForce, num);
+            else
+                ChainStep<I, false, false>(c, now, before, inv, slots, negK, zRate, linkForce, num);
+        }
     }
+    const double* forces = slots_.data();
+    for (const MassRun& run : runs_)
+        simd::WithDegree(run.degree, [&](auto d) KYMATA_SIMD_INLINE_LAMBDA {
+            IntegrateRun<I, decltype(d)::value>(run, now, before, inv, forces, num);
+        });
+    now_ = 1 - now_;
 }
 
 } // namespace kymata

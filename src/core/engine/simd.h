@@ -16,6 +16,7 @@
 // always-inlined helpers never do).
 #include "core/engine/simd_path.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -118,6 +119,31 @@ KYMATA_SIMD_INLINE V Unlimited(const V& two, const V& z, const V& zPrev, const V
                                const V& force) {
     return two * z - zPrev + inv * force;
 }
+
+// The largest magnitude of the displacements seen, to limit them only when
+// one may lie beyond the limits: the upper halves of the magnitudes' bits,
+// the largest of each so far, with 32-bit integer operations (which run
+// beside the adders a step keeps busy). The upper half of any displacement
+// the limits change (not a number too) is at least that of 1.0e7, whose lower
+// half is 0. For the paths from AVX2 on (the baseline has no such registers).
+struct Widest {
+    typedef unsigned V8u __attribute__((vector_size(32)));
+    V8u upper = {};
+
+    KYMATA_SIMD_INLINE void See(const V4& z) {
+        constexpr long long kMagnitude = 0x7FFF'FFFF'FFFF'FFFF;
+        const V8u magnitude = reinterpret_cast<V8u>(
+            reinterpret_cast<V4i>(z) & V4i{kMagnitude, kMagnitude, kMagnitude, kMagnitude});
+        upper = upper > magnitude ? upper : magnitude;
+    }
+
+    KYMATA_SIMD_INLINE bool MayBeBeyond() const {
+        constexpr unsigned kLimitUpper = 0x4163'12D0; // 1.0e7 is 0x416312D0'00000000
+        static_assert(std::endian::native == std::endian::little);
+        return upper[1] >= kLimitUpper || upper[3] >= kLimitUpper || upper[5] >= kLimitUpper ||
+               upper[7] >= kLimitUpper;
+    }
+};
 
 // Calls f with std::integral_constant<int, D> for the common small degrees
 // 0 .. 4 (so that sums over them unroll), with D = -1 for any other.

@@ -69,27 +69,6 @@ KYMATA_LANE_INLINE V4 Integrate(const V4& z, const V4& zPrev, const V4& inv, con
     return Limited(simd::Unlimited(num.two, z, zPrev, inv, force), num);
 }
 
-// The upper halves of the magnitudes' bits, the largest of each so far, with
-// 32-bit integer operations (which run beside the adders the step keeps busy).
-// The upper half of any displacement the limits change (not a number too) is
-// at least that of 1.0e7, whose lower half is 0.
-typedef unsigned V8u __attribute__((vector_size(32)));
-
-[[maybe_unused]] KYMATA_LANE_INLINE void Widest(V8u& widest, const V4& z) {
-    constexpr long long kMagnitude = 0x7FFF'FFFF'FFFF'FFFF;
-    const V8u magnitude = reinterpret_cast<V8u>(
-        reinterpret_cast<V4i>(z) & V4i{kMagnitude, kMagnitude, kMagnitude, kMagnitude});
-    widest = widest > magnitude ? widest : magnitude;
-}
-
-// Whether a displacement that widest has seen may lie beyond the limits.
-[[maybe_unused]] KYMATA_LANE_INLINE bool MayBeBeyond(const V8u& widest) {
-    constexpr unsigned kLimitUpper = 0x4163'12D0; // 1.0e7 is 0x416312D0'00000000
-    static_assert(std::endian::native == std::endian::little);
-    return widest[1] >= kLimitUpper || widest[3] >= kLimitUpper || widest[5] >= kLimitUpper ||
-           widest[7] >= kLimitUpper;
-}
-
 // Where one step reads and writes: the current displacements (now), those of
 // the sample before, which the step overwrites with the new ones (before), and
 // invMassDt2, each at a row's offset.
@@ -176,7 +155,7 @@ KYMATA_LANE_INLINE void ChainForces(const Plan::Chain& c, const Rows& m, char* s
     const char* inv = m.inv + c.inner;
     char* after = reinterpret_cast<char*>(k + 1);
     const V4 zero = {0.0, 0.0, 0.0, 0.0};
-    V8u widest = {};
+    simd::Widest widest;
     // The link after the inner mass at offset at (displacements z, zPrev;
     // the force of the link before it f) to the next mass; integrates the
     // inner mass and returns the link's force.
@@ -186,7 +165,7 @@ KYMATA_LANE_INLINE void ChainForces(const Plan::Chain& c, const Rows& m, char* s
         const V4 sum = kSubtractEarlier ? (zero - f) + g : (zero + f) - g;
         if constexpr (I != Isa::kBaseline) {
             const V4 zNew = simd::Unlimited(num.two, z, zPrev, Load(inv + at), sum);
-            Widest(widest, zNew);
+            widest.See(zNew);
             Store(before + at, zNew);
         } else {
             Store(before + at, Integrate(z, zPrev, Load(inv + at), sum, num));
@@ -218,7 +197,7 @@ KYMATA_LANE_INLINE void ChainForces(const Plan::Chain& c, const Rows& m, char* s
     // Nothing in this step reads what the chain wrote, so the limits may come
     // last, and in a network that stays within them they never do.
     if constexpr (I != Isa::kBaseline)
-        if (MayBeBeyond(widest))
+        if (widest.MayBeBeyond())
             for (std::ptrdiff_t r = 0; r <= last; r += kRow)
                 Store(before + r, Limited(Load(before + r), num));
 }

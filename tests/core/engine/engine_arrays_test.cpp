@@ -221,6 +221,76 @@ TEST(EngineArrays, StepGivesExactlyThePlainAlgorithm) {
     }
 }
 
+// Strings as the step walks them (consecutive Norm or Energy links, each
+// sharing with the one before a mass that has no other link), of every length
+// about a register's four masses, both directions, and a ring: against the
+// plain loop on every path, with an input on an inner mass, a mass moved from
+// outside in the middle of the run, and coefficients that drive the masses
+// into the displacement limits.
+TEST(EngineArrays, StringsGiveExactlyThePlainAlgorithm) {
+    struct Case {
+        int links;
+        std::uint8_t type;
+        bool reversed; // every link's first mass the one nearer the string's end
+        bool wild;     // coefficients that reach the limits
+        bool ring;     // the last link back to mass 0
+    };
+    std::vector<Case> cases;
+    for (int links = 3; links <= 13; ++links)
+        cases.push_back({links, kLinkNorm, links % 2 == 0, false, false});
+    for (int links : {4, 7, 9, 12})
+        cases.push_back({links, kLinkEnergy, links % 3 == 0, false, false});
+    cases.push_back({11, kLinkNorm, false, true, false});
+    cases.push_back({10, kLinkNorm, true, true, false});
+    cases.push_back({10, kLinkNorm, false, false, true});
+    cases.push_back({9, kLinkEnergy, true, false, true});
+    SimdPath paths[3];
+    const int pathCount = RunnableSimdPaths(paths);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.links << " links of type " << int(c.type)
+                                          << (c.reversed ? ", reversed" : "")
+                                          << (c.wild ? ", wild" : "") << (c.ring ? ", ring" : ""));
+        Model model;
+        SettingsBlock settings;
+        const int masses = c.ring ? c.links : c.links + 1;
+        for (int i = 0; i < masses; ++i)
+            model.masses.insert(MakeMass(20.0 + 3.0 * i, (i * 7 % 5) * 0.3 - 0.6, 0.0,
+                                         !c.ring && (i == 0 || i == masses - 1)));
+        const bool energy = c.type == kLinkEnergy;
+        for (int j = 0; j < c.links; ++j) {
+            const int a = j, b = (j + 1) % masses;
+            const double k = c.wild && j % 4 == 0 ? 1e300 : energy ? 0.01 : 0.3 + 0.1 * (j % 3);
+            const double d = c.wild && j % 2 == 0 ? 1e300 : energy ? 1.0 : 10.0 * (j % 4);
+            model.links.insert(MakeLink(c.reversed ? b : a, c.reversed ? a : b, c.type, k, d));
+        }
+        settings.SetMarkerIndices({2, 0, 1, masses - 2, 0, 0});
+        for (int k = 0; k < pathCount; ++k) {
+            SCOPED_TRACE(SimdPathName(paths[k]));
+            auto arrays = Load(44100, model, settings);
+            arrays->SetSimdPath(paths[k]);
+            testing::reference::Engine plain(44100, model, settings);
+            for (int n = 0; n < 600; ++n) {
+                if (n == 300) {
+                    arrays->SetPosition(masses / 2, 0.25, 0.2);
+                    plain.masses[static_cast<std::size_t>(masses / 2)].z = 0.25;
+                    plain.masses[static_cast<std::size_t>(masses / 2)].zPrev = 0.2;
+                }
+                const double in = n < 100 ? std::sin(n * 0.3) : 0.0;
+                double l1, r1, l2, r2;
+                arrays->Advance(in, 0.0, l1, r1);
+                plain.Advance(in, 0.0, l2, r2);
+                ASSERT_TRUE(SameBits(l1, l2) && SameBits(r1, r2)) << "sample " << n;
+            }
+            for (int i = 0; i < masses; ++i) {
+                const auto& m = plain.masses[static_cast<std::size_t>(i)];
+                ASSERT_TRUE(SameBits(arrays->z(i), m.z) && SameBits(arrays->zPrev(i), m.zPrev) &&
+                            SameBits(arrays->forceAccumulator(i), m.force))
+                    << "mass " << i;
+            }
+        }
+    }
+}
+
 TEST(EngineArrays, LoadRefusesWhatWouldReachOutsideTheTables) {
     struct Case {
         const char* what;
