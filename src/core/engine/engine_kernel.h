@@ -107,7 +107,7 @@ public:
     // (a in the low 32 bits, b above; the slot of a low, of b above).
     struct LinkEnds {
         std::uint64_t rows;
-        std::uint64_t slots;
+        std::uint64_t slotPair;
     };
     // Its links join the rows first + k and first + k + 1 (k = 0 .. links - 1);
     // rows first and first + links are copies of its end masses (start and

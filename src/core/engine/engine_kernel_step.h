@@ -55,7 +55,7 @@ KYMATA_SIMD_INLINE V4 Integrate(const V4& z, const V4& zPrev, const V4& inv, con
 // each link's low slot, -F into its high one.
 template <bool Hammer>
 KYMATA_SIMD_INLINE void SpringForces(int p, const EngineKernel::LinkEnds* ends, const char* now,
-                                     char* slots, const double* negK, const double* zRate,
+                                     char* slotBytes, const double* negK, const double* zRate,
                                      double* dzPrev) {
     const EngineKernel::LinkEnds& e0 = ends[p];
     const EngineKernel::LinkEnds& e1 = ends[p + 1];
@@ -76,14 +76,14 @@ KYMATA_SIMD_INLINE void SpringForces(int p, const EngineKernel::LinkEnds* ends, 
         f = simd::Select(apart, none, f);
         nf = simd::Select(apart, none, nf);
     }
-    Put(slots, Low(e0.slots), f[0]);
-    Put(slots, High(e0.slots), nf[0]);
-    Put(slots, Low(e1.slots), f[1]);
-    Put(slots, High(e1.slots), nf[1]);
-    Put(slots, Low(e2.slots), f[2]);
-    Put(slots, High(e2.slots), nf[2]);
-    Put(slots, Low(e3.slots), f[3]);
-    Put(slots, High(e3.slots), nf[3]);
+    Put(slotBytes, Low(e0.slotPair), f[0]);
+    Put(slotBytes, High(e0.slotPair), nf[0]);
+    Put(slotBytes, Low(e1.slotPair), f[1]);
+    Put(slotBytes, High(e1.slotPair), nf[1]);
+    Put(slotBytes, Low(e2.slotPair), f[2]);
+    Put(slotBytes, High(e2.slotPair), nf[2]);
+    Put(slotBytes, Low(e3.slotPair), f[3]);
+    Put(slotBytes, High(e3.slotPair), nf[3]);
 }
 
 // One chain: its links' forces four at a time from two overlapping loads of
@@ -96,7 +96,7 @@ KYMATA_SIMD_INLINE void SpringForces(int p, const EngineKernel::LinkEnds* ends, 
 // which nothing reads.
 template <Isa I, bool Energy, bool Reversed>
 KYMATA_SIMD_INLINE void ChainStep(const EngineKernel::Chain& c, const double* now, double* before,
-                                  const double* inv, char* slots, const double* negK,
+                                  const double* inv, char* slotBytes, const double* negK,
                                   const double* zRate, double* linkForce, const Numbers& num) {
     // An inner mass is the second mass of the earlier link and the first of the
     // later one (the other way round when reversed): the earlier link's force
@@ -149,10 +149,10 @@ KYMATA_SIMD_INLINE void ChainStep(const EngineKernel::Chain& c, const double* no
         }
         earlierF = f;
         // The forces on start and end, from the registers.
-        if (first) Put(slots, startSlot, Energy != Reversed ? -f[0] : f[0]);
+        if (first) Put(slotBytes, startSlot, Energy != Reversed ? -f[0] : f[0]);
         if (last) {
             const double f1 = f[endLane];
-            Put(slots, endSlot, Energy != Reversed ? f1 : -f1);
+            Put(slotBytes, endSlot, Energy != Reversed ? f1 : -f1);
         }
     };
     if (lastT == 0) {
@@ -175,10 +175,10 @@ KYMATA_SIMD_INLINE void ChainStep(const EngineKernel::Chain& c, const double* no
 // when Degree is -1), four rows' slots to a register.
 template <Isa I, int Degree>
 KYMATA_SIMD_INLINE void IntegrateRun(const EngineKernel::MassRun& run, const double* now,
-                                     double* before, const double* inv, const double* slots,
+                                     double* before, const double* inv, const double* slotBytes,
                                      const Numbers& num) {
     const int n = Degree >= 0 ? Degree : run.degree;
-    const double* s = slots + run.slot;
+    const double* s = slotBytes + run.slot;
     for (int p = run.first; p < run.end; p += 4, s += 4 * n) {
         V4 force = {0.0, 0.0, 0.0, 0.0};
         for (int k = 0; k < n; ++k)
@@ -222,7 +222,7 @@ KYMATA_SIMD_INLINE void EngineKernel::StepOn(const Curves& curves, double fs) {
     double* now = z_[now_].data();
     double* before = z_[1 - now_].data();
     const double* inv = inv_.data();
-    char* slots = reinterpret_cast<char*>(slots_.data());
+    char* slotBytes = reinterpret_cast<char*>(slots_.data());
     const char* zNow = reinterpret_cast<const char*>(now);
     const LinkEnds* ends = ends_.data();
     const double* negK = negK_.data();
@@ -241,9 +241,9 @@ KYMATA_SIMD_INLINE void EngineKernel::StepOn(const Curves& curves, double fs) {
     }
     inputCount_ = 0;
     for (int p = 0; p < hammerStart_; p += 4)
-        SpringForces<false>(p, ends, zNow, slots, negK, zRate, dzPrev);
+        SpringForces<false>(p, ends, zNow, slotBytes, negK, zRate, dzPrev);
     for (int p = hammerStart_; p < bowStart_; p += 4)
-        SpringForces<true>(p, ends, zNow, slots, negK, zRate, dzPrev);
+        SpringForces<true>(p, ends, zNow, slotBytes, negK, zRate, dzPrev);
     // Bow: friction over the relative velocity; stiffness and damping do not act.
     for (int p = bowStart_; p < gumStart_; ++p) {
         const LinkEnds& e = ends[p];
@@ -251,8 +251,8 @@ KYMATA_SIMD_INLINE void EngineKernel::StepOn(const Curves& curves, double fs) {
         const double motion = dz - dzPrev[p];
         dzPrev[p] = dz;
         const double f = -motion * curves.Bow(curves_[static_cast<std::size_t>(p)], fs * motion);
-        Put(slots, Low(e.slots), f);
-        Put(slots, High(e.slots), -f);
+        Put(slotBytes, Low(e.slotPair), f);
+        Put(slotBytes, High(e.slotPair), -f);
     }
     // Gum: the curve's stiffness at the elongation replaces the link's.
     for (int p = gumStart_; p < chainStart_; ++p) {
@@ -262,21 +262,25 @@ KYMATA_SIMD_INLINE void EngineKernel::StepOn(const Curves& curves, double fs) {
         dzPrev[p] = dz;
         const double c = curves.Gum(curves_[static_cast<std::size_t>(p)], dz);
         const double f = -(c + zRate[p]) * dz + zRate[p] * dzp;
-        Put(slots, Low(e.slots), f);
-        Put(slots, High(e.slots), -f);
+        Put(slotBytes, Low(e.slotPair), f);
+        Put(slotBytes, High(e.slotPair), -f);
     }
     double* linkForce = linkForce_.data();
     for (const Chain& c : chains_) {
         if (c.reversed) {
             if (c.energy)
-                ChainStep<I, true, true>(c, now, before, inv, slots, negK, zRate, linkForce, num);
+                ChainStep<I, true, true>(c, now, before, inv, slotBytes, negK, zRate, linkForce,
+                                         num);
             else
-                ChainStep<I, false, true>(c, now, before, inv, slots, negK, zRate, linkForce, num);
+                ChainStep<I, false, true>(c, now, before, inv, slotBytes, negK, zRate, linkForce,
+                                          num);
         } else {
             if (c.energy)
-                ChainStep<I, true, false>(c, now, before, inv, slots, negK, zRate, linkForce, num);
+                ChainStep<I, true, false>(c, now, before, inv, slotBytes, negK, zRate, linkForce,
+                                          num);
             else
-                ChainStep<I, false, false>(c, now, before, inv, slots, negK, zRate, linkForce, num);
+                ChainStep<I, false, false>(c, now, before, inv, slotBytes, negK, zRate, linkForce,
+                                           num);
         }
     }
     const double* forces = slots_.data();
