@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What the modes and info commands say about a model's modes and stability.
-#include "core/analysis/modes.h"
-
-#include <string>
+// What the modes and info commands say about a model's modes and stability:
+// the core's words, which the Info dialog uses too.
+#include "core/analysis/mode_report.h"
 
 namespace kymata::cli {
 
-// "stable at 22050 Hz" or "unstable at 22050 Hz: it needs more than 30512 Hz
-// (stiffest: link 3, mass 7)".
-std::string StabilityVerdict(const ModeAnalysis& modes);
+using kymata::StabilityVerdict;
 
-// "62.17 Hz, B1 +12 cents", or "none (no link acts as a spring)" without a linear mode.
-std::string FundamentalText(const ModeAnalysis& modes);
+inline std::string FundamentalText(const ModeAnalysis& modes) {
+    return FundamentalReport(modes);
+}
 
 } // namespace kymata::cli

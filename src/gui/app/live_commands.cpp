@@ -84,8 +84,10 @@ InstrumentWindow* OpenInstrumentWindow(EditorWindow& doc, MainWindow& frame, boo
     if (CheckModelNumbers(doc.model(), nullptr)) {
         const ModeAnalysis analysis =
             AnalyseModesWaiting(doc.model(), doc.settings(), LivePlayer::kSampleRate);
-        if (!self ||
-            !ConfirmStableNetwork(&doc, analysis, doc.model(), QStringLiteral("Instrument")))
+        if (!self || !ConfirmStableNetwork(&doc, analysis, doc.model(), doc.settings(),
+                                           QStringLiteral("Instrument"), [self, analysis] {
+                                               if (self) SelectCulprits(*self, analysis);
+                                           }))
             return nullptr;
     }
     InstrumentWindow* window = InstrumentWindowOf(frame);

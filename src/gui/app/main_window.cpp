@@ -21,6 +21,8 @@
 #include "gui/editor/editor_window.h"
 #include "gui/editor/fader_panel.h"
 #include "gui/editor/tool_palette.h"
+#include "gui/instrument/instrument_window.h"
+#include "gui/instrument/sound_window.h"
 #include "gui/view3d/view3d_window.h"
 
 #include <QAction>
@@ -597,7 +599,7 @@ void MainWindow::showHelpTopic(int command) {
         help_->showUsingHelp();
         break;
     case kHelpContents:
-        help_->showKeyword(HelpBook::English, QStringLiteral("Index"));
+        help_->showKeyword(HelpBook::English, contextHelpKeyword());
         break;
     case kHelpGallery:
         help_->showKeyword(HelpBook::English, QStringLiteral("Sculpture Gallery"));
@@ -606,7 +608,7 @@ void MainWindow::showHelpTopic(int command) {
         help_->showKeyword(HelpBook::English, QStringLiteral("DSP-System"));
         break;
     case kHelpContentsGerman:
-        help_->showKeyword(HelpBook::German, QStringLiteral("Index"));
+        help_->showKeyword(HelpBook::German, contextHelpKeyword());
         break;
     case kHelpGalleryGerman:
         help_->showKeyword(HelpBook::German, QStringLiteral("Skulpturen Galerie"));
@@ -617,6 +619,14 @@ void MainWindow::showHelpTopic(int command) {
     default:
         break;
     }
+}
+
+QString MainWindow::contextHelpKeyword() const {
+    // F1 in the Instrument or a Sound window opens their page; elsewhere the contents.
+    QWidget* active = activeChildWidget();
+    if (qobject_cast<InstrumentWindow*>(active)) return QStringLiteral("Instrument");
+    if (qobject_cast<SoundWindow*>(active)) return QStringLiteral("Sound");
+    return QStringLiteral("Index");
 }
 
 void MainWindow::showAbout() {

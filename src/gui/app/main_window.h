@@ -147,6 +147,8 @@ private:
     void arrangeIcons();
     void showHelpTopic(int command);
     void showAbout();
+    // The help keyword for F1: the active window's own page, else "Index".
+    QString contextHelpKeyword() const;
     void childWasActivated(QMdiSubWindow* window);
     // The tool palette and the fader panel, wired to the commands and to the
     // active child.

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/editor/editor_window.h"
 
+#include "core/analysis/mode_report.h"
 #include "core/audio/wave_player.h"
 #include "core/model/kym_file.h"
+#include "core/model/model_check.h"
 #include "gui/app/app_state.h"
 #include "gui/app/command_ids.h"
 #include "gui/app/message_box.h"
@@ -10,6 +12,7 @@
 #include "gui/editor/model_painter.h"
 #include "gui/editor/tool_palette.h"
 #include "gui/editor/tools/tool_dispatcher.h"
+#include "gui/instrument/stability_warning.h"
 #include "gui/model/info_dialog.h"
 #include "gui/view3d/view3d_window.h"
 
@@ -24,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPageSetupDialog>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
@@ -304,8 +308,24 @@ void EditorWindow::toggleShowF0() {
 }
 
 void EditorWindow::showInfo() {
+    // The same words as kymata-cli info: the fundamental and the stability at
+    // the render's rate, or why there is no fundamental.
+    QString fundamental;
+    QString stability;
+    std::string badNumber;
+    const int rate = settings().renderOptions.sampleRate;
+    QPointer<EditorWindow> self(this);
+    if (!CheckModelNumbers(model(), &badNumber)) {
+        fundamental = QStringLiteral("none (%1)").arg(QString::fromStdString(badNumber));
+    } else if (rate > 0) {
+        const ModeAnalysis modes = AnalyseModesWaiting(model(), settings(), rate);
+        if (!self) return;
+        fundamental = QString::fromStdString(FundamentalReport(modes));
+        stability = QString::fromStdString(StabilityVerdict(modes));
+    }
     // Owned by the main window, as every dialog of the frame.
-    InfoDialog dialog(model().masses.count(), model().links.count(), window());
+    InfoDialog dialog(model().masses.count(), model().links.count(), fundamental, stability,
+                      window());
     dialog.exec();
 }
 

@@ -6,6 +6,7 @@
 #include "gui/instrument/stability_warning.h"
 
 #include <QHash>
+#include <QPointer>
 
 namespace kymata {
 
@@ -15,6 +16,8 @@ QHash<const EditorWindow*, ModeAnalysis>& LastAnalysis() {
     static QHash<const EditorWindow*, ModeAnalysis> analyses;
     return analyses;
 }
+
+} // namespace
 
 void SelectCulprits(EditorWindow& doc, const ModeAnalysis& analysis) {
     Model& model = doc.model();
@@ -26,8 +29,6 @@ void SelectCulprits(EditorWindow& doc, const ModeAnalysis& analysis) {
     doc.viewport()->update();
 }
 
-} // namespace
-
 bool CheckBeforeRender(EditorWindow& doc) {
     const double fs = doc.settings().renderOptions.sampleRate;
     // The render refuses a zero rate and numbers it cannot compute with, each
@@ -37,8 +38,14 @@ bool CheckBeforeRender(EditorWindow& doc) {
     if (!LastAnalysis().contains(&doc))
         QObject::connect(&doc, &QObject::destroyed, [key = &doc] { LastAnalysis().remove(key); });
     LastAnalysis().insert(&doc, analysis);
-    if (ConfirmStableNetwork(&doc, analysis, doc.model(), QStringLiteral("Render"))) return true;
-    SelectCulprits(doc, analysis);
+    QPointer<EditorWindow> self(&doc);
+    const bool go = ConfirmStableNetwork(&doc, analysis, doc.model(), doc.settings(),
+                                         QStringLiteral("Render"), [self, analysis] {
+                                             if (self) SelectCulprits(*self, analysis);
+                                         });
+    if (go) return true;
+    // Cancelled too, the culprits are selected, ready to be changed.
+    if (self) SelectCulprits(doc, analysis);
     return false;
 }
 

@@ -13,6 +13,9 @@ class EditorWindow;
 // stiffest link and mass are then selected.
 bool CheckBeforeRender(EditorWindow& doc);
 
+// Selects the stiffest link and mass an analysis names, and nothing else.
+void SelectCulprits(EditorWindow& doc, const ModeAnalysis& analysis);
+
 // The analysis of doc's last checked render (the Sound window's mode
 // markers), or null before the first.
 const ModeAnalysis* LastRenderAnalysis(const EditorWindow& doc);

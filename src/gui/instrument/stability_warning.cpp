@@ -2,6 +2,7 @@
 #include "gui/instrument/stability_warning.h"
 
 #include "core/analysis/notes.h"
+#include "core/analysis/stable_stiffness.h"
 #include "gui/app/message_box.h"
 
 #include <QCoreApplication>
@@ -14,14 +15,13 @@
 
 namespace kymata {
 
-ModeAnalysis AnalyseModesWaiting(const Model& model, const SettingsBlock& settings, double fs) {
-    // The copies belong to the worker: the caller's model may change while it
-    // waits (an event it lets through may edit it).
-    auto job = std::async(std::launch::async, [copy = model, block = settings, fs] {
-        return AnalyseModes(copy, block, fs);
-    });
-    // Most networks take a few milliseconds: no events run in between then, so
-    // the command stays one step. A large one keeps the windows painting.
+namespace {
+
+// Runs work on a worker thread and waits for its result. Most networks take a
+// few milliseconds: no events run in between then, so the command stays one
+// step. A large one keeps the windows painting.
+template <typename Work> auto Waiting(Work work) {
+    auto job = std::async(std::launch::async, std::move(work));
     if (job.wait_for(std::chrono::milliseconds(150)) != std::future_status::ready) {
         while (job.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -29,7 +29,23 @@ ModeAnalysis AnalyseModesWaiting(const Model& model, const SettingsBlock& settin
     return job.get();
 }
 
-QString UnstableText(const ModeAnalysis& analysis, const Model& model) {
+} // namespace
+
+ModeAnalysis AnalyseModesWaiting(const Model& model, const SettingsBlock& settings, double fs) {
+    // The copies belong to the worker: the caller's model may change while it
+    // waits (an event it lets through may edit it).
+    return Waiting([copy = model, block = settings, fs] { return AnalyseModes(copy, block, fs); });
+}
+
+std::optional<double> StableStiffnessWaiting(const Model& model, const SettingsBlock& settings,
+                                             const ModeAnalysis& unstable) {
+    return Waiting([copy = model, block = settings, unstable] {
+        return StableStiffness(copy, block, unstable);
+    });
+}
+
+QString UnstableText(const ModeAnalysis& analysis, const Model& model,
+                     std::optional<double> stableStiffness) {
     QStringList culprits;
     const int l = analysis.stiffestLink;
     if (l >= 0 && l < model.links.count())
@@ -50,16 +66,38 @@ QString UnstableText(const ModeAnalysis& analysis, const Model& model) {
     // Every rate above the bound is stable: name the first whole one.
     const auto lowest = static_cast<long long>(std::floor(analysis.minStableSampleRate)) + 1;
     text += QStringLiteral("\nThe lowest stable sample rate is %1 Hz.").arg(lowest);
+    if (stableStiffness && l >= 0 && l < model.links.count())
+        text += QStringLiteral("\nAt %1 Hz link %2 is stable with a stiffness of at most %3 N/m "
+                               "(it has %4 N/m).")
+                    .arg(std::lround(analysis.sampleRate))
+                    .arg(l)
+                    .arg(*stableStiffness, 0, 'g', 4)
+                    .arg(model.links[l].stiffness, 0, 'g', 6);
     return text;
 }
 
 bool ConfirmStableNetwork(QWidget* owner, const ModeAnalysis& analysis, const Model& model,
-                          const QString& caption) {
+                          const SettingsBlock& settings, const QString& caption,
+                          const std::function<void()>& selectCulprits) {
     if (analysis.stable) return true;
+    const std::optional<double> stiffness = StableStiffnessWaiting(model, settings, analysis);
+    QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::Cancel;
+    ButtonTexts texts = {{QMessageBox::Yes, QStringLiteral("Render anyway")}};
+    // What the advice names can be selected, to be softened or made heavier.
+    QStringList named;
+    if (analysis.stiffestLink >= 0 && analysis.stiffestLink < model.links.count())
+        named << QStringLiteral("link %1").arg(analysis.stiffestLink);
+    if (analysis.stiffestMass >= 0 && analysis.stiffestMass < model.masses.count())
+        named << QStringLiteral("mass %1").arg(analysis.stiffestMass);
+    if (selectCulprits && !named.isEmpty()) {
+        buttons |= QMessageBox::Retry;
+        texts.append({QMessageBox::Retry,
+                      QStringLiteral("Select %1").arg(named.join(QStringLiteral(" and ")))});
+    }
     const QMessageBox::StandardButton answer =
-        ShowMessageBox(owner, UnstableText(analysis, model), caption, QMessageBox::Warning,
-                       QMessageBox::Yes | QMessageBox::Cancel, QString(),
-                       {{QMessageBox::Yes, QStringLiteral("Render anyway")}});
+        ShowMessageBox(owner, UnstableText(analysis, model, stiffness), caption,
+                       QMessageBox::Warning, buttons, QString(), texts);
+    if (answer == QMessageBox::Retry && selectCulprits) selectCulprits();
     return answer == QMessageBox::Yes;
 }
 

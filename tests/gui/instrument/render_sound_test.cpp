@@ -3,6 +3,7 @@
 // network would explode, and the Sound window after it, whose spectrum must
 // ring where the modes say.
 #include "core/analysis/modes.h"
+#include "core/analysis/stable_stiffness.h"
 #include "core/engine/simulation.h"
 #include "gui/app/command_ids.h"
 #include "gui/app/live_commands.h"
@@ -105,7 +106,8 @@ TEST_F(RenderSoundTest, ReturnInTheInstrumentWindowKeepsItInFront) {
 }
 
 TEST_F(RenderSoundTest, AnUnstableNetworkIsRenderedOnlyWhenTheUserSaysSo) {
-    AddTwoMassString(1e6);
+    AddTwoMassString();
+    doc->model().links[1].stiffness = 1e6; // the one link that explodes
     doc->settings().renderOptions.sampleRate = 20000;
     const ModeAnalysis modes = AnalyseModes(doc->model(), doc->settings(), 20000);
     ASSERT_FALSE(modes.stable);
@@ -114,7 +116,7 @@ TEST_F(RenderSoundTest, AnUnstableNetworkIsRenderedOnlyWhenTheUserSaysSo) {
     ASSERT_EQ(boxes.size(), 1u);
     const Box& box = boxes[0];
     EXPECT_EQ(box.caption, QStringLiteral("Render"));
-    EXPECT_EQ(box.buttons, QMessageBox::Yes | QMessageBox::Cancel);
+    EXPECT_EQ(box.buttons, QMessageBox::Yes | QMessageBox::Retry | QMessageBox::Cancel);
     EXPECT_TRUE(box.text.startsWith(QStringLiteral("The network is unstable at 20000 Hz")))
         << box.text.toStdString();
     EXPECT_TRUE(box.text.contains(QStringLiteral("Stiffest link: link %1").arg(modes.stiffestLink)))
@@ -124,6 +126,17 @@ TEST_F(RenderSoundTest, AnUnstableNetworkIsRenderedOnlyWhenTheUserSaysSo) {
     EXPECT_TRUE(box.text.contains(
         QStringLiteral("The lowest stable sample rate is %1 Hz.")
             .arg(static_cast<long long>(std::floor(modes.minStableSampleRate)) + 1)));
+    // The advice can be followed: the stiffness that is stable at this rate.
+    const std::optional<double> stiffness = StableStiffness(doc->model(), doc->settings(), modes);
+    ASSERT_TRUE(stiffness);
+    EXPECT_TRUE(box.text.contains(
+        QStringLiteral("At 20000 Hz link %1 is stable with a stiffness of at most %2 N/m")
+            .arg(modes.stiffestLink)
+            .arg(*stiffness, 0, 'g', 4)))
+        << box.text.toStdString();
+    Model softened = doc->model();
+    softened.links[modes.stiffestLink].stiffness = QString::number(*stiffness, 'g', 4).toDouble();
+    EXPECT_TRUE(AnalyseModes(softened, doc->settings(), 20000).stable);
     // Cancelled: nothing rendered or played, the culprits selected, the next
     // Return asks again.
     EXPECT_TRUE(plays.empty());
@@ -133,9 +146,18 @@ TEST_F(RenderSoundTest, AnUnstableNetworkIsRenderedOnlyWhenTheUserSaysSo) {
     EXPECT_TRUE(doc->model().links[modes.stiffestLink].selected);
     EXPECT_TRUE(doc->model().masses[modes.stiffestMass].selected);
 
-    answers = {QMessageBox::Yes};
+    // The box's own button selects them, without rendering.
+    doc->document().DeselectAll();
+    answers = {QMessageBox::Retry};
     frame->dispatchCommand(kRenderRam);
     EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(plays.empty());
+    EXPECT_TRUE(doc->model().links[modes.stiffestLink].selected);
+    EXPECT_TRUE(doc->model().masses[modes.stiffestMass].selected);
+
+    answers = {QMessageBox::Yes};
+    frame->dispatchCommand(kRenderRam);
+    EXPECT_EQ(boxes.size(), 3u);
     EXPECT_EQ(plays.size(), 1u);
 
     // Render to Disk asks too; cancelled, nothing is copied.
@@ -143,7 +165,7 @@ TEST_F(RenderSoundTest, AnUnstableNetworkIsRenderedOnlyWhenTheUserSaysSo) {
     fileAnswer = target;
     answers = {QMessageBox::Cancel};
     frame->dispatchCommand(kRenderDisk);
-    EXPECT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes.size(), 4u);
     EXPECT_FALSE(QFile::exists(target));
 }
 

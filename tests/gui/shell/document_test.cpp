@@ -3,6 +3,7 @@
 // query, foreign and damaged files, failed saves, the toggles, Info, printing.
 #include "tests/gui/shell/shell_fixture.h"
 
+#include "core/analysis/mode_report.h"
 #include "core/model/model_file.h"
 #include "gui/model/info_dialog.h"
 #include "gui/view3d/view3d_window.h"
@@ -321,21 +322,37 @@ TEST_F(ShellTest, TogglesChangeTheDocumentAndTheMenuAndCanBeUndone) {
     EXPECT_EQ(doc->settings().snapToGrid, 0);
 }
 
-TEST_F(ShellTest, InfoShowsTheNumbersOfMassesAndLinks) {
+TEST_F(ShellTest, InfoShowsTheNumbersFundamentalAndStabilityAsTheCommandLineDoes) {
     EditorWindow* doc = frame->newDocument();
     AddString(*doc);
     AddString(*doc);
-    QString masses, links;
-    QTimer::singleShot(0, [&] {
-        auto* info = qobject_cast<InfoDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(info, nullptr);
-        masses = info->findChild<QLabel*>("1000")->text();
-        links = info->findChild<QLabel*>("1001")->text();
-        info->accept();
-    });
+    QString masses, links, fundamental, stability;
+    auto answer = [&] {
+        QTimer::singleShot(0, [&] {
+            auto* info = qobject_cast<InfoDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(info, nullptr);
+            masses = info->findChild<QLabel*>("1000")->text();
+            links = info->findChild<QLabel*>("1001")->text();
+            fundamental = info->fundamentalText();
+            stability = info->stabilityText();
+            info->accept();
+        });
+    };
+    answer();
     frame->dispatchCommand(904);
     EXPECT_EQ(masses, "4");
     EXPECT_EQ(links, "2");
+    const int rate = doc->settings().renderOptions.sampleRate;
+    const ModeAnalysis modes = AnalyseModes(doc->model(), doc->settings(), rate);
+    EXPECT_EQ(fundamental.toStdString(), FundamentalReport(modes));
+    EXPECT_EQ(stability.toStdString(), StabilityVerdict(modes));
+    EXPECT_TRUE(stability.startsWith("stable at")) << stability.toStdString();
+    // A number the engine cannot use is named instead.
+    doc->model().masses[1].m = -1.0;
+    answer();
+    frame->dispatchCommand(904);
+    EXPECT_EQ(fundamental, "none (Mass 1: m must be 0 or a positive number)");
+    EXPECT_EQ(stability, "");
 }
 
 TEST_F(ShellTest, PrintClearsTheSelectionAndWritesAPdf) {

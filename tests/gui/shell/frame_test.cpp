@@ -413,6 +413,25 @@ TEST_F(ShellTest, EveryHelpLinkLeadsToAPage) {
     EXPECT_GE(pages, 10);
 }
 
+// The windows and files beyond the original program have pages in both
+// books, and the keys pages list the keys added to the original table.
+TEST_F(ShellTest, HelpHasPagesForTheNewWindowsAndKeysInBothBooks) {
+    for (HelpBook book : {HelpBook::English, HelpBook::German}) {
+        for (const char* keyword : {"Instrument", "MIDI", "Sound", "LV2 Plugin", "Export"}) {
+            const QUrl page = HelpWindow::PageForKeyword(book, QString::fromLatin1(keyword));
+            ASSERT_FALSE(page.isEmpty()) << keyword;
+            EXPECT_TRUE(QFile::exists(':' + page.path())) << keyword;
+        }
+    }
+    for (const char* page : {":/help/en/keys.html", ":/help/de/tasten.html"}) {
+        QFile file(QString::fromLatin1(page));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const char* key : {"Ctrl+K", "Ctrl+D", "Ctrl+Shift+Z", "Ctrl+Shift+S", "Escape"})
+            EXPECT_TRUE(text.contains(QString::fromLatin1(key))) << page << ": " << key;
+    }
+}
+
 TEST_F(ShellTest, ClosingTheFrameClosesTheHelpWindow) {
     frame->dispatchCommand(2002);
     QPointer<HelpWindow> help = frame->helpWindow();

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/model_modes.h"
+#include "core/analysis/mode_report.h"
+
+#include "core/analysis/notes.h"
 
 #include <cmath>
 #include <cstdio>
 
-namespace kymata::cli {
+namespace kymata {
 
 std::string StabilityVerdict(const ModeAnalysis& modes) {
     char text[200];
@@ -25,7 +27,7 @@ std::string StabilityVerdict(const ModeAnalysis& modes) {
     return verdict;
 }
 
-std::string FundamentalText(const ModeAnalysis& modes) {
+std::string FundamentalReport(const ModeAnalysis& modes) {
     if (!modes.hasFreeMass) return "none (no mass moves)";
     if (!modes.hasLinearFundamental) return "none (no link acts as a spring)";
     char text[64];
@@ -33,4 +35,4 @@ std::string FundamentalText(const ModeAnalysis& modes) {
     return text + NoteWithCents(modes.fundamentalHz);
 }
 
-} // namespace kymata::cli
+} // namespace kymata
