@@ -16,6 +16,7 @@
 #include "core/engine/simulation.h"
 #include "core/engine/working_folder.h"
 #include "core/instrument/instrument_options.h"
+#include "core/instrument/instrument_parameters.h"
 #include "core/model/file_io.h"
 #include "core/model/model_file.h"
 #include "platform/work_folder.h"
@@ -23,6 +24,7 @@
 #include <charconv>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -33,6 +35,27 @@
 
 namespace kymata::cli {
 namespace {
+
+constexpr int kMidiRateMinimum = 22050;
+constexpr int kMidiRateMaximum = 192000;
+
+// "from 1 to 64", from the parameter table.
+std::string RangeText(InstrumentParameter p) {
+    const ParameterInfo& info = InfoOf(p);
+    auto number = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v);
+        return std::string(text);
+    };
+    return "from " + number(info.minimum) + " to " + number(info.maximum);
+}
+
+std::string LowerCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
 
 volatile std::sig_atomic_t gInterrupted = 0;
 
@@ -146,6 +169,11 @@ bool CheckInputFile(const std::string& path, RenderOptions& options, bool rateGi
 }
 
 int RunRender(const RenderArgs& args) {
+    if (args.rate && args.midi && (*args.rate < kMidiRateMinimum || *args.rate > kMidiRateMaximum))
+        throw CLI::ValidationError("--rate",
+                                   "wants a sample rate from 22050 to 192000 Hz with --midi");
+    if (args.rate && !args.midi && *args.rate > 65535)
+        throw CLI::ValidationError("--rate", "wants a sample rate from 1 to 65535 Hz");
     if (args.midi) {
         MidiRenderArgs midi = args.instrument;
         midi.model = args.model;
@@ -260,11 +288,13 @@ CommandRun DefineRender(CLI::App& sub) {
            "--rate",
            [args](const std::string& text) {
                int hz = 0;
-               if (!ParseInt(text, hz) || hz < 1 || hz > 65535)
+               // A model's own field holds up to 65535 Hz; an instrument plays
+               // at the rates hosts run (checked once the command line is read).
+               if (!ParseInt(text, hz) || hz < 1 || hz > kMidiRateMaximum)
                    throw CLI::ValidationError("--rate", "wants a sample rate from 1 to 65535 Hz");
                args->rate = hz;
            },
-           "sample rate in Hz, in place of the model's")
+           "sample rate in Hz, in place of the model's (with --midi 22050 to 192000)")
         ->type_name("HZ");
     CLI::Option* input =
         sub.add_option_function<std::string>(
@@ -299,8 +329,10 @@ CommandRun DefineRender(CLI::App& sub) {
            "--voices",
            [args](const std::string& text) {
                int n = 0;
-               if (!ParseInt(text, n) || n < 1 || n > InstrumentOptions::kMaxVoices)
-                   throw CLI::ValidationError("--voices", "wants a number of voices from 1 to 64");
+               if (!ParseInt(text, n) || !InRange(InstrumentParameter::kPolyphony, n))
+                   throw CLI::ValidationError("--voices",
+                                              "wants a number of voices " +
+                                                  RangeText(InstrumentParameter::kPolyphony));
                args->instrument.voices = n;
            },
            "voices that sound at once (default 8)")
@@ -323,12 +355,44 @@ CommandRun DefineRender(CLI::App& sub) {
            "--tuning",
            [args](const std::string& text) {
                double hz = 0;
-               if (!ParseDouble(text, hz) || !(hz >= 100.0 && hz <= 1000.0))
-                   throw CLI::ValidationError("--tuning", "wants A4 in Hz, from 100 to 1000");
+               if (!ParseDouble(text, hz) || !InRange(InstrumentParameter::kTuning, hz))
+                   throw CLI::ValidationError(
+                       "--tuning", "wants A4 in Hz, " + RangeText(InstrumentParameter::kTuning));
                args->instrument.tuning = hz;
            },
            "frequency of A4 in Hz (default 440)")
         ->type_name("HZ")
+        ->needs(midi);
+    sub.add_option_function<std::string>(
+           "--gain",
+           [args](const std::string& text) {
+               double dB = 0;
+               if (!ParseDouble(text, dB) || !InRange(InstrumentParameter::kGain, dB))
+                   throw CLI::ValidationError("--gain", "wants a level in dB, " +
+                                                            RangeText(InstrumentParameter::kGain));
+               args->instrument.gain = dB;
+           },
+           "output level in dB on top of the model's own (default 0)")
+        ->type_name("DB")
+        ->needs(midi);
+    sub.add_flag_callback(
+           "--mpe", [args] { args->instrument.mpe = true; },
+           "MPE: channel 1 is the master, channels 2 to 16 carry one note each with its own "
+           "bend, pressure and CC 74 (a controller's MPE message can set other zones)")
+        ->needs(midi);
+    sub.add_option_function<std::string>(
+           "--velocity-curve",
+           [args](const std::string& text) {
+               const ParameterInfo& info = InfoOf(InstrumentParameter::kVelocityCurve);
+               for (std::size_t i = 0; i < info.choices.size(); ++i)
+                   if (LowerCase(info.choices[i]) == text) {
+                       args->instrument.velocityCurve = static_cast<int>(i);
+                       return;
+                   }
+               throw CLI::ValidationError("--velocity-curve", "wants soft, linear or hard");
+           },
+           "how velocity sets the strike: soft (louder soft notes), linear (default) or hard")
+        ->type_name("soft|linear|hard")
         ->needs(midi);
     sub.add_option_function<std::string>(
            "--bits",

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 
@@ -74,6 +75,9 @@ int RunMidiRender(const MidiRenderArgs& args, const std::function<bool()>& stopR
     options.voices = args.voices;
     options.tuningA4 = args.tuning;
     if (args.root) options.rootNote = *args.root;
+    options.gainDb = args.gain;
+    options.mpe = args.mpe;
+    options.velocityCurve = args.velocityCurve;
     if (!FitsAWaveFile(args, song, rate, options)) return kExitRefused;
     auto prepared = InstrumentModel::prepare(model, settings, args.model, rate, options, error);
     if (!prepared) {
@@ -132,11 +136,18 @@ int RunMidiRender(const MidiRenderArgs& args, const std::function<bool()>& stopR
     if (!HasNotes(song))
         std::cerr << "kymata-cli: warning: " << args.midi << " holds no notes; " << args.out
                   << " is silent\n";
-    if (report.droppedNotes > 0)
-        std::cerr << "kymata-cli: " << report.droppedNotes << " note"
-                  << (report.droppedNotes == 1 ? "" : "s") << " above "
-                  << NoteName(prepared->highestPlayableNote())
-                  << ", the highest the model plays stably, not played\n";
+    if (report.limitedFrames > 0 && report.frames > 0) {
+        // Past full scale the chord was rounded off: say by how much to turn down.
+        const double percent = 100.0 * static_cast<double>(report.limitedFrames) / report.frames;
+        const int down = static_cast<int>(std::ceil(20.0 * std::log10(report.peak)));
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f", percent);
+        std::cerr << "kymata-cli: " << text << " % of samples limited; try --gain "
+                  << args.gain - std::max(1, down) << "\n";
+    }
+    if (report.silencedVoices > 0)
+        std::cerr << "kymata-cli: " << report.silencedVoices << " note"
+                  << (report.silencedVoices == 1 ? "" : "s") << " left full scale and faded out\n";
     return kExitOk;
 }
 

@@ -19,6 +19,9 @@ struct MidiRenderArgs {
     int voices = 8;
     std::optional<int> root; // from the fundamental when absent
     double tuning = 440.0;
+    double gain = 0.0; // dB
+    bool mpe = false;
+    int velocityCurve = 1;
     WaveBits bits = WaveBits::k16;
 };
 

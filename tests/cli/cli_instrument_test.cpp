@@ -134,7 +134,7 @@ TEST_F(CliInstrumentTest, RenderMidiWritesWhatTheInstrumentPlays) {
     testing::CliRun r =
         Run({"render", "string.kym", "out.wav", "--midi", "song.mid", "--bits", "32f"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("1 note above"), std::string::npos) << r.err; // note 127
+    EXPECT_EQ(r.err.find("limited"), std::string::npos) << r.err;
     const auto bytes = ReadAll("out.wav");
     ASSERT_GT(bytes.size(), 44u);
     EXPECT_EQ(Le32(bytes, 24), 32000u);

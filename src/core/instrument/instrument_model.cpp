@@ -25,8 +25,7 @@ namespace {
 // The levelling run: long enough for a struck or plucked model to reach its
 // peak, short enough to prepare the largest model in a fraction of a second.
 constexpr double kLevellingSeconds = 1.0;
-// -6 dBFS.
-const double kLevelTarget = std::pow(10.0, -6.0 / 20.0);
+const double kLevelTarget = std::pow(10.0, kLevelDb / 20.0);
 // A model whose outputs move less than this in the levelling run (at rest, or a
 // start displacement of 1e-310 mm) is not levelled: it plays unscaled, as quiet
 // as it is, instead of being blown up to full scale by 0.5 / 1e-317 = inf.
@@ -72,12 +71,8 @@ InstrumentModel::prepare(const Model& model, const SettingsBlock& settings,
     }
     if (m->hasLinearFundamental())
         m->rootCents_ = (NoteNumber(m->fundamentalHz(), options.tuningA4) - m->root_) * 100.0;
-    for (int n = 127; n >= 0; --n)
-        if (m->voiceRate(n, options.tuningA4) > 0.0) {
-            m->highest_ = n;
-            break;
-        }
-    if (m->highest_ < 0) {
+    m->findStiffest();
+    if (m->voiceRate(0, options.tuningA4, kMaxOversampling) <= 0.0) {
         char rate[32];
         std::snprintf(rate, sizeof rate, "%.0f", sampleRate);
         error = std::string("the model is unstable at every note at ") + rate + " Hz";
@@ -87,24 +82,127 @@ InstrumentModel::prepare(const Model& model, const SettingsBlock& settings,
     return m;
 }
 
-double InstrumentModel::voiceRate(double note, double a4) const {
+double InstrumentModel::hzOf(double note, double a4) const {
+    // With a root note given, the root plays the fundamental itself;
+    // otherwise every note plays its equal-tempered frequency.
+    return rootGiven_ ? fundamentalHz() * std::exp2((note - root_) / 12.0)
+                      : a4 * std::exp2((note - 69.0) / 12.0);
+}
+
+double InstrumentModel::tuningOffset(double a4) const {
+    if (rootGiven_ || !modes_.hasLinearFundamental || !(a4 > 0.0)) return 0.0;
+    return 12.0 * std::log2(a4 / 440.0);
+}
+
+double InstrumentModel::voiceRate(double note, double a4, int factor) const {
+    const double stepping = fs_ * factor;
     double fsV;
     if (!modes_.hasLinearFundamental) {
-        fsV = fs_ / std::exp2((note - root_) / 12.0);
+        fsV = stepping / std::exp2((note - root_) / 12.0);
     } else {
-        // With a root note given, the root plays the fundamental itself;
-        // otherwise every note plays its equal-tempered frequency.
-        const double hz = rootGiven_ ? fundamentalHz() * std::exp2((note - root_) / 12.0)
-                                     : a4 * std::exp2((note - 69.0) / 12.0);
-        const double theta = 2.0 * std::numbers::pi * hz / fs_;
+        const double theta = 2.0 * std::numbers::pi * hzOf(note, a4) / stepping;
         if (!(theta > 0.0) || theta >= std::numbers::pi) return 0.0;
         // The rate at which the recurrence rings the fundamental mode at theta
         // radians a sample: cos(theta) = 1 - lambda / (2 fsV^2).
         fsV = std::sqrt(modes_.fundamentalLambda) / (2.0 * std::sin(theta / 2.0));
     }
-    if (!std::isfinite(fsV) || fsV <= 0.0) return 0.0;
-    if (modes_.lambdaMax / (fsV * fsV) >= 4.0) return 0.0;
+    if (!std::isfinite(fsV) || fsV <= 0.0 || fsV < minRate_) return 0.0;
     return fsV;
+}
+
+int InstrumentModel::oversampling(double note, double a4) const {
+    const double nyquist = fs_ / 2.0;
+    const double hz = modes_.hasLinearFundamental ? hzOf(note, a4) : 0.0;
+    for (int k = 1; k < kMaxOversampling; ++k) {
+        const double fsV = voiceRate(note, a4, k);
+        if (fsV <= 0.0) continue;
+        // The recurrence raises a mode near its rate's Nyquist more than a low
+        // one: the lowest partials heard must keep their ratios to the
+        // fundamental within a few cents, as the root plays them.
+        bool inTune = true;
+        const double x1 = std::sqrt(modes_.fundamentalLambda) / (2.0 * fsV);
+        for (double lambda : lowLambdas_) {
+            const double ratio = std::sqrt(lambda / modes_.fundamentalLambda);
+            if (ratio <= 1.0 || hz * ratio >= nyquist) continue;
+            const double x = std::sqrt(lambda) / (2.0 * fsV);
+            if (x >= 1.0) {
+                inTune = false;
+                break;
+            }
+            const double warped = std::asin(x) / std::asin(x1);
+            if (std::abs(1200.0 * std::log2(warped / ratio)) > 3.0) {
+                inTune = false;
+                break;
+            }
+        }
+        if (inTune) return k;
+    }
+    return kMaxOversampling;
+}
+
+void InstrumentModel::findStiffest() {
+    // The lowest modes' eigenvalues, as the recurrence at fs rang them.
+    constexpr std::size_t kPartials = 8;
+    for (double f : modes_.frequenciesHz) {
+        if (lowLambdas_.size() >= kPartials) break;
+        if (f <= 0.0 || f >= fs_ / 2.0) continue;
+        lowLambdas_.push_back(2.0 * fs_ * fs_ * (1.0 - std::cos(2.0 * std::numbers::pi * f / fs_)));
+    }
+    // The linear network at rest: exactly stable above sqrt(lambdaMax) / 2.
+    minRate_ = std::sqrt(std::max(0.0, modes_.lambdaMax)) / 2.0 * 1.001;
+    // Gum links stiffen along their curve, Hammer links act when they touch and
+    // Bow links damp by their curve: a bound on every mass's rate from its
+    // links at their stiffest (Gershgorin's circles of the step's matrix),
+    // with damping, as the explicit recurrence needs it: a / fsV^2 + 2 b / fsV
+    // below 4.
+    const int masses = network_.massCount();
+    std::vector<double> stiff(static_cast<std::size_t>(masses), 0.0);
+    std::vector<double> damp(static_cast<std::size_t>(masses), 0.0);
+    bool nonlinear = false;
+    for (const VoiceNetwork::LinkRow& l : network_.links()) {
+        double k = std::abs(l.stiffness);
+        double bow = 0.0;
+        using Law = VoiceNetwork::Law;
+        if (l.law == Law::kGum || l.law == Law::kBow) {
+            const CurveTable& t = network_.curves()[static_cast<std::size_t>(l.curve)];
+            if (l.law == Law::kGum) {
+                // The tangent stiffness of the force c(d) d at every corner.
+                k = std::max(std::abs(t.y[1]), std::abs(t.y[7]));
+                for (int i = 1; i < CurveTable::kSize; ++i)
+                    for (int side = 0; side < 2; ++side) {
+                        const int seg = std::min(i + side, CurveTable::kSize - 1);
+                        const double d = std::clamp(t.x[static_cast<std::size_t>(i)], -1.0, 1.0);
+                        k = std::max(k, std::abs(t.y[static_cast<std::size_t>(i)] +
+                                                 d * t.slope[static_cast<std::size_t>(seg)]));
+                    }
+            } else {
+                k = 0.0;
+                for (double y : t.y)
+                    bow = std::max(bow, std::abs(y));
+            }
+            nonlinear = true;
+        }
+        if (l.law == Law::kHammer) nonlinear = true;
+        for (int end : {l.a, l.b}) {
+            stiff[static_cast<std::size_t>(end)] += 2.0 * k + 4.0 * bow;
+            damp[static_cast<std::size_t>(end)] += 2.0 * std::abs(l.damping);
+        }
+    }
+    if (!nonlinear) return;
+    constexpr double kMargin = 0.9;
+    const auto& io = network_.io();
+    for (int i = 0; i < masses; ++i) {
+        if (network_.InvMassDt2(i, 1.0) == 0.0 || i == io[EngineArrays::kInputLeft] ||
+            i == io[EngineArrays::kInputRight])
+            continue;
+        const double m = 1.0 / network_.InvMassDt2(i, 1.0); // kg
+        const double a = stiff[static_cast<std::size_t>(i)] / m;
+        const double b = damp[static_cast<std::size_t>(i)] * 1e-9 / m;
+        // 4 g fsV^2 - 2 b fsV - a > 0.
+        const double g = 4.0 * kMargin;
+        const double need = (2.0 * b + std::sqrt(4.0 * b * b + 4.0 * g * a)) / (2.0 * g);
+        if (std::isfinite(need)) minRate_ = std::max(minRate_, need);
+    }
 }
 
 VoiceInput InstrumentModel::newInput() const {
@@ -137,12 +235,12 @@ bool InstrumentModel::loadInput(const SettingsBlock& settings, const std::string
 }
 
 void InstrumentModel::computeLevel(const InstrumentOptions& options) {
-    const int note = std::min(root_, highest_);
-    const double fsV = voiceRate(note, options.tuningA4);
+    const int factor = oversampling(root_, options.tuningA4);
+    const double fsV = voiceRate(root_, options.tuningA4, factor);
     auto voice = std::make_unique<ScalarVoice>();
     voice->Start(network_, fsV, 1.0);
     VoiceInput input = newInput();
-    const int total = std::max(1, static_cast<int>(std::lround(kLevellingSeconds * fs_)));
+    const int total = std::max(1, static_cast<int>(std::lround(kLevellingSeconds * fs_))) * factor;
     std::vector<double> left(1024), right(1024);
     double peak = 0.0;
     for (int done = 0; done < total;) {
@@ -155,6 +253,22 @@ void InstrumentModel::computeLevel(const InstrumentOptions& options) {
     }
     levellingPeak_ = peak;
     level_ = std::isfinite(peak) && peak >= kLevelFloor ? kLevelTarget / peak : 1.0;
+    // The faders' travel: the model's own displacements.
+    double largest = std::isfinite(peak) ? peak : 0.0;
+    for (int i = 0; i < network_.massCount(); ++i)
+        largest = std::max(largest, std::abs(network_.z0(i)));
+    travel_ = largest > kLevelFloor ? largest : 1e-3;
+    for (const VoiceNetwork::LinkRow& l : network_.links())
+        if (l.law == VoiceNetwork::Law::kEnergy) drivesItself_ = true;
+}
+
+std::string NoteCostText(const InstrumentModel& model, double a4) {
+    const int top = model.oversampling(127, a4);
+    if (top <= 1) return "every key plays at the root's cost";
+    int first = 127;
+    while (first > 0 && model.oversampling(first - 1, a4) > 1)
+        --first;
+    return "every key plays; up to " + std::to_string(top) + "x the work above " + NoteName(first);
 }
 
 std::unique_ptr<InstrumentModel> LoadInstrumentModel(const std::string& path, double sampleRate,

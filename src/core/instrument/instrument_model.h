@@ -44,19 +44,37 @@ public:
     int rootNote() const { return root_; }
     // The fundamental's deviation from the root note in cents (0 without one).
     double rootCents() const { return rootCents_; }
-    // The highest note (at the options' tuning, without bend) at which the
-    // network stays stable; notes above it are not played.
-    int highestPlayableNote() const { return highest_; }
+    // Every note plays: kept for the windows that still show it.
+    int highestPlayableNote() const { return 127; }
     // Output scale: metres to full scale, so that the root note at velocity 127
-    // peaks at -6 dBFS (the options' gain not included).
+    // peaks at kLevelDb (the options' gain not included).
     double level() const { return level_; }
     // Largest magnitude of the output masses in the levelling run, metres.
     double levellingPeak() const { return levellingPeak_; }
+    // How far a controller at its end pushes a fader mass, metres: the model's
+    // own scale (its largest start displacement or its outputs' peak).
+    double travel() const { return travel_; }
+    // Whether a voice can gain energy with nothing moving it from outside (an
+    // Energy link); a quiet voice of any other model may be parked.
+    bool drivesItself() const { return drivesItself_; }
+    bool hasInput() const { return !input_.empty(); }
 
-    // The voice rate that plays a (fractional) MIDI note at tuning a4: the
-    // fundamental lands on the note exactly through the engine's recurrence.
-    // 0 when the network would be unstable there or the note lies past Nyquist.
-    double voiceRate(double note, double a4) const;
+    // The integer factor of the host rate at which a (fractional) note at
+    // tuning a4 runs its voice: the smallest at which the network stays stable
+    // at the stiffest its links can become and its lowest partials keep their
+    // ratios (1 for notes near and below the root). At most kMaxOversampling.
+    static constexpr int kMaxOversampling = 32;
+    int oversampling(double note, double a4) const;
+    // The voice rate that plays a (fractional) MIDI note at tuning a4 in a
+    // voice stepped factor times a host sample: the fundamental lands on the
+    // note exactly through the engine's recurrence. 0 when the network could
+    // become unstable there or the note lies past the stepping rate's Nyquist.
+    double voiceRate(double note, double a4, int factor = 1) const;
+    // The lowest voice rate at which the network stays stable at its stiffest.
+    double minimumVoiceRate() const { return minRate_; }
+    // The pitch offset in semitones that tuning a4 gives (0 when the notes are
+    // not tuned from A4: a root note given, no linear fundamental).
+    double tuningOffset(double a4) const;
 
     // A reader of the input file from its start (empty without input file).
     VoiceInput newInput() const;
@@ -67,6 +85,8 @@ private:
     bool loadInput(const SettingsBlock& settings, const std::string& modelPath, std::string& error,
                    const std::vector<std::uint8_t>* given);
     void computeLevel(const InstrumentOptions& options);
+    void findStiffest();
+    double hzOf(double note, double a4) const;
 
     double fs_ = 0.0;
     VoiceNetwork network_;
@@ -74,12 +94,24 @@ private:
     bool rootGiven_ = false;
     int root_ = 60;
     double rootCents_ = 0.0;
-    int highest_ = -1;
+    double minRate_ = 0.0;
+    std::vector<double> lowLambdas_; // the lowest modes' eigenvalues, ascending
+    double travel_ = 1e-3;
+    bool drivesItself_ = false;
     double level_ = 1.0;
     double levellingPeak_ = 0.0;
     std::string inputPath_;
     std::vector<std::int16_t> input_; // interleaved left, right
 };
+
+// The level of the root note at velocity 127, dBFS: room for four voices at
+// velocity 100 below the soft clip.
+inline constexpr double kLevelDb = -15.0;
+
+// What the notes cost, for a person: "every key plays at the root's cost", or
+// "every key plays; up to 4x the work above C7" (the first note past 1x, the
+// largest factor at note 127).
+std::string NoteCostText(const InstrumentModel& model, double a4 = 440.0);
 
 // Loads a model file (.kym or .json) and prepares it; nullptr with the loader's
 // or the preparation's message in error.

@@ -14,6 +14,9 @@ struct InstrumentOptions {
     double pitchBendRange = 2.0; // semitones either way
     double gainDb = 0.0;         // on top of the model's level
     int rootNote = -1;           // -1: the note nearest the model's fundamental
+    bool mpe = false;            // the lower MPE zone over every other channel
+    int velocityCurve = 1;       // 0 soft, 1 linear, 2 hard
+    bool inputFollowsPitch = true;
 };
 
 } // namespace kymata

@@ -389,6 +389,13 @@ void LaneBlock::SetLanePosition(int lane, int i, double z) {
     RefreshElongations(lane);
 }
 
+void LaneBlock::ShiftLaneMass(int lane, int i, double dz) {
+    MassLanes& m = Row(i);
+    m.z[0][lane] += dz;
+    m.z[1][lane] += dz;
+    RefreshElongations(lane);
+}
+
 void LaneBlock::Run(int frames, VoiceInput* inputs, double* outLeft, double* outRight) {
     const Tables t = {net_,          reinterpret_cast<char*>(rows_.data()),
                       &now_,         reinterpret_cast<char*>(slots_.data()),

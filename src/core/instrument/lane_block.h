@@ -33,6 +33,8 @@ public:
     void StartLane(int lane, double fsV, double gain);
     void SetLaneRate(int lane, double fsV);
     void SetLanePosition(int lane, int i, double z);
+    // Moves mass i of a lane by dz, its velocity kept (a push). Real-time safe.
+    void ShiftLaneMass(int lane, int i, double dz);
 
     // frames samples of all four lanes: each lane's input frame, the step, the
     // output masses after it. inputs[lane] advances; outputs are frame-major,

@@ -40,7 +40,9 @@ MidiRenderReport RenderMidi(const InstrumentModel& model, const MidiFile& song,
     while (!stopped && report.frames < limit && !instrument->quiet())
         renderTo(std::min(limit, report.frames + kBlock));
     instrument->setModel(nullptr);
-    report.droppedNotes = instrument->droppedNotes();
+    report.limitedFrames = instrument->limitedSamples();
+    report.peak = instrument->mixPeak();
+    report.silencedVoices = instrument->silencedVoices();
     return report;
 }
 

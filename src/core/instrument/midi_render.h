@@ -16,8 +16,10 @@ namespace kymata {
 inline constexpr double kMidiTailSeconds = 10.0;
 
 struct MidiRenderReport {
-    std::int64_t frames = 0; // rendered
-    int droppedNotes = 0;    // above the highest playable note
+    std::int64_t frames = 0;        // rendered
+    std::int64_t limitedFrames = 0; // whose mix went past full scale
+    double peak = 0.0;              // of the mix, before the soft clip
+    int silencedVoices = 0;         // faded out for leaving full scale
 };
 
 // Receives each rendered block (left, right, frames); false stops the render.

@@ -46,18 +46,6 @@ TEST_F(InstrumentModelRefusal, SaysWhyAModelCannotPlay) {
         {"input file a FIFO",
          [](Model&, SettingsBlock& s) { s.renderOptions.SetInputFile("fifo.wav"); },
          "Input File not found!"},
-        {"modes too far apart",
-         [](Model& m, SettingsBlock& s) {
-             // 0.16 Hz and 1.6 kHz: tuned to any note, the fast mode explodes.
-             m = Model();
-             m.masses.insert(MakeMass(1e300, 0.0, 0.0, true));
-             m.masses.insert(MakeMass(1e6, 1.0, 0.0));
-             m.masses.insert(MakeMass(1.0, 1.0, 0.0));
-             m.links.insert(MakeLink(0, 1, kLinkNorm, 0.001, 0.0));
-             m.links.insert(MakeLink(0, 2, kLinkNorm, 0.1, 0.0));
-             s.SetMarkerIndices({0, 0, 1, 2, 0, 0});
-         },
-         "the model is unstable at every note at 48000 Hz"},
         {"no masses",
          [](Model& m, SettingsBlock& s) {
              m = Model();

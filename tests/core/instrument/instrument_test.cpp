@@ -71,7 +71,7 @@ TEST_F(InstrumentTest, NotesPlayInEqualTemperament) {
     }
 }
 
-TEST_F(InstrumentTest, RootNoteAtFullVelocityPeaksAtMinusSixDb) {
+TEST_F(InstrumentTest, RootNoteAtFullVelocityPeaksAtTheLevel) {
     Instrument in(kFs, {});
     in.setModel(prepared_.get());
     in.noteOn(prepared_->rootNote(), 127);
@@ -79,7 +79,7 @@ TEST_F(InstrumentTest, RootNoteAtFullVelocityPeaksAtMinusSixDb) {
     Render(in, static_cast<int>(kFs), out);
     const double peak = std::max(Peak(out.left, 0, static_cast<int>(kFs)),
                                  Peak(out.right, 0, static_cast<int>(kFs)));
-    EXPECT_NEAR(20 * std::log10(peak), -6.0, 0.01);
+    EXPECT_NEAR(20 * std::log10(peak), kLevelDb, 0.01);
 }
 
 // The same events at the same frames give the same samples in any block size.
@@ -217,32 +217,42 @@ TEST_F(InstrumentTest, StolenVoiceFadesOutIn5Ms) {
             << i;
 }
 
-// Controllers 1 and 11 put the fader masses at the fader's value, at rest.
-TEST(InstrumentFaders, ControllersMoveTheFaderMasses) {
+// Controllers 1 and 11 push the fader masses by their share of the model's
+// travel, gliding there over a few milliseconds; 0 is the model as drawn.
+TEST(InstrumentFaders, ControllersPushTheFaderMassesByTheirShareOfTheTravel) {
+    // Two free masses, heard and pushed: nothing pulls them back.
     Model model;
     SettingsBlock settings;
-    testing::PluckedString(12, model, settings, 0.0);
-    // Hear the fader masses themselves; the string starts at rest.
-    for (int i = 0; i < model.masses.count(); ++i)
-        model.masses[i].z0 = 0.0;
-    settings.SetMarkerIndices({0, 1, 6, 9, 6, 9});
+    model.masses.insert(testing::MakeMass(30.0, 0.0, 0.0));
+    model.masses.insert(testing::MakeMass(30.0, 0.0, 0.0));
+    model.masses.insert(testing::MakeMass(30.0, 0.0, 0.0, true)); // the inputs'
+    settings.SetMarkerIndices({2, 2, 0, 1, 0, 1});
     auto prepared = testing::PrepareOrFail(model, settings, kFs);
     ASSERT_TRUE(prepared);
-    InstrumentOptions options;
-    options.gainDb = -20.0; // well below the soft clip's knee
-    Instrument in(kFs, options);
+    const double travel = prepared->travel() * prepared->level();
+    Instrument in(kFs, {});
     in.setModel(prepared.get());
     in.handleMidi(std::array<std::uint8_t, 3>{0xB0, 1, 127}.data(), 3); // before the note
-    in.noteOn(prepared->rootNote(), 127);
+    in.noteOn(60, 127);
     Stereo out;
     Render(in, 1, out);
+    EXPECT_NEAR(out.left[0], travel, 1e-6 * travel);
+    EXPECT_EQ(out.right[0], 0.0f);
     in.handleMidi(std::array<std::uint8_t, 3>{0xB1, 11, 32}.data(), 3); // any channel
-    Render(in, 1, out);
-    // One step from rest at v moves a mass by a tiny fraction of v only.
-    const double level = prepared->level() * 0.1;
-    EXPECT_NEAR(out.left[0], level * 1.0, 0.02 * level);
-    EXPECT_NEAR(out.right[1], level * FaderValueAt(FaderPositionOfController(32)), 0.02 * level);
-    EXPECT_NEAR(out.left[1], out.left[0], 0.02 * level);
+    in.handleMidi(std::array<std::uint8_t, 3>{0xB0, 1, 0}.data(), 3);
+    Render(in, 4800, out);
+    // A glide of 5 ms in steps of a control tick: no jump of more than a tick's share.
+    const int glide = static_cast<int>(kGlideSeconds * kFs);
+    for (int i = 1; i < 4800; ++i) {
+        ASSERT_LE(std::abs(out.left[static_cast<std::size_t>(i)] -
+                           out.left[static_cast<std::size_t>(i - 1)]),
+                  1.01 * travel * Instrument::kControlTick / glide)
+            << i;
+    }
+    EXPECT_NEAR(out.left.back(), 0.0, 1e-6 * travel);
+    EXPECT_NEAR(out.right.back(), travel * 32.0 / 127.0, 1e-6 * travel);
+    EXPECT_NEAR(out.right[static_cast<std::size_t>(glide / 2)], travel * 16.0 / 127.0,
+                0.1 * travel);
 }
 
 TEST_F(InstrumentTest, LoudChordsAreRoundedOffNotWrapped) {

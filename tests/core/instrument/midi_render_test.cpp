@@ -76,7 +76,7 @@ TEST_F(MidiRenderTest, SilenceBeforeTheFirstNoteAndADropAfterEachNoteOff) {
     // next note begins; the string's own decay adds a little.
     struct Drop {
         double off, after, dB;
-    } const drops[] = {{0.75, 0.2, -40.0}, {1.5, 0.2, -40.0}, {2.5, 0.3, -60.0}};
+    } const drops[] = {{0.75, 0.2, -40.0}, {1.5, 0.2, -40.0}, {2.7, 0.3, -60.0}};
     for (const Drop& d : drops) {
         SCOPED_TRACE(d.off);
         const double before = Rms(out_, Frame(d.off - 0.05), Frame(d.off));
@@ -85,8 +85,9 @@ TEST_F(MidiRenderTest, SilenceBeforeTheFirstNoteAndADropAfterEachNoteOff) {
     }
 }
 
-TEST_F(MidiRenderTest, EndsWhenTheVoicesAreQuietAndCountsTheNotesItCannotPlay) {
-    EXPECT_EQ(report_.droppedNotes, 1); // note 127
+TEST_F(MidiRenderTest, EndsWhenTheVoicesAreQuietAndNothingIsLimited) {
+    EXPECT_EQ(report_.limitedFrames, 0);
+    EXPECT_EQ(report_.silencedVoices, 0);
     EXPECT_EQ(static_cast<std::int64_t>(out_.size()), report_.frames);
     // Last event at 2.7 s, release 0.3 s, then the tail until quiet: well under the 10 s cap.
     EXPECT_GE(report_.frames, Frame(3.0));
