@@ -374,6 +374,8 @@ void Instrument::noteOn(int note, int velocity, int channel) {
     probe.timbre = channelTimbre_[At(channel)];
     probe.model = current_;
     const double pitch = pitchTarget(probe);
+    // A fundamental past the host's Nyquist cannot sound at its pitch.
+    if (!current_->soundsAt(pitch, 440.0)) return;
     const int factor = current_->oversampling(pitch + kFactorHeadroom, 440.0);
     const int index = allocate(factor);
     if (index < 0) return;
@@ -512,7 +514,9 @@ void Instrument::setGainDb(double dB) {
     options_.gainDb = dB;
     parameters_[At(static_cast<int>(InstrumentParameter::kGain))] = dB;
     gainTarget_ = std::pow(10.0, dB / 20.0);
-    gainLeft_ = glideSamples_;
+    // Only a sounding voice could click: in silence the level is there at once.
+    gainLeft_ = activeVoices() > 0 ? glideSamples_ : 0;
+    if (gainLeft_ == 0) gain_ = gainTarget_;
     gainStep_ = (gainTarget_ - gain_) / glideSamples_;
 }
 

@@ -38,8 +38,9 @@ InstrumentModel::prepare(const Model& model, const SettingsBlock& settings,
                          const std::string& modelPath, double sampleRate,
                          const InstrumentOptions& options, std::string& error,
                          const std::vector<std::uint8_t>* inputFile) {
-    if (!(sampleRate >= 1.0)) {
-        error = "the sample rate is below 1 Hz";
+    // Below this no key of a keyboard's middle would lie under the Nyquist.
+    if (!(sampleRate >= kMinimumSampleRate)) {
+        error = "the sample rate is below 8000 Hz";
         return nullptr;
     }
     std::unique_ptr<InstrumentModel> m(new InstrumentModel());

@@ -19,6 +19,8 @@ namespace kymata {
 
 class InstrumentModel {
 public:
+    // The lowest host rate an instrument plays at.
+    static constexpr double kMinimumSampleRate = 8000.0;
     // The model made playable at sampleRate, or nullptr with the reason for a
     // person in error (to follow "file: "): the engine's refusal, no masses, a
     // number the engine cannot use ("Mass 3: m must be 0 or a positive number"), both
@@ -70,6 +72,11 @@ public:
     // note exactly through the engine's recurrence. 0 when the network could
     // become unstable there or the note lies past the stepping rate's Nyquist.
     double voiceRate(double note, double a4, int factor = 1) const;
+    // Whether the note's fundamental lies below the host's Nyquist (always
+    // true without a linear fundamental).
+    bool soundsAt(double note, double a4) const {
+        return !modes_.hasLinearFundamental || hzOf(note, a4) < fs_ / 2.0;
+    }
     // The lowest voice rate at which the network stays stable at its stiffest.
     double minimumVoiceRate() const { return minRate_; }
     // The pitch offset in semitones that tuning a4 gives (0 when the notes are
