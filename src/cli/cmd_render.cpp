@@ -245,11 +245,13 @@ int RunRender(const RenderArgs& args) {
     SetWorkingFolder(workFolder->path());
 
     int code = kRenderOk;
+    std::string detail;
     {
         InterruptGuard guard;
         TerminalProgress progress;
         Simulation simulation(options, *arrays, &progress, args.model, input);
         code = simulation.RenderToFile();
+        detail = simulation.errorDetail();
         if (code == kRenderOk && !gInterrupted) progress.Finished();
     }
     if (gInterrupted) {
@@ -260,6 +262,7 @@ int RunRender(const RenderArgs& args) {
     }
     if (code != kRenderOk) {
         std::cerr << RenderErrorMessage(code) << "\n";
+        if (!detail.empty()) std::cerr << "kymata-cli: " << detail << "\n";
         return kExitRender;
     }
     if (!ReplaceFileWithCopy(args.out, TempWavePath(), &error)) {

@@ -100,14 +100,16 @@ std::unique_ptr<WorkFolder> WorkFolder::CreateIn(const std::string& parent, std:
 }
 
 std::unique_ptr<WorkFolder> WorkFolder::Create(std::string* error) {
+    // The cache is on the disk; the runtime folder is a small RAM disk, where a
+    // long render would run out of room.
     std::string places[4];
     int count = 0;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
-        places[count++] = std::string(runtime) + "/kymata";
     if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/')
         places[count++] = std::string(cache) + "/kymata";
     else if (const char* home = std::getenv("HOME"); home && *home == '/')
         places[count++] = std::string(home) + "/.cache/kymata";
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
+        places[count++] = std::string(runtime) + "/kymata";
     const char* tmp = std::getenv("TMPDIR");
     places[count++] =
         std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/kymata-" + std::to_string(::geteuid());
@@ -119,6 +121,26 @@ std::unique_ptr<WorkFolder> WorkFolder::Create(std::string* error) {
     }
     if (error) *error = "no folder for the working files: " + reasons;
     return nullptr;
+}
+
+bool CreateWorkingFile(const std::string& path, std::string* error) {
+    // Whatever stands there goes first: a file of ours from the last run, or a
+    // link, which is removed and not followed. In a shared folder another
+    // user's file or link cannot be removed, and O_EXCL then refuses it.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        if (error)
+            *error = path + ": cannot replace what stands there (" + std::strerror(errno) +
+                     "); a working file is never written through a link or into another "
+                     "user's file";
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error) *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    return true;
 }
 
 WorkFolder::~WorkFolder() {

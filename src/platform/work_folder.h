@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A folder of this process's own for its working files, readable by this user
-// only. It is made under $XDG_RUNTIME_DIR/kymata, else $XDG_CACHE_HOME/kymata,
-// else ~/.cache/kymata, else the temporary folder, and removed with everything
+// only. It is made under $XDG_CACHE_HOME/kymata (else ~/.cache/kymata), on the
+// disk, where a long render has room; else under $XDG_RUNTIME_DIR/kymata, else
+// the temporary folder (kymata-UID); and removed with everything
 // in it when the object goes. A process that ends without that (killed, or
 // crashed) leaves its folder behind: the next one made removes it, since its
 // owner no longer holds the folder's lock.
@@ -33,5 +34,11 @@ private:
     std::string path_;
     int lockFd_;
 };
+
+// Makes an empty working file at path, readable by this user only, after
+// removing what stood there; never through a link, and never a file that
+// could not be removed (another user's in a shared folder). False with the
+// reason in *error.
+bool CreateWorkingFile(const std::string& path, std::string* error);
 
 } // namespace kymata::platform

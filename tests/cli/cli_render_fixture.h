@@ -44,7 +44,8 @@ protected:
     // The environment of every run: the runtime folder of the test, and no
     // board choice from outside. A run that hangs is ended after 60 s.
     std::string Env() const {
-        return "env -u KYMATA_DSP XDG_RUNTIME_DIR=" + ShellQuote(runtime_.string()) + " timeout 60";
+        return "env -u KYMATA_DSP XDG_RUNTIME_DIR=" + ShellQuote(runtime_.string()) +
+               " XDG_CACHE_HOME=" + ShellQuote(runtime_.string()) + " timeout 60";
     }
     // Runs kymata-cli with args (already quoted where needed) in the current
     // directory; stderr goes to err_.
@@ -65,9 +66,11 @@ protected:
         for (std::string& w : words)
             argv.push_back(w.data());
         argv.push_back(nullptr);
-        std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtime_.string()};
+        std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtime_.string(),
+                                     "XDG_CACHE_HOME=" + runtime_.string()};
         for (char** e = environ; *e; ++e)
             if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 &&
+                std::strncmp(*e, "XDG_CACHE_HOME=", 15) != 0 &&
                 std::strncmp(*e, "KYMATA_DSP=", 11) != 0)
                 env.emplace_back(*e);
         std::vector<char*> envp;

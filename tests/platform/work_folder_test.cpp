@@ -52,15 +52,17 @@ private:
     std::string old_;
 };
 
-TEST(WorkFolder, OnePerProcessUnderTheRuntimeFolderThenTheCache) {
+TEST(WorkFolder, OnePerProcessUnderTheCacheThenTheRuntimeFolder) {
     Scratch s;
     const struct {
         const char* runtime; // relative to the scratch folder; null: unset
         const char* cache;
         const char* expected;
     } cases[] = {
-        {"run", "cache", "run/kymata"},
-        {nullptr, "cache", "cache/kymata"},
+        // The working files are large: on the disk, not in the runtime
+        // folder's RAM.
+        {"run", "cache", "cache/kymata"},
+        {"run", nullptr, "home/.cache/kymata"},
         {nullptr, nullptr, "home/.cache/kymata"},
     };
     for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 #include "core/engine/block_writer.h"
 #include "core/engine/working_folder.h"
 #include "core/model/file_io.h"
+#include "platform/work_folder.h"
 
 #include <cmath>
 #include <cstring>
@@ -17,6 +18,8 @@ namespace kymata {
 namespace {
 
 constexpr std::uint32_t kHeaderBytes = 44;
+// Less free space than this in the working folder after a failed write: full.
+constexpr std::uintmax_t kRoomMargin = 1 << 20;
 // The largest run whose RIFF size (4 bytes per frame + 36) fits 32 bits.
 constexpr std::int64_t kMaxFrames = (0xFFFFFFFFll - 36) / 4;
 
@@ -79,6 +82,17 @@ void MatchWaveSizesToData(const std::string& path) {
     f.write(reinterpret_cast<const char*>(field), 4);
     f.close();
     if (ec || f.fail()) std::filesystem::remove(path, ec);
+}
+
+// Why a working file could not be written, when the disk says: it is full (or
+// nearly: less than a block of the writer's buffer left). Empty otherwise.
+std::string RoomDetail() {
+    std::error_code ec;
+    std::string folder = WorkingFolder();
+    if (folder.empty()) folder = std::filesystem::current_path(ec).string();
+    const std::filesystem::space_info room = std::filesystem::space(folder, ec);
+    if (ec || room.available >= kRoomMargin) return {};
+    return "not enough room for the working files in " + folder;
 }
 
 } // namespace
@@ -204,6 +218,10 @@ int Simulation::RenderToFile() {
 
     bool tempFailed = false;
     {
+        if (!platform::CreateWorkingFile(TempSamplesPath(), &errorDetail_)) {
+            error_ = kRenderTempInvalid;
+            return error_;
+        }
         BlockWriter temp(TempSamplesPath());
         ResetRun();
         int cursor = 1;
@@ -222,6 +240,7 @@ int Simulation::RenderToFile() {
     }
     if (tempFailed) {
         error_ = kRenderTempInvalid;
+        errorDetail_ = RoomDetail();
         return error_;
     }
 
@@ -245,6 +264,7 @@ int Simulation::RenderToFile() {
 int Simulation::WriteWave(BlockReader& temp, int& framesWritten) {
     framesWritten = 0;
     const std::string wavePath = TempWavePath();
+    if (!platform::CreateWorkingFile(wavePath, &errorDetail_)) return kRenderOutputInvalid;
     BlockWriter out(wavePath);
     if (!out.ok()) return kRenderOutputInvalid;
     if (progress_ != nullptr) progress_->SetCursor(RenderCursor::kHourglass);
@@ -269,6 +289,7 @@ int Simulation::WriteWave(BlockReader& temp, int& framesWritten) {
     if (progress_ != nullptr) progress_->SetCursor(RenderCursor::kArrow);
 
     if (!written || framesWritten != total_) MatchWaveSizesToData(wavePath);
+    if (!written) errorDetail_ = RoomDetail();
     return written ? kRenderOk : kRenderOutputInvalid;
 }
 
@@ -290,7 +311,11 @@ bool Simulation::FastForward(double seconds) {
 }
 
 int Simulation::Report(RenderProgress* owner) const {
-    if (error_ != kRenderOk && owner != nullptr) owner->ShowError(RenderErrorMessage(error_));
+    // The system's message stays the first line; what is known of the cause follows.
+    if (error_ != kRenderOk && owner != nullptr)
+        owner->ShowError(errorDetail_.empty()
+                             ? std::string(RenderErrorMessage(error_))
+                             : std::string(RenderErrorMessage(error_)) + "\n" + errorDetail_);
     return error_;
 }
 

@@ -60,11 +60,15 @@ public:
     // Closes the input, resets the run and opens the input again. The caller has
     // reloaded the arrays.
     void Restart();
-    // Shows the message of a nonzero error through owner (may be null) and
-    // returns the code.
+    // Shows the message of a nonzero error through owner (may be null), with
+    // the error's detail on a line of its own, and returns the code.
     int Report(RenderProgress* owner) const;
 
     int error() const { return error_; }
+    // What is known of an error's cause beyond its code ("not enough room for
+    // the working files in FOLDER", a working file that could not be made);
+    // empty when nothing more is known.
+    const std::string& errorDetail() const { return errorDetail_; }
     int n() const { return n_; }
     int total() const { return total_; }
     int inputFrames() const { return inputFrames_; }
@@ -102,6 +106,7 @@ private:
     double outRight_ = 0.0;
     int total_ = 0;
     int error_ = kRenderOk;
+    std::string errorDetail_;
 };
 
 // The last component of a path: the text after the last "\" or "/", or after

@@ -322,7 +322,12 @@ TEST_F(SimulationTest, WorkingFilesThatCannotBeWrittenAreReported) {
         EXPECT_EQ(sim.RenderToFile(), kRenderOutputInvalid);
         Recorder owner;
         sim.Report(&owner);
-        EXPECT_EQ(owner.errors, std::vector<std::string>{"Output File not valid!"});
+        // The system's message, then what stands in the way.
+        ASSERT_EQ(owner.errors.size(), 1u);
+        EXPECT_EQ(owner.errors[0].substr(0, owner.errors[0].find('\n')), "Output File not valid!");
+        EXPECT_NE(owner.errors[0].find("\nKYMTEMP.WAV: cannot replace what stands there"),
+                  std::string::npos)
+            << owner.errors[0];
     }
 }
 
