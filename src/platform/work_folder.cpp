@@ -40,6 +40,18 @@ bool UsableParent(const std::string& parent, std::string* error) {
     return true;
 }
 
+// $XDG_RUNTIME_DIR when it is a folder of this user's that nobody else may
+// write to (after su or sudo it names the first user's); empty otherwise.
+std::string OwnRuntimeFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || *runtime != '/') return {};
+    struct stat st {};
+    if (::lstat(runtime, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 022) != 0)
+        return {};
+    return runtime;
+}
+
 bool OwnerAlive(const std::string& folder, const std::string& name) {
     const std::string lock = folder + "/" + kLockName;
     const int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
@@ -56,6 +68,37 @@ bool OwnerAlive(const std::string& folder, const std::string& name) {
 }
 
 } // namespace
+
+bool MakePrivateFolder(const std::string& path, std::string* error) {
+    return UsableParent(path, error);
+}
+
+std::string InstanceFolder(std::string* error) {
+    std::string places[3];
+    int count = 0;
+    if (const std::string runtime = OwnRuntimeFolder(); !runtime.empty())
+        places[count++] = runtime + "/kymata";
+    const char* tmp = std::getenv("TMPDIR");
+    places[count++] =
+        std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/kymata-" + std::to_string(::geteuid());
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/')
+        places[count++] = std::string(cache) + "/kymata";
+    else if (const char* home = std::getenv("HOME"); home && *home == '/')
+        places[count++] = std::string(home) + "/.cache/kymata";
+    std::string reasons;
+    for (int i = 0; i < count; ++i) {
+        std::string why;
+        if (UsableParent(places[i], &why)) return places[i];
+        reasons += (reasons.empty() ? "" : "; ") + why;
+    }
+    if (error) *error = "no folder of this user's own for the instance lock: " + reasons;
+    return {};
+}
+
+bool OwnedByThisUser(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
 
 int WorkFolder::RemoveLeftovers(const std::string& parent) {
     DIR* dir = ::opendir(parent.c_str());
@@ -108,8 +151,8 @@ std::unique_ptr<WorkFolder> WorkFolder::Create(std::string* error) {
         places[count++] = std::string(cache) + "/kymata";
     else if (const char* home = std::getenv("HOME"); home && *home == '/')
         places[count++] = std::string(home) + "/.cache/kymata";
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
-        places[count++] = std::string(runtime) + "/kymata";
+    if (const std::string runtime = OwnRuntimeFolder(); !runtime.empty())
+        places[count++] = runtime + "/kymata";
     const char* tmp = std::getenv("TMPDIR");
     places[count++] =
         std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/kymata-" + std::to_string(::geteuid());

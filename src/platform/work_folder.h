@@ -35,6 +35,20 @@ private:
     int lockFd_;
 };
 
+// Makes path a folder of this user's own, mode 0700 (made when missing);
+// false with the reason when it is a link, not a folder, or another user's.
+bool MakePrivateFolder(const std::string& path, std::string* error);
+
+// Where the single-instance lock and the hand-over socket live: a private
+// folder (as above) that no other user can write to: $XDG_RUNTIME_DIR/kymata
+// when that folder is this user's alone,
+// else kymata-UID in the temporary folder, else the cache's kymata folder.
+// Empty, with the reason in *error, when none is usable.
+std::string InstanceFolder(std::string* error);
+
+// Whether path is a plain file of this user's (not followed when a link).
+bool OwnedByThisUser(const std::string& path);
+
 // Makes an empty working file at path, readable by this user only, after
 // removing what stood there; never through a link, and never a file that
 // could not be removed (another user's in a shared folder). False with the

@@ -137,6 +137,11 @@ bool HandFilesToRunningInstance(const QString& socketPath, const QStringList& fi
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(timeoutMs)) return false;
+    // The paths go only to a copy of ours, never to another user's listener.
+    if (!PeerIsThisUser(socket.socketDescriptor())) {
+        socket.abort();
+        return false;
+    }
     socket.write(MakeMessage(files.mid(0, kMaxFiles)));
     if (!socket.waitForBytesWritten(timeoutMs)) return false;
     QByteArray answer;

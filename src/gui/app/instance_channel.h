@@ -3,8 +3,9 @@
 // A later start of the program hands the files it was given to the copy that
 // runs already, over a local socket beside the single-instance lock: a
 // double-click on a model in a file manager opens it in the running program.
-// Only processes of the same user are heard; the socket lives in the user's
-// private runtime folder and is closed to others as well.
+// Only processes of the same user are heard, and only a listener of the same
+// user is handed anything; the socket lives in a private folder of the user's
+// (never a shared one) and is closed to others as well.
 #include <QObject>
 #include <QString>
 #include <QStringList>

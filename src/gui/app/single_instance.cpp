@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/app/single_instance.h"
 
+#include "platform/work_folder.h"
+
 #include <QDir>
-#include <QStandardPaths>
+#include <QFile>
 
 namespace kymata {
 
@@ -13,11 +15,13 @@ QString BaseNameFromEnvironment() {
                                     qgetenv("DISPLAY"));
 }
 
+// Never a shared folder: another user could take the lock or listen on the
+// socket there. Without a private folder there is no single instance.
 QString InstanceFile(const QString& suffix) {
-    // Without XDG_RUNTIME_DIR Qt makes a private runtime folder of the user's.
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) dir = QDir::tempPath();
-    return QDir(dir).filePath(BaseNameFromEnvironment() + suffix);
+    std::string why;
+    const std::string folder = platform::InstanceFolder(&why);
+    if (folder.empty()) return {};
+    return QDir(QFile::decodeName(folder.c_str())).filePath(BaseNameFromEnvironment() + suffix);
 }
 
 } // namespace
@@ -46,19 +50,25 @@ QString SingleInstance::DefaultSocketPath() {
     return InstanceFile(QStringLiteral(".socket"));
 }
 
-SingleInstance::SingleInstance(const QString& lockPath)
-    : lock_(std::make_unique<QLockFile>(lockPath)) {
+SingleInstance::SingleInstance(const QString& lockPath) : path_(lockPath) {
+    if (path_.isEmpty()) return;
+    lock_ = std::make_unique<QLockFile>(lockPath);
     // The program runs for hours: age alone must never make its lock stale.
     // A lock whose process is gone is still recognised as stale.
     lock_->setStaleLockTime(0);
 }
 
+SingleInstance::~SingleInstance() = default;
+
 bool SingleInstance::acquire() {
+    if (!lock_) return true;
     if (lock_->isLocked()) return true;
     if (lock_->tryLock(0)) return true;
     // tryLock removes a stale lock only when it can tell; ask it outright.
     if (lock_->error() == QLockFile::LockFailedError && lock_->removeStaleLockFile())
         return lock_->tryLock(0);
+    // A lock file that is not this user's tells of no copy of ours.
+    if (!platform::OwnedByThisUser(QFile::encodeName(path_).toStdString())) return true;
     return false;
 }
 

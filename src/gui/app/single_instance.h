@@ -14,8 +14,8 @@ namespace kymata {
 
 class SingleInstance {
 public:
-    // The lock file for this user and session, in the runtime folder (a
-    // private folder of the user's).
+    // The lock file for this user and session, in a private folder of the
+    // user's (platform::InstanceFolder); empty when there is none.
     static QString DefaultLockPath();
     // Where the running copy listens for files handed over by a later start;
     // beside the lock, with the same key.
@@ -27,11 +27,16 @@ public:
     static QString BaseName(const QByteArray& xdgRuntimeDir, const QByteArray& waylandDisplay,
                             const QByteArray& display);
 
+    // An empty lockPath: no lock to take (the program then runs on its own).
     explicit SingleInstance(const QString& lockPath = DefaultLockPath());
-    // True when this process now holds the lock (for as long as the object lives).
+    ~SingleInstance();
+    // True when this process may run: it now holds the lock (for as long as
+    // the object lives), or there is no lock to trust (no path, or a lock file
+    // that is not this user's). False when another copy of ours holds it.
     bool acquire();
 
 private:
+    QString path_;
     std::unique_ptr<QLockFile> lock_;
 };
 
