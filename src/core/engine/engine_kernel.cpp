@@ -19,6 +19,15 @@ int RoundUp4(int n) {
     return (n + 3) & ~3;
 }
 
+// The widest register of a step (AVX-512's) holds eight rows: chains and runs
+// start at multiples of eight, and the runs' slots lie eight rows side by side
+// (the narrower paths read each eight as two fours).
+constexpr int kRows = 8;
+
+int RoundUpRows(int n) {
+    return (n + kRows - 1) & ~(kRows - 1);
+}
+
 // Two 32-bit byte offsets of doubles in one word, a low.
 std::uint64_t Pack(std::int32_t a, std::int32_t b) {
     constexpr std::uint64_t kBytes = sizeof(double);
@@ -28,26 +37,26 @@ std::uint64_t Pack(std::int32_t a, std::int32_t b) {
 // Shorter strings are stepped as loose links.
 constexpr int kMinChain = 4;
 
-// Rows beyond the masses: each run of one degree rounded up to four rows
+// Rows beyond the masses: each run of one degree rounded up to eight rows
 // (there are fewer distinct degrees than 2 sqrt(links) + 2), each chain its
-// two end copies, three rows its last register reaches past them and the
+// two end copies, seven rows its last register reaches past them and the
 // rounding of its start (fewer than one chain per kMinChain links).
 int RowCapacity(int masses, int links) {
     const int degrees = 2 * static_cast<int>(std::sqrt(static_cast<double>(links))) + 3;
-    return masses + 3 * degrees + 8 * (links / kMinChain + 1) + 4;
+    return masses + (kRows - 1) * degrees + (2 * kRows + 2) * (links / kMinChain + 1) + kRows;
 }
 
-// Slots: one per link end, each run's rounded up to four rows (at most three
+// Slots: one per link end, each run's rounded up to eight rows (at most seven
 // rows of every degree, whose sum is at most that of all degrees), and one
 // that the padding links of a batch write.
 int SlotCapacity(int links) {
-    return 8 * links + 8;
+    return 2 * kRows * links + kRows;
 }
 
 // Coefficient positions: the links, the padding of the two batches of four
-// and of the chains' start, and three a chain its last register reaches past.
+// and of the chains' start, and seven a chain its last register reaches past.
 int PositionCapacity(int links) {
-    return links + 12 + 6 * (links / kMinChain + 1);
+    return links + 8 + 2 * kRows * (links / kMinChain + 1);
 }
 
 } // namespace
@@ -182,7 +191,7 @@ void EngineKernel::Finish() {
     }
 
     // Rows: the other masses by degree (stable in model order), each run
-    // rounded up to four rows, with their slots; then the chains.
+    // rounded up to eight rows, with their slots; then the chains.
     int maxDegree = 0;
     for (int i = 0; i < masses; ++i)
         maxDegree = std::max(maxDegree, degree(i));
@@ -195,24 +204,24 @@ void EngineKernel::Finish() {
             row_[Index(i)] = row + q;
             for (int k = 0; k < d; ++k)
                 slotOfEnd_[Index(linkEnds_[Index(endBegin[Index(i)] + k)])] =
-                    slot + (q / 4) * 4 * d + 4 * k + q % 4;
+                    slot + (q / kRows) * kRows * d + kRows * k + q % kRows;
             ++q;
         }
         if (q == 0) continue;
-        run.end = row + RoundUp4(q);
+        run.end = row + RoundUpRows(q);
         row = run.end;
-        slot += RoundUp4(q) * d;
+        slot += RoundUpRows(q) * d;
         runs_.push_back(run);
     }
     const int trashSlot = slot;
     for (Chain& c : chains_) {
-        c.first = RoundUp4(row);
-        row = c.first + c.links + 4;
+        c.first = RoundUpRows(row);
+        row = c.first + c.links + kRows;
         // Its masses in the order they lie along it.
         for (int k = 0; k < c.links - 1; ++k)
             row_[Index(inner(c.position + k, c.reversed))] = c.first + 1 + k;
     }
-    const int rows = RoundUp4(row);
+    const int rows = RoundUpRows(row);
     for (Chain& c : chains_) {
         const int firstLink = c.position, lastLink = c.position + c.links - 1;
         c.startSlot = slotOfEnd_[Index(2 * firstLink + (c.reversed ? 1 : 0))];
@@ -224,7 +233,7 @@ void EngineKernel::Finish() {
     // Coefficient positions: the other links one batch a law (Energy with
     // Norm), in link order within a batch, the batches of four rounded up
     // with links that join row 0 to itself and write the trash slot; then the
-    // chains, each from a multiple of four.
+    // chains, each from a multiple of eight.
     int position = 0;
     auto place = [&](int j) {
         const Spec& s = specs_[Index(j)];
@@ -261,12 +270,12 @@ void EngineKernel::Finish() {
     batch([](Law l) { return l == Law::kGum; });
     chainStart_ = position;
     for (Chain& c : chains_) {
-        pad(RoundUp4(position));
+        pad(RoundUpRows(position));
         const int firstLink = c.position;
         c.position = position;
         for (int k = 0; k < c.links; ++k)
             place(firstLink + k);
-        pad(position + 3);
+        pad(position + kRows - 1);
     }
 
     // Where force() finds the force on each link end of a mass.

@@ -10,13 +10,14 @@
 //   new displacements over the older ones), invMassDt2 in a third.
 // - Chains: consecutive Norm (or consecutive Energy) links where each link
 //   shares with the one before a mass that has no other link (a string). A
-//   chain's masses lie in consecutive rows, framed by copies of its two end
-//   masses, so that four neighbouring masses fill a register: each link's
+//   chain's masses lie in consecutive rows, so that neighbouring masses fill
+//   a register (eight with AVX-512, four with AVX2, two without): each link's
 //   force comes from two overlapping loads, and each inner mass is integrated
 //   as soon as the forces on both its sides are known, without a table of
-//   forces in between.
-// - The other masses, grouped by their number of link ends in runs of four
-//   rows, and their force slots, four masses side by side for each link end,
+//   forces in between. Its two end masses join the first and the last
+//   register where their rows would be.
+// - The other masses, grouped by their number of link ends in runs of eight
+//   rows, and their force slots, eight masses side by side for each link end,
 //   in the order the links were added: a run sums its slots with whole
 //   registers, exactly the sums of a scattered accumulation over the links in
 //   that order.
@@ -110,21 +111,22 @@ public:
         std::uint64_t slotPair;
     };
     // Its links join the rows first + k and first + k + 1 (k = 0 .. links - 1);
-    // rows first and first + links are copies of its end masses (start and
-    // end), refreshed before every step. Forward when each link's first mass
-    // is the one nearer start, reversed when it is the one nearer end.
+    // rows first and first + links stand for its end masses (start and end,
+    // whose own rows lie elsewhere) and are never written. Forward when each
+    // link's first mass is the one nearer start, reversed when it is the one
+    // nearer end.
     struct Chain {
-        std::int32_t first;              // row of the copy of start, a multiple of four
+        std::int32_t first;              // the row that stands for start, a multiple of eight
         std::int32_t links;              // at least kMinChain
-        std::int32_t position;           // of its first link's coefficients, a multiple of four
+        std::int32_t position;           // of its first link's coefficients, a multiple of eight
         std::int32_t start, end;         // rows of its end masses
         std::int32_t startSlot, endSlot; // their slots of its first and last link
         bool energy;                     // Energy links, else Norm
         bool reversed;
     };
-    // Rows first .. end - 1 (a multiple of four apart) of masses with degree
-    // link ends each; their slots from slot on, degree registers of four per
-    // four rows.
+    // Rows first .. end - 1 (a multiple of eight apart) of masses with degree
+    // link ends each; their slots from slot on, degree times eight per eight
+    // rows.
     struct MassRun {
         std::int32_t degree, first, end, slot;
     };

@@ -6,6 +6,7 @@
 #include "core/engine/simd.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace kymata {
 
@@ -39,15 +40,25 @@ KYMATA_SIMD_INLINE void Put(char* base, std::uint32_t offset, double v) {
 // would add z to itself on the busier adders instead of multiplying, and
 // spell the limits out as compares and blends (the same results either way).
 struct Numbers {
-    V4 two, limit;
+    double two, limit;
 };
+
+// The register of a path: eight doubles with AVX-512, four with AVX2, two
+// without (SSE2's, which GCC keeps in registers where it would spill pairs).
+template <Isa I>
+using Wide = std::conditional_t<I == Isa::kAvx512, simd::V8,
+                                std::conditional_t<I == Isa::kAvx2, V4, simd::V2>>;
+template <Isa I>
+using WideI = std::conditional_t<I == Isa::kAvx512, simd::V8i,
+                                 std::conditional_t<I == Isa::kAvx2, V4i, simd::V2i>>;
 
 // zNew = 2 z - zPrev + invMassDt2 * force, above 1.0e7 set to 1.0e7, below
 // -1.0e7 or not a number set to -1.0e7; four masses at once.
-template <Isa I>
-KYMATA_SIMD_INLINE V4 Integrate(const V4& z, const V4& zPrev, const V4& inv, const V4& force,
-                                const Numbers& num) {
-    return simd::Limited<I>(simd::Unlimited(num.two, z, zPrev, inv, force), num.limit);
+template <Isa I, class V>
+KYMATA_SIMD_INLINE V Integrate(const V& z, const V& zPrev, const V& inv, const V& force,
+                               const Numbers& num) {
+    return simd::Limited<I>(simd::Unlimited(simd::Splat<V>(num.two), z, zPrev, inv, force),
+                            simd::Splat<V>(num.limit));
 }
 
 // Norm, Energy (and, with Hammer, Hammer) links p .. p + 3: F = -kTotal dz +
@@ -98,6 +109,9 @@ template <Isa I, bool Energy, bool Reversed>
 KYMATA_SIMD_INLINE void ChainStep(const EngineKernel::Chain& c, const double* now, double* before,
                                   const double* inv, char* slotBytes, const double* negK,
                                   const double* zRate, double* linkForce, const Numbers& num) {
+    using V = Wide<I>;
+    using Vi = WideI<I>;
+    constexpr int kW = simd::kWidth<V>;
     // An inner mass is the second mass of the earlier link and the first of the
     // later one (the other way round when reversed): the earlier link's force
     // on it is -F for Norm and F for Energy (the other way round when reversed).
@@ -108,84 +122,117 @@ KYMATA_SIMD_INLINE void ChainStep(const EngineKernel::Chain& c, const double* no
     const double* k = negK + c.position;
     const double* r = zRate + c.position;
     double* out = linkForce + c.position;
-    const V4 zero = {0.0, 0.0, 0.0, 0.0};
+    const V zero = simd::Splat<V>(0.0);
+    const V two = simd::Splat<V>(num.two);
     const int links = c.links;
     // The end masses join the rows of the first and the last register here
     // (their copies' rows are never written, so that no register waits for a
     // single double's store).
-    const int endLane = (links - 1) % 4;
+    const int endLane = (links - 1) % kW;
     const int lastT = links - 1 - endLane;
-    const V4i endMask = V4i{0, 1, 2, 3} == V4i{endLane, endLane, endLane, endLane};
-    const V4 startZ = simd::Splat<V4>(now[c.start]), startP = simd::Splat<V4>(before[c.start]);
-    const V4 endZ = simd::Splat<V4>(now[c.end]), endP = simd::Splat<V4>(before[c.end]);
+    Vi lane;
+    for (int q = 0; q < kW; ++q)
+        lane[q] = q;
+    const Vi endMask = lane == simd::Splat<Vi>(static_cast<long long>(endLane));
+    const Vi startMask = lane == simd::Splat<Vi>(0LL);
+    const V startZ = simd::Splat<V>(now[c.start]), startP = simd::Splat<V>(before[c.start]);
+    const V endZ = simd::Splat<V>(now[c.end]), endP = simd::Splat<V>(before[c.end]);
     const std::uint32_t startSlot = static_cast<std::uint32_t>(c.startSlot) * sizeof(double);
     const std::uint32_t endSlot = static_cast<std::uint32_t>(c.endSlot) * sizeof(double);
-    [[maybe_unused]] simd::Widest widest;
-    V4 earlierF = zero;
-    auto group = [&](int t, bool first, bool last) KYMATA_SIMD_INLINE_LAMBDA {
-        V4 zLow = Load<V4>(z + t), zHigh = Load<V4>(z + t + 1);
-        V4 pLow = Load<V4>(zPrev + t), pHigh = Load<V4>(zPrev + t + 1);
-        if (first) {
-            zLow = __builtin_shufflevector(startZ, zLow, 0, 5, 6, 7);
-            pLow = __builtin_shufflevector(startP, pLow, 0, 5, 6, 7);
+    [[maybe_unused]] simd::Widest<V> widest;
+    V earlierF = zero;
+    // first and last as types, so that each call is compiled for its own.
+    auto group = [&](int t, auto first, auto last) KYMATA_SIMD_INLINE_LAMBDA {
+        V zLow = Load<V>(z + t), zHigh = Load<V>(z + t + 1);
+        V pLow = Load<V>(zPrev + t), pHigh = Load<V>(zPrev + t + 1);
+        if constexpr (first) {
+            zLow = simd::Select(startMask, startZ, zLow);
+            pLow = simd::Select(startMask, startP, pLow);
         }
-        if (last) {
+        if constexpr (last) {
             zHigh = simd::Select(endMask, endZ, zHigh);
             pHigh = simd::Select(endMask, endP, pHigh);
         }
-        const V4 dz = Reversed ? zHigh - zLow : zLow - zHigh;
-        const V4 dzp = Reversed ? pHigh - pLow : pLow - pHigh;
-        const V4 f = Load<V4>(k + t) * dz + Load<V4>(r + t) * dzp;
+        const V dz = Reversed ? zHigh - zLow : zLow - zHigh;
+        const V dzp = Reversed ? pHigh - pLow : pLow - pHigh;
+        const V f = Load<V>(k + t) * dz + Load<V>(r + t) * dzp;
         Store(out + t, f);
-        // The forces of the links before rows t .. t + 3.
-        const V4 earlier = __builtin_shufflevector(earlierF, f, 3, 4, 5, 6);
-        const V4 sum = kSubtractEarlier ? (zero - earlier) + f : (zero + earlier) - f;
+        // The forces of the links before rows t .. t + kW - 1.
+        V earlier;
+        if constexpr (kW == 8)
+            earlier = __builtin_shufflevector(earlierF, f, 7, 8, 9, 10, 11, 12, 13, 14);
+        else if constexpr (kW == 4)
+            earlier = __builtin_shufflevector(earlierF, f, 3, 4, 5, 6);
+        else
+            earlier = __builtin_shufflevector(earlierF, f, 1, 2);
+        const V sum = kSubtractEarlier ? (zero - earlier) + f : (zero + earlier) - f;
         if constexpr (I != Isa::kBaseline) {
-            const V4 zNew = simd::Unlimited(num.two, zLow, pLow, Load<V4>(i + t), sum);
+            const V zNew = simd::Unlimited(two, zLow, pLow, Load<V>(i + t), sum);
             widest.See(zNew);
             Store(zPrev + t, zNew);
         } else {
-            Store(zPrev + t, Integrate<I>(zLow, pLow, Load<V4>(i + t), sum, num));
+            Store(zPrev + t, Integrate<I>(zLow, pLow, Load<V>(i + t), sum, num));
         }
         earlierF = f;
         // The forces on start and end, from the registers.
-        if (first) Put(slotBytes, startSlot, Energy != Reversed ? -f[0] : f[0]);
-        if (last) {
+        if constexpr (first) Put(slotBytes, startSlot, Energy != Reversed ? -f[0] : f[0]);
+        if constexpr (last) {
             const double f1 = f[endLane];
             Put(slotBytes, endSlot, Energy != Reversed ? f1 : -f1);
         }
     };
+    const std::true_type yes;
+    const std::false_type no;
     if (lastT == 0) {
-        group(0, true, true);
+        group(0, yes, yes);
     } else {
-        group(0, true, false);
-        for (int t = 4; t < lastT; t += 4)
-            group(t, false, false);
-        group(lastT, false, true);
+        group(0, yes, no);
+        for (int t = kW; t < lastT; t += kW)
+            group(t, no, no);
+        group(lastT, no, yes);
     }
     // Nothing in this step reads what the chain wrote, so the limits may come
     // last, and in a network that stays within them they never do.
     if constexpr (I != Isa::kBaseline)
         if (widest.MayBeBeyond())
-            for (int t = 0; t < links; t += 4)
-                Store(zPrev + t, simd::Limited<I>(Load<V4>(zPrev + t), num.limit));
+            for (int t = 0; t < links; t += kW)
+                Store(zPrev + t, simd::Limited<I>(Load<V>(zPrev + t), simd::Splat<V>(num.limit)));
 }
 
-// Rows first .. end - 1, four at a time, each summing its Degree slots (n
-// when Degree is -1), four rows' slots to a register.
+// Rows first .. end - 1, eight at a time (in narrower registers below AVX-512), each
+// summing its Degree slots (n when Degree is -1), eight rows' slots side by side.
 template <Isa I, int Degree>
 KYMATA_SIMD_INLINE void IntegrateRun(const EngineKernel::MassRun& run, const double* now,
-                                     double* before, const double* inv, const double* slotBytes,
+                                     double* before, const double* inv, const double* slots,
                                      const Numbers& num) {
+    using V = Wide<I>;
+    constexpr int kW = simd::kWidth<V>;
     const int n = Degree >= 0 ? Degree : run.degree;
-    const double* s = slotBytes + run.slot;
-    for (int p = run.first; p < run.end; p += 4, s += 4 * n) {
-        V4 force = {0.0, 0.0, 0.0, 0.0};
-        for (int k = 0; k < n; ++k)
-            force += Load<V4>(s + 4 * k);
-        Store(before + p,
-              Integrate<I>(Load<V4>(now + p), Load<V4>(before + p), Load<V4>(inv + p), force, num));
-    }
+    const double* s = slots + run.slot;
+    const int first = run.first, end = run.end;
+    const V two = simd::Splat<V>(num.two);
+    [[maybe_unused]] simd::Widest<V> widest;
+    for (int p = first; p < end; p += 8, s += 8 * n)
+        for (int h = 0; h < 8; h += kW) {
+            V force = simd::Splat<V>(0.0);
+            for (int k = 0; k < n; ++k)
+                force += Load<V>(s + 8 * k + h);
+            const double* zp = now + p + h;
+            double* pp = before + p + h;
+            if constexpr (I != Isa::kBaseline) {
+                const V zNew =
+                    simd::Unlimited(two, Load<V>(zp), Load<V>(pp), Load<V>(inv + p + h), force);
+                widest.See(zNew);
+                Store(pp, zNew);
+            } else {
+                Store(pp, Integrate<I>(Load<V>(zp), Load<V>(pp), Load<V>(inv + p + h), force, num));
+            }
+        }
+    // As in a chain, the limits come last where one may be needed.
+    if constexpr (I != Isa::kBaseline)
+        if (widest.MayBeBeyond())
+            for (int p = first; p < end; p += kW)
+                Store(before + p, simd::Limited<I>(Load<V>(before + p), simd::Splat<V>(num.limit)));
 }
 
 // The step compiled for each path.
@@ -228,45 +275,58 @@ KYMATA_SIMD_INLINE void EngineKernel::StepOn(const Curves& curves, double fs) {
     const double* negK = negK_.data();
     const double* zRate = zRate_.data();
     double* dzPrev = dzPrev_.data();
-    const Numbers num = {simd::Splat<V4>(two_), simd::Splat<V4>(limit_)};
+    const Numbers num = {two_, limit_};
+    // The bounds and tables as locals: the stores into the slots, as bytes,
+    // could otherwise alias every member.
+    const int hammerStart = hammerStart_, bowStart = bowStart_, gumStart = gumStart_,
+              chainStart = chainStart_;
+    const std::int32_t* curveOf = curves_.data();
+    double* linkForce = linkForce_.data();
+    const double* forces = slots_.data();
+    const Chain* const chainsBegin = chains_.data();
+    const Chain* const chainsEnd = chainsBegin + chains_.size();
+    const MassRun* const runsBegin = runs_.data();
+    const MassRun* const runsEnd = runsBegin + runs_.size();
 
     // The inputs, each as a store of the whole register that the step loads
     // it with.
     for (int k = 0; k < inputCount_; ++k) {
+        using V = Wide<I>;
+        constexpr std::size_t kW = simd::kWidth<V>;
         const std::size_t row = static_cast<std::size_t>(inputs_[k].row);
-        double* group = now + (row & ~std::size_t{3});
-        V4 v = Load<V4>(group);
-        v[row & 3] = inputs_[k].z;
+        double* group = now + (row & ~(kW - 1));
+        V v = Load<V>(group);
+        v[row & (kW - 1)] = inputs_[k].z;
         Store(group, v);
     }
     inputCount_ = 0;
-    for (int p = 0; p < hammerStart_; p += 4)
+    for (int p = 0; p < hammerStart; p += 4)
         SpringForces<false>(p, ends, zNow, slotBytes, negK, zRate, dzPrev);
-    for (int p = hammerStart_; p < bowStart_; p += 4)
+    for (int p = hammerStart; p < bowStart; p += 4)
         SpringForces<true>(p, ends, zNow, slotBytes, negK, zRate, dzPrev);
     // Bow: friction over the relative velocity; stiffness and damping do not act.
-    for (int p = bowStart_; p < gumStart_; ++p) {
+    for (int p = bowStart; p < gumStart; ++p) {
         const LinkEnds& e = ends[p];
         const double dz = At(zNow, Low(e.rows)) - At(zNow, High(e.rows));
         const double motion = dz - dzPrev[p];
         dzPrev[p] = dz;
-        const double f = -motion * curves.Bow(curves_[static_cast<std::size_t>(p)], fs * motion);
+        const double f = -motion * curves.Bow(curveOf[p], fs * motion);
         Put(slotBytes, Low(e.slotPair), f);
         Put(slotBytes, High(e.slotPair), -f);
     }
     // Gum: the curve's stiffness at the elongation replaces the link's.
-    for (int p = gumStart_; p < chainStart_; ++p) {
+    for (int p = gumStart; p < chainStart; ++p) {
         const LinkEnds& e = ends[p];
         const double dz = At(zNow, Low(e.rows)) - At(zNow, High(e.rows));
         const double dzp = dzPrev[p];
         dzPrev[p] = dz;
-        const double c = curves.Gum(curves_[static_cast<std::size_t>(p)], dz);
+        const double c = curves.Gum(curveOf[p], dz);
         const double f = -(c + zRate[p]) * dz + zRate[p] * dzp;
         Put(slotBytes, Low(e.slotPair), f);
         Put(slotBytes, High(e.slotPair), -f);
     }
-    double* linkForce = linkForce_.data();
-    for (const Chain& c : chains_) {
+    for (const Chain* chain = chainsBegin; chain != chainsEnd; ++chain) {
+        const Chain& c = *chain;
         if (c.reversed) {
             if (c.energy)
                 ChainStep<I, true, true>(c, now, before, inv, slotBytes, negK, zRate, linkForce,
@@ -283,10 +343,9 @@ KYMATA_SIMD_INLINE void EngineKernel::StepOn(const Curves& curves, double fs) {
                                            num);
         }
     }
-    const double* forces = slots_.data();
-    for (const MassRun& run : runs_)
-        simd::WithDegree(run.degree, [&](auto d) KYMATA_SIMD_INLINE_LAMBDA {
-            IntegrateRun<I, decltype(d)::value>(run, now, before, inv, forces, num);
+    for (const MassRun* run = runsBegin; run != runsEnd; ++run)
+        simd::WithDegree(run->degree, [&](auto d) KYMATA_SIMD_INLINE_LAMBDA {
+            IntegrateRun<I, decltype(d)::value>(*run, now, before, inv, forces, num);
         });
     now_ = 1 - now_;
 }

@@ -72,7 +72,7 @@ template <class V> KYMATA_SIMD_INLINE void Store(void* p, const V& v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-template <class V> KYMATA_SIMD_INLINE V Splat(double x) {
+template <class V, class T = double> KYMATA_SIMD_INLINE V Splat(T x) {
     V v;
     for (int k = 0; k < kWidth<V>; ++k)
         v[k] = x;
@@ -126,22 +126,27 @@ KYMATA_SIMD_INLINE V Unlimited(const V& two, const V& z, const V& zPrev, const V
 // beside the adders a step keeps busy). The upper half of any displacement
 // the limits change (not a number too) is at least that of 1.0e7, whose lower
 // half is 0. For the paths from AVX2 on (the baseline has no such registers).
-struct Widest {
-    typedef unsigned V8u __attribute__((vector_size(32)));
-    V8u upper = {};
+typedef unsigned V8u __attribute__((vector_size(32)));
+typedef unsigned V16u __attribute__((vector_size(64)));
 
-    KYMATA_SIMD_INLINE void See(const V4& z) {
-        constexpr long long kMagnitude = 0x7FFF'FFFF'FFFF'FFFF;
-        const V8u magnitude = reinterpret_cast<V8u>(
-            reinterpret_cast<V4i>(z) & V4i{kMagnitude, kMagnitude, kMagnitude, kMagnitude});
+template <class V = V4> struct Widest {
+    using Vu = std::conditional_t<sizeof(V) == 32, V8u, V16u>;
+    using Vi = std::conditional_t<sizeof(V) == 32, V4i, V8i>;
+    Vu upper = {};
+
+    KYMATA_SIMD_INLINE void See(const V& z) {
+        const Vu magnitude =
+            reinterpret_cast<Vu>(reinterpret_cast<Vi>(z) & Splat<Vi>(0x7FFF'FFFF'FFFF'FFFF));
         upper = upper > magnitude ? upper : magnitude;
     }
 
     KYMATA_SIMD_INLINE bool MayBeBeyond() const {
         constexpr unsigned kLimitUpper = 0x4163'12D0; // 1.0e7 is 0x416312D0'00000000
         static_assert(std::endian::native == std::endian::little);
-        return upper[1] >= kLimitUpper || upper[3] >= kLimitUpper || upper[5] >= kLimitUpper ||
-               upper[7] >= kLimitUpper;
+        bool beyond = false;
+        for (int k = 1; k < 2 * kWidth<V>; k += 2)
+            beyond = beyond || upper[k] >= kLimitUpper;
+        return beyond;
     }
 };
 

@@ -155,7 +155,7 @@ KYMATA_LANE_INLINE void ChainForces(const Plan::Chain& c, const Rows& m, char* s
     const char* inv = m.inv + c.inner;
     char* after = reinterpret_cast<char*>(k + 1);
     const V4 zero = {0.0, 0.0, 0.0, 0.0};
-    simd::Widest widest;
+    simd::Widest<> widest;
     // The link after the inner mass at offset at (displacements z, zPrev;
     // the force of the link before it f) to the next mass; integrates the
     // inner mass and returns the link's force.
