@@ -5,7 +5,12 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace kymata {
 
@@ -127,9 +132,27 @@ bool LiveAudioOutput::open(AudioRenderer& renderer, int sampleRate, int blockFra
     return true;
 }
 
+void LiveAudioOutput::askForPriority() {
+    // Once, at the first block: the only system call this thread makes of
+    // ours. Where the system allows it (rtprio in the user's limits, or a
+    // server that lends it) the thread runs ahead of every ordinary one.
+    sched_param param{};
+    param.sched_priority = std::max(sched_get_priority_min(SCHED_FIFO), kPriority);
+    const int result = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    priority_.store(result == 0 ? 1 : result, std::memory_order_relaxed);
+}
+
+std::string LiveAudioOutput::priorityStatus() const {
+    const int p = priority_.load(std::memory_order_relaxed);
+    if (p == 0) return "";
+    if (p == 1) return "real-time priority (SCHED_FIFO " + std::to_string(kPriority) + ")";
+    return std::string("no real-time priority: the system refused it (") + std::strerror(p) +
+           "); the sound may drop out under load, a larger block helps";
+}
+
 void LiveAudioOutput::write(std::size_t bytes) {
     pa_stream* stream = Stream(stream_);
-    callbacks_.fetch_add(1, std::memory_order_relaxed);
+    if (callbacks_.fetch_add(1, std::memory_order_relaxed) == 0) askForPriority();
     while (bytes >= kFrameBytes) {
         void* data = nullptr;
         std::size_t n = bytes;
@@ -192,6 +215,8 @@ void LiveAudioOutput::close() {
     pa_threaded_mainloop_free(loop);
     mainloop_ = nullptr;
     sampleRate_ = blockFrames_ = bufferFrames_ = 0;
+    callbacks_.store(0);
+    priority_.store(0);
 }
 
 } // namespace kymata

@@ -18,6 +18,9 @@ public:
     // The most frames the renderer is asked for at once; larger requests
     // of the server are split.
     static constexpr int kMaxBlockFrames = 4096;
+    // The SCHED_FIFO priority asked for: below JACK's usual 70 and the
+    // kernel's interrupt threads at 50.
+    static constexpr int kPriority = 40;
 
     LiveAudioOutput() = default;
     // Stops the stream (the renderer is not called afterwards).
@@ -47,6 +50,9 @@ public:
     std::uint64_t callbacks() const { return callbacks_.load(std::memory_order_relaxed); }
     std::uint64_t framesRendered() const { return frames_.load(std::memory_order_relaxed); }
     std::uint32_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
+    // Whether the audio thread got the real-time priority it asks for at its
+    // first block, or why not.
+    std::string priorityStatus() const;
 
 private:
     static void OnContextState(void* context, void* self);
@@ -54,6 +60,8 @@ private:
     static void OnWrite(void* stream, std::size_t bytes, void* self);
     static void OnUnderflow(void* stream, void* self);
     void write(std::size_t bytes);
+    // Asks for real-time scheduling for the calling (audio) thread, once.
+    void askForPriority();
 
     void* mainloop_ = nullptr; // pa_threaded_mainloop*
     void* context_ = nullptr;  // pa_context*
@@ -67,6 +75,8 @@ private:
     std::atomic<std::uint64_t> callbacks_{0};
     std::atomic<std::uint64_t> frames_{0};
     std::atomic<std::uint32_t> underruns_{0};
+    // 0 not asked yet, 1 granted, else the error number it was refused with.
+    std::atomic<int> priority_{0};
 };
 
 } // namespace kymata

@@ -63,16 +63,8 @@ bool LiveEngine::noteOff(int note) {
     return sendMidi(ChannelMessage(bytes, 3));
 }
 
-bool LiveEngine::setTuning(double a4) {
-    return post({Kind::kTuning, {}, a4, 0});
-}
-
-bool LiveEngine::setRelease(double seconds) {
-    return post({Kind::kRelease, {}, seconds, 0});
-}
-
-bool LiveEngine::setGainDb(double dB) {
-    return post({Kind::kGain, {}, dB, 0});
+bool LiveEngine::setParameter(InstrumentParameter parameter, double value) {
+    return post({Kind::kParameter, {}, parameter, value, 0});
 }
 
 void LiveEngine::takeObjects() {
@@ -82,7 +74,14 @@ void LiveEngine::takeObjects() {
     Retired item;
     while (objects_.room() > 1 && objects_.receive(item)) {
         if (item.instrument) {
-            if (instrument_) objects_.giveBack({nullptr, instrument_});
+            // One instrument rings out at a time; one at another rate cannot.
+            retireInstrument(ringing_);
+            ringing_ = nullptr;
+            if (instrument_ && instrument_->sampleRate() == item.instrument->sampleRate() &&
+                instrument_->activeVoices() > 0)
+                ringing_ = instrument_;
+            else
+                retireInstrument(instrument_);
             instrument_ = item.instrument;
             rate_ = instrument_->sampleRate();
         } else if (instrument_) {
@@ -91,7 +90,18 @@ void LiveEngine::takeObjects() {
     }
 }
 
+void LiveEngine::retireInstrument(Instrument* instrument) {
+    if (!instrument) return;
+    // Its models first: the owner frees them once no instrument holds them.
+    while (const InstrumentModel* model = instrument->takeRetiredModel())
+        if (!objects_.giveBack({model, instrument})) break;
+    objects_.giveBack({nullptr, instrument});
+}
+
 void LiveEngine::play(const MidiMessage& message) {
+    // Notes ringing out in a replaced instrument still hear their note-offs,
+    // the sustain pedal and the bend.
+    if (ringing_ && !IsNoteOn(message)) ringing_->handleMidi(message.bytes, message.size);
     if (!instrument_) return;
     if (IsNoteOn(message)) notes_.fetch_add(1, std::memory_order_relaxed);
     instrument_->handleMidi(message.bytes, message.size);
@@ -102,14 +112,10 @@ void LiveEngine::apply(const Command& c) {
     case Kind::kMidi:
         play(c.midi);
         break;
-    case Kind::kTuning:
-        if (instrument_) instrument_->setTuning(c.value);
-        break;
-    case Kind::kRelease:
-        if (instrument_) instrument_->setRelease(c.value);
-        break;
-    case Kind::kGain:
-        if (instrument_) instrument_->setGainDb(c.value);
+    case Kind::kParameter:
+        if (ringing_ && c.parameter != InstrumentParameter::kPolyphony)
+            ringing_->setParameter(c.parameter, c.value);
+        if (instrument_) instrument_->setParameter(c.parameter, c.value);
         break;
     }
 }
@@ -147,6 +153,15 @@ void LiveEngine::renderPart(float* left, float* right, int frames) {
     } else {
         std::fill(left, left + frames, 0.0f);
         std::fill(right, right + frames, 0.0f);
+    }
+    for (int done = 0; ringing_ && done < frames;) {
+        const int n = std::min(frames - done, kMaxRingOutFrames);
+        ringing_->process(ringLeft_.data(), ringRight_.data(), n);
+        for (int i = 0; i < n; ++i) {
+            left[done + i] = std::clamp(left[done + i] + ringLeft_[std::size_t(i)], -1.0f, 1.0f);
+            right[done + i] = std::clamp(right[done + i] + ringRight_[std::size_t(i)], -1.0f, 1.0f);
+        }
+        done += n;
     }
 }
 
@@ -208,10 +223,15 @@ void LiveEngine::renderBlock(float* left, float* right, int frames, bool clocked
         peak = std::max({peak, l, r});
         limited += (l > kLimitLevel) + (r > kLimitLevel);
     }
+    if (ringing_ && ringing_->activeVoices() == 0) {
+        retireInstrument(ringing_);
+        ringing_ = nullptr;
+    }
     if (instrument_) {
         while (const InstrumentModel* model = instrument_->takeRetiredModel())
             if (!objects_.giveBack({model, instrument_})) break; // kept ringing; lost at worst
-        activeVoices_.store(instrument_->activeVoices(), std::memory_order_relaxed);
+        activeVoices_.store(instrument_->activeVoices() + (ringing_ ? ringing_->activeVoices() : 0),
+                            std::memory_order_relaxed);
         droppedNotes_.store(instrument_->droppedNotes(), std::memory_order_relaxed);
     }
     if (peak > peak_.load(std::memory_order_relaxed)) peak_.store(peak, std::memory_order_relaxed);

@@ -10,6 +10,7 @@
 // played, at its own frame. A message played during the block before this one
 // lands in this block as far in as it came into that one; the spacing of
 // notes is kept to the sample, whatever the block size.
+#include "core/instrument/instrument_parameters.h"
 #include "core/realtime/audio_handoff.h"
 #include "core/realtime/spsc_queue.h"
 #include "live/audio_renderer.h"
@@ -41,6 +42,10 @@ public:
         Instrument* instrument = nullptr;
     };
 
+    // The most frames an instrument that was replaced renders at once while
+    // its notes ring out (longer blocks are split).
+    static constexpr int kMaxRingOutFrames = 1024;
+
     LiveEngine() = default;
 
     // --- interface thread (one producer) -------------------------------------
@@ -49,6 +54,8 @@ public:
     void addSource(MidiPortQueue& source);
     // The instrument to play from now on (owned by the caller, who keeps it
     // until it comes back through takeRetired). False when the queue is full.
+    // The one it replaces lets its sounding notes ring out to their end (it
+    // hears every message but note-ons) when it plays at the same rate.
     bool setInstrument(Instrument* instrument);
     // The model for the next notes; the caller keeps it until it comes back.
     bool setModel(const InstrumentModel* model);
@@ -56,9 +63,8 @@ public:
     bool sendMidi(const MidiMessage& message);
     bool noteOn(int note, int velocity);
     bool noteOff(int note);
-    bool setTuning(double a4);
-    bool setRelease(double seconds);
-    bool setGainDb(double dB);
+    // Any of the instrument's parameters (instrument_parameters.h), at once.
+    bool setParameter(InstrumentParameter parameter, double value);
     // Only messages of this channel (0..15) from the ports; -1: every channel.
     void setChannel(int channel) { channel_.store(channel, std::memory_order_relaxed); }
     int channel() const { return channel_.load(std::memory_order_relaxed); }
@@ -88,10 +94,11 @@ public:
     }
 
 private:
-    enum class Kind : std::uint8_t { kMidi, kTuning, kRelease, kGain };
+    enum class Kind : std::uint8_t { kMidi, kParameter };
     struct Command {
         Kind kind = Kind::kMidi;
         MidiMessage midi;
+        InstrumentParameter parameter = InstrumentParameter::kGain;
         double value = 0.0;
         std::int64_t timeNs = 0;
     };
@@ -105,6 +112,7 @@ private:
     int frameOf(std::int64_t timeNs, int frames) const;
     void advanceClock(std::int64_t timeNs, int frames);
     void renderPart(float* left, float* right, int frames);
+    void retireInstrument(Instrument* instrument);
     void renderBlock(float* left, float* right, int frames, bool clocked, std::int64_t timeNs);
 
     AudioHandoff<Retired, 256> objects_;
@@ -115,7 +123,10 @@ private:
     std::array<MidiPortQueue*, kMaxSources> sources_{};
     int sourceCount_ = 0;
     Instrument* instrument_ = nullptr; // audio thread's
-    double rate_ = 48000.0;            // the instrument's
+    Instrument* ringing_ = nullptr;    // the one replaced, while its notes ring out
+    std::array<float, kMaxRingOutFrames> ringLeft_{};
+    std::array<float, kMaxRingOutFrames> ringRight_{};
+    double rate_ = 48000.0; // the instrument's
     // The block clock: when this block was asked for, smoothed over the
     // output's wake-up jitter (audio thread's).
     bool clocked_ = false; // this block has a time

@@ -53,8 +53,8 @@ TEST(LiveEngineRealtime, RenderAllocatesNothing) {
         if (b == 300) engine.noteOn(root + 7, 90);
         if (b == 400) engine.setModel(second.get()); // while notes sound
         if (b == 450) engine.noteOff(root + 7);
-        if (b == 600) engine.setTuning(442.0);
-        if (b == 700) engine.setGainDb(-6.0);
+        if (b == 600) engine.setParameter(InstrumentParameter::kTuning, 442.0);
+        if (b == 700) engine.setParameter(InstrumentParameter::kGain, -6.0);
         // As an output calls it: with the time of each block.
         engine.render(left.data(), right.data(), kBlock, std::int64_t(b) * 5333333);
     }

@@ -1,39 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Live play on the interface thread: the MIDI ports, the sound output and the
-// audio thread's engine, the instruments and models it plays and their owner.
-// A model is prepared on a worker thread and handed to the engine for the next
-// notes; whatever the engine hands back is freed here, never on the audio thread.
+// Live play on the interface thread: a LiveSession (the MIDI ports, the sound
+// output and the audio thread's engine, the instruments and models it plays)
+// with what Qt adds: a model is prepared on a worker thread and handed to the
+// engine for the next notes; a timer frees whatever the engine hands back and
+// looks for a JACK server that came or went.
 #include "core/instrument/instrument_options.h"
 #include "core/model/model.h"
 #include "core/model/settings_block.h"
-#include "live/alsa_midi_port.h"
-#include "live/jack_midi_port.h"
-#include "live/live_audio_output.h"
-#include "live/live_engine.h"
+#include "live/live_session.h"
 
 #include <QObject>
 #include <QString>
 
 #include <bitset>
-#include <map>
 #include <memory>
-#include <set>
-#include <vector>
 
 class QTimer;
 
 namespace kymata {
 
-class Instrument;
 class InstrumentModel;
 
 class LivePlayer : public QObject {
     Q_OBJECT
 public:
     // The block the output asks for where the server allows: 256 frames at 48 kHz.
-    static constexpr int kSampleRate = 48000;
-    static constexpr int kBlockFrames = 256;
+    static constexpr int kSampleRate = LiveSession::kSampleRate;
+    static constexpr int kBlockFrames = LiveSession::kBlockFrames;
 
     explicit LivePlayer(QObject* parent = nullptr);
     // Stops the output and the ports first, then frees every instrument and model.
@@ -43,7 +37,7 @@ public:
     // says why in its status. Without output nothing drives the engine: a
     // caller (a test) calls engine().render() itself at sampleRate().
     void start(bool output = true);
-    double sampleRate() const { return sampleRate_; }
+    double sampleRate() const { return session_.sampleRate(); }
 
     // Copies the model and prepares it for play on a worker thread; when it is
     // ready it becomes the model for the next notes (modelChanged). modelPath
@@ -52,86 +46,76 @@ public:
     // Plays nothing from now on (sounding notes ring out).
     void clearModel();
     // The model being played (null: none yet, or it could not be prepared).
-    const InstrumentModel* model() const { return current_; }
+    const InstrumentModel* model() const { return session_.model(); }
     // Why the last model could not be prepared; empty when it could.
     const QString& modelError() const { return modelError_; }
     bool preparing() const { return pending_ > 0; }
 
-    // Polyphony needs a new instrument (notes sounding now stop); the others
+    // Sounding notes ring on through a change of polyphony; the others
     // change the sounding notes too.
     void setVoices(int voices);
     void setTuning(double a4);
     void setRelease(double seconds);
     void setGainDb(double dB);
-    const InstrumentOptions& options() const { return options_; }
+    const InstrumentOptions& options() const { return session_.options(); }
+    // The sound server's block (JACK keeps its own period).
+    void setBlockFrames(int frames) { session_.setBlockFrames(frames); }
+    void setOutput(LiveSession::Output output) { session_.setOutput(output); }
+    // MIDI of one channel (0..15) only, or of every channel (-1).
+    void setChannel(int channel) { session_.setChannel(channel); }
 
     // The window's keyboard.
     void noteOn(int note, int velocity);
     void noteOff(int note);
     // Held at a port or on the window's keyboard.
-    std::bitset<128> heldNotes() const;
+    std::bitset<128> heldNotes() const { return session_.heldNotes(); }
 
     // Statuses for the window, one line each.
     QString alsaStatus() const;
-    QString jackStatus() const;
-    QString outputStatus() const;
-    bool alsaOpen() const { return alsa_.isOpen(); }
-    bool jackOpen() const { return jack_.isOpen(); }
+    QString jackStatus() const { return QString::fromStdString(session_.jackStatus()); }
+    QString outputStatus() const { return QString::fromStdString(session_.outputStatus()); }
+    QString priorityStatus() const { return QString::fromStdString(session_.priorityStatus()); }
+    bool alsaOpen() const { return session_.alsa().isOpen(); }
+    bool jackOpen() const { return session_.jack().alive(); }
     // Messages taken in at each port, and at both.
-    std::uint32_t alsaReceived() const { return alsa_.queue().received(); }
-    std::uint32_t jackReceived() const { return jack_.queue().received(); }
-    std::uint32_t midiReceived() const;
+    std::uint32_t alsaReceived() const { return session_.alsa().queue().received(); }
+    std::uint32_t jackReceived() const { return session_.jack().queue().received(); }
+    std::uint32_t midiReceived() const { return alsaReceived() + jackReceived(); }
 
     // The ports' queues, as their input threads fill them.
-    MidiPortQueue& alsaQueue() { return alsa_.queue(); }
-    MidiPortQueue& jackQueue() { return jack_.queue(); }
-    LiveEngine& engine() { return engine_; }
-    const LiveEngine& engine() const { return engine_; }
-    const LiveAudioOutput& output() const { return output_; }
+    MidiPortQueue& alsaQueue() { return session_.alsa().queue(); }
+    MidiPortQueue& jackQueue() { return session_.jack().queue(); }
+    LiveEngine& engine() { return session_.engine(); }
+    const LiveEngine& engine() const { return session_.engine(); }
+    LiveSession& session() { return session_; }
+    const LiveSession& session() const { return session_; }
+    const LiveAudioOutput& output() const { return session_.soundServer(); }
     // Frees what the audio thread handed back (a timer calls it; so may tests).
-    void reclaim();
+    void reclaim() { session_.reclaim(); }
     // Models alive now, the one being played included.
-    int modelsAlive() const { return static_cast<int>(models_.size()); }
+    int modelsAlive() const { return session_.modelsAlive(); }
 
 signals:
     // A prepared model is in place, or preparing one failed (modelError()).
     void modelChanged();
+    // A JACK server came or went: the statuses changed.
+    void portsChanged();
 
 private:
     void install(std::unique_ptr<InstrumentModel> model, int generation, const QString& error);
-    void hand(const InstrumentModel* model);
-    void release(const InstrumentModel* model, Instrument* holder);
-    void freeIfUnused(const InstrumentModel* model);
-    void replaceInstrument();
+    void prepareAgain();
 
-    InstrumentOptions options_;
-    double sampleRate_ = kSampleRate;
-    AlsaMidiPort alsa_;
-    JackMidiPort jack_;
-    std::string alsaError_;
-    std::string jackError_;
-    std::string outputError_;
-    LiveEngine engine_;
-    LiveAudioOutput output_;
-    bool started_ = false;
-
-    struct Entry {
-        std::unique_ptr<InstrumentModel> model;
-        std::set<Instrument*> holders; // instruments that may still play it
-    };
-    std::map<const InstrumentModel*, Entry> models_;
-    const InstrumentModel* current_ = nullptr;
-    std::vector<std::unique_ptr<Instrument>> instruments_; // the last is the one playing
-    Instrument* playing_ = nullptr;
-    // The last model given, kept to prepare it afresh when the tuning changes.
+    LiveSession session_;
+    // The last model given, kept to prepare it afresh when the tuning or the
+    // rate changes.
     std::shared_ptr<const Model> lastModel_;
     std::shared_ptr<const SettingsBlock> lastSettings_;
     QString lastPath_;
     int generation_ = 0;
     int pending_ = 0;
     QString modelError_;
-    std::bitset<128> keyboard_;
     QTimer* reclaimTimer_ = nullptr;
+    QTimer* watchTimer_ = nullptr;
 };
 
 } // namespace kymata

@@ -114,7 +114,9 @@ TEST_F(InstrumentWindowTest, EachPortCountsItsOwnMessages) {
     window->player().jackQueue().receive(on, 3);
     window->refresh();
     EXPECT_EQ(window->jackText(), window->player().jackStatus() + QStringLiteral(" (1 message)"));
-    if (!window->player().alsaOpen()) EXPECT_EQ(window->midiText(), alsaBefore);
+    if (!window->player().alsaOpen()) {
+        EXPECT_EQ(window->midiText(), alsaBefore);
+    }
     window->player().alsaQueue().receive(on, 3);
     window->player().alsaQueue().receive(on, 3);
     window->refresh();
@@ -166,18 +168,24 @@ TEST_F(InstrumentWindowTest, SettingsReachTheInstrument) {
     window->player().noteOn(root + 4, 100);
     Render(0.05);
     EXPECT_EQ(engine().activeVoices(), 1);
+    // More voices while that note sounds: it rings on (it hears its note-off
+    // still), and two new notes sound beside it.
     window->voicesBox()->setValue(8);
-    Render(0.01);
+    EXPECT_GT(Render(0.01), 0.001f);
+    EXPECT_EQ(engine().activeVoices(), 1);
     window->player().noteOn(root, 100);
-    window->player().noteOn(root + 4, 100);
+    window->player().noteOn(root + 7, 100);
     Render(0.05);
+    EXPECT_EQ(engine().activeVoices(), 3);
+    window->player().noteOff(root + 4);
+    Render(3.0);
     EXPECT_EQ(engine().activeVoices(), 2);
     // The replaced instrument came back and went.
     window->player().reclaim();
 
     // The output level scales the sound: 20 dB less is a tenth.
     window->player().noteOff(root);
-    window->player().noteOff(root + 4);
+    window->player().noteOff(root + 7);
     Render(3.0);
     window->levelSlider()->setValue(0);
     window->player().noteOn(root, 127);

@@ -1,0 +1,214 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "live/jack_client.h"
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace kymata {
+
+namespace {
+
+// The client library reports a missing server on stderr; the window says so.
+void QuietJack(const char*) {}
+
+jack_client_t* Client(void* p) {
+    return static_cast<jack_client_t*>(p);
+}
+jack_port_t* Port(void* p) {
+    return static_cast<jack_port_t*>(p);
+}
+
+// Connects out to the system's playback ports, left to the first, right to
+// the second (a mono card gets both).
+void ConnectToPlayback(jack_client_t* client, const char* left, const char* right) {
+    const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                        JackPortIsPhysical | JackPortIsInput);
+    if (!ports) return;
+    if (ports[0]) {
+        jack_connect(client, left, ports[0]);
+        jack_connect(client, right, ports[1] ? ports[1] : ports[0]);
+    }
+    jack_free(ports);
+}
+
+} // namespace
+
+JackClient::~JackClient() {
+    close();
+}
+
+bool JackClient::open(const std::string& name, std::string* error) {
+    if (client_) return true;
+    jack_set_error_function(QuietJack);
+    jack_set_info_function(QuietJack);
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+    if (!client) {
+        if (error) *error = "no JACK server runs";
+        return false;
+    }
+    jack_port_t* port = jack_port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE,
+                                           JackPortIsInput | JackPortIsTerminal, 0);
+    // The process thread reads these from activation on.
+    client_ = client;
+    port_ = port;
+    shutDown_.store(false);
+    jack_on_shutdown(client, &JackClient::OnShutdown, this);
+    jack_set_xrun_callback(client, &JackClient::OnXrun, this);
+    if (!port || jack_set_process_callback(client, &JackClient::Process, this) != 0 ||
+        jack_activate(client) != 0) {
+        jack_client_close(client);
+        client_ = nullptr;
+        port_ = nullptr;
+        if (error) *error = "the JACK MIDI port cannot be made";
+        return false;
+    }
+    portName_ = jack_port_name(port);
+    return true;
+}
+
+void JackClient::close() {
+    if (!client_) return;
+    renderer_.store(nullptr);
+    // A client whose server died is only closed: there is nothing to stop.
+    if (!shutDown_.load()) jack_deactivate(Client(client_));
+    jack_client_close(Client(client_));
+    client_ = nullptr;
+    port_ = left_ = right_ = nullptr;
+    portName_.clear();
+    leftName_.clear();
+    rightName_.clear();
+    queue_.clearHeld();
+}
+
+std::vector<std::string> JackClient::midiSources() const {
+    std::vector<std::string> names;
+    if (!alive()) return names;
+    const char** ports =
+        jack_get_ports(Client(client_), nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
+    if (!ports) return names;
+    for (const char** p = ports; *p; ++p)
+        names.emplace_back(*p);
+    jack_free(ports);
+    return names;
+}
+
+bool JackClient::connectOnly(const std::string& source, std::string* error) {
+    if (!alive()) {
+        if (error) *error = "no JACK server runs";
+        return false;
+    }
+    jack_client_t* client = Client(client_);
+    // Every source but the chosen one lets go of midi_in.
+    if (const char** connected = jack_port_get_connections(Port(port_))) {
+        for (const char** p = connected; *p; ++p)
+            if (!source.empty() && source != *p) jack_disconnect(client, *p, portName_.c_str());
+        jack_free(connected);
+    }
+    if (source.empty()) {
+        for (const std::string& s : midiSources())
+            if (s.rfind(portName_.substr(0, portName_.find(':') + 1), 0) != 0)
+                jack_connect(client, s.c_str(), portName_.c_str());
+        return true;
+    }
+    const int result = jack_connect(client, source.c_str(), portName_.c_str());
+    if (result != 0 && result != EEXIST) {
+        if (error) *error = "JACK cannot connect " + source;
+        return false;
+    }
+    return true;
+}
+
+bool JackClient::openAudio(AudioRenderer& renderer, std::string* error) {
+    if (!alive()) {
+        if (error) *error = "no JACK server runs";
+        return false;
+    }
+    jack_client_t* client = Client(client_);
+    if (!left_) {
+        jack_port_t* left =
+            jack_port_register(client, "out_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        jack_port_t* right =
+            jack_port_register(client, "out_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        if (!left || !right) {
+            if (left) jack_port_unregister(client, left);
+            if (right) jack_port_unregister(client, right);
+            if (error) *error = "the JACK audio ports cannot be made";
+            return false;
+        }
+        leftName_ = jack_port_name(left);
+        rightName_ = jack_port_name(right);
+        left_ = left;
+        right_ = right;
+        ConnectToPlayback(client, leftName_.c_str(), rightName_.c_str());
+    }
+    renderer_.store(&renderer);
+    return true;
+}
+
+void JackClient::closeAudio() {
+    renderer_.store(nullptr);
+    // A process call that took the renderer before may still be in it.
+    while (inProcess_.load())
+        std::this_thread::yield();
+}
+
+int JackClient::sampleRate() const {
+    return client_ ? static_cast<int>(jack_get_sample_rate(Client(client_))) : 0;
+}
+
+int JackClient::periodFrames() const {
+    return client_ ? static_cast<int>(jack_get_buffer_size(Client(client_))) : 0;
+}
+
+bool JackClient::realtime() const {
+    return client_ && jack_is_realtime(Client(client_)) != 0;
+}
+
+void JackClient::OnShutdown(void* self) {
+    auto* c = static_cast<JackClient*>(self);
+    c->renderer_.store(nullptr);
+    c->shutDown_.store(true);
+}
+
+int JackClient::OnXrun(void* self) {
+    static_cast<JackClient*>(self)->xruns_.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
+
+int JackClient::Process(unsigned frames, void* arg) {
+    auto* self = static_cast<JackClient*>(arg);
+    jack_client_t* client = Client(self->client_);
+    void* buffer = jack_port_get_buffer(Port(self->port_), frames);
+    const std::uint32_t count = jack_midi_get_event_count(buffer);
+    // Each event's time is its frame in this period (JACK's clock is the
+    // live clock), so that it plays one period later at the same frame.
+    const jack_nframes_t start = jack_last_frame_time(client);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, buffer, i) != 0) continue;
+        const jack_time_t usec = jack_frames_to_time(client, start + event.time);
+        self->queue_.receive(event.buffer, event.size, static_cast<std::int64_t>(usec) * 1000);
+    }
+    if (!self->left_) return 0;
+    auto* left = static_cast<float*>(jack_port_get_buffer(Port(self->left_), frames));
+    auto* right = static_cast<float*>(jack_port_get_buffer(Port(self->right_), frames));
+    self->inProcess_.store(true);
+    AudioRenderer* renderer = self->renderer_.load();
+    if (renderer) {
+        const jack_time_t usec = jack_frames_to_time(client, start);
+        renderer->render(left, right, static_cast<int>(frames),
+                         static_cast<std::int64_t>(usec) * 1000);
+        self->frames_.fetch_add(frames, std::memory_order_relaxed);
+    } else {
+        std::fill(left, left + frames, 0.0f);
+        std::fill(right, right + frames, 0.0f);
+    }
+    self->inProcess_.store(false);
+    return 0;
+}
+
+} // namespace kymata
