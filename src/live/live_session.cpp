@@ -10,6 +10,8 @@
 namespace kymata {
 
 LiveSession::LiveSession() {
+    for (const ParameterInfo& info : InstrumentParameters())
+        parameters_[static_cast<std::size_t>(info.id)] = info.defaultValue;
     engine_.addSource(alsa_.queue());
     engine_.addSource(jack_.queue());
 }
@@ -159,7 +161,10 @@ void LiveSession::reclaim() {
 
 void LiveSession::replaceInstrument() {
     auto instrument = std::make_unique<Instrument>(sampleRate_, options_);
-    // Still ours alone: it can take its model directly.
+    // Still ours alone: it takes what was set so far, and its model, directly.
+    for (const ParameterInfo& info : InstrumentParameters())
+        if (info.id != InstrumentParameter::kPolyphony)
+            instrument->setParameter(info.id, parameters_[static_cast<std::size_t>(info.id)]);
     if (current_ && current_->sampleRate() == sampleRate_) instrument->setModel(current_);
     playing_ = instrument.get();
     if (current_ && current_->sampleRate() == sampleRate_)
@@ -172,23 +177,30 @@ void LiveSession::setVoices(int voices) {
     voices = std::clamp(voices, 1, InstrumentOptions::kMaxVoices);
     if (voices == options_.voices) return;
     options_.voices = voices;
+    parameters_[static_cast<std::size_t>(InstrumentParameter::kPolyphony)] = voices;
     // The engine lets the notes of the instrument it replaces ring out.
     if (playing_) replaceInstrument();
 }
 
+void LiveSession::setParameter(InstrumentParameter parameter, double value) {
+    value = ClampParameter(parameter, value);
+    parameters_[static_cast<std::size_t>(parameter)] = value;
+    engine_.setParameter(parameter, value);
+}
+
 void LiveSession::setTuning(double a4) {
     options_.tuningA4 = a4;
-    engine_.setParameter(InstrumentParameter::kTuning, a4);
+    setParameter(InstrumentParameter::kTuning, a4);
 }
 
 void LiveSession::setRelease(double seconds) {
     options_.releaseSeconds = seconds;
-    engine_.setParameter(InstrumentParameter::kRelease, seconds);
+    setParameter(InstrumentParameter::kRelease, seconds);
 }
 
 void LiveSession::setGainDb(double dB) {
     options_.gainDb = dB;
-    engine_.setParameter(InstrumentParameter::kGain, dB);
+    setParameter(InstrumentParameter::kGain, dB);
 }
 
 void LiveSession::noteOn(int note, int velocity) {

@@ -8,11 +8,13 @@
 // milliseconds); nothing is freed on the audio thread. The desktop's
 // Instrument window and kymata-cli live both play through one of these.
 #include "core/instrument/instrument_options.h"
+#include "core/instrument/instrument_parameters.h"
 #include "live/alsa_midi_port.h"
 #include "live/jack_client.h"
 #include "live/live_audio_output.h"
 #include "live/live_engine.h"
 
+#include <array>
 #include <bitset>
 #include <functional>
 #include <map>
@@ -64,6 +66,12 @@ public:
     void install(std::unique_ptr<InstrumentModel> model);
     const InstrumentModel* model() const { return current_; }
 
+    // Any parameter of the instrument's table, kept for the instruments to
+    // come (a change of polyphony or rate makes a new one).
+    void setParameter(InstrumentParameter parameter, double value);
+    double parameter(InstrumentParameter parameter) const {
+        return parameters_[static_cast<std::size_t>(parameter)];
+    }
     void setVoices(int voices);
     void setTuning(double a4);
     void setRelease(double seconds);
@@ -122,6 +130,7 @@ private:
     void replaceInstrument();
 
     InstrumentOptions options_;
+    std::array<double, kParameterCount> parameters_{};
     double sampleRate_ = kSampleRate;
     int blockFrames_ = kBlockFrames;
     Output outputChoice_ = Output::kAutomatic;

@@ -3,12 +3,15 @@
 
 #include "core/analysis/notes.h"
 #include "core/instrument/instrument_model.h"
+#include "core/instrument/instrument_parameters.h"
 #include "gui/app/command_ids.h"
 #include "gui/editor/editor_window.h"
 #include "gui/instrument/document_commands.h"
 #include "gui/instrument/keyboard_strip.h"
 #include "gui/instrument/live_player.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -40,6 +43,25 @@ constexpr int kRefreshMs = 50;
 constexpr int kActivityTicks = 4; // the light stays on 200 ms after a message
 constexpr int kMeterFloorDb = -60;
 constexpr int kLatencyEvery = 20; // refreshes
+constexpr int kClipTicks = 20;    // the clip light stays on a second
+constexpr int kBlocks[] = {64, 128, 256, 512, 1024, 2048};
+
+// A spin box's range, default and unit from the parameter table.
+void FromTable(QDoubleSpinBox* box, InstrumentParameter p) {
+    const ParameterInfo& info = InfoOf(p);
+    box->setRange(info.minimum, info.maximum);
+    box->setValue(info.defaultValue);
+    box->setToolTip(QStringLiteral("%1: %2 to %3 %4 (default %5)")
+                        .arg(QString::fromUtf8(info.name.data(), qsizetype(info.name.size())))
+                        .arg(info.minimum)
+                        .arg(info.maximum)
+                        .arg(QString::fromUtf8(info.unit.data(), qsizetype(info.unit.size())))
+                        .arg(info.defaultValue));
+}
+
+QString Text(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 QString NoteText(int note) {
     return QString::fromStdString(NoteName(note));
@@ -86,27 +108,65 @@ InstrumentWindow::InstrumentWindow(bool soundOutput, QWidget* parent) : QWidget(
     highest_ = Line(this);
     status_ = Line(this);
     status_->setStyleSheet(QStringLiteral("color: #a03010"));
+    using P = InstrumentParameter;
     voices_ = new QSpinBox(this);
-    voices_->setRange(1, InstrumentOptions::kMaxVoices);
+    const ParameterInfo& polyphony = InfoOf(P::kPolyphony);
+    voices_->setRange(int(polyphony.minimum), int(polyphony.maximum));
     voices_->setValue(player_->options().voices);
     voices_->setSuffix(QStringLiteral(" voices"));
     sounding_ = new QLabel(this);
     tuning_ = new QDoubleSpinBox(this);
-    tuning_->setRange(392.0, 494.0);
     tuning_->setDecimals(1);
     tuning_->setSingleStep(0.5);
-    tuning_->setValue(player_->options().tuningA4);
+    FromTable(tuning_, P::kTuning);
     tuning_->setPrefix(QStringLiteral("A4 = "));
     tuning_->setSuffix(QStringLiteral(" Hz"));
     release_ = new QDoubleSpinBox(this);
-    release_->setRange(0.01, 10.0);
     release_->setDecimals(2);
     release_->setSingleStep(0.05);
-    release_->setValue(player_->options().releaseSeconds);
+    FromTable(release_, P::kRelease);
     release_->setSuffix(QStringLiteral(" s"));
     level_ = new QSlider(Qt::Horizontal, this);
-    level_->setRange(-40, 12);
-    level_->setValue(int(std::lround(player_->options().gainDb)));
+    const ParameterInfo& gain = InfoOf(P::kGain);
+    level_->setRange(int(gain.minimum), int(gain.maximum));
+    level_->setValue(int(std::lround(gain.defaultValue)));
+    mpe_ = new QCheckBox(QStringLiteral("MPE: member channels carry each note's bend, pressure "
+                                        "and CC 74"),
+                         this);
+    mpe_->setChecked(InfoOf(P::kMpe).defaultValue != 0.0);
+    velocity_ = new QComboBox(this);
+    for (std::string_view choice : InfoOf(P::kVelocityCurve).choices)
+        velocity_->addItem(Text(choice));
+    velocity_->setCurrentIndex(int(InfoOf(P::kVelocityCurve).defaultValue));
+    expression_ = Line(this);
+    expression_->setText(QStringLiteral(
+        "Pressure (channel or polyphonic aftertouch) and CC 74 shape each note while it "
+        "sounds: they push that note's left and right fader masses, as CC 1 and CC 11 do for "
+        "all notes."));
+    channel_ = new QComboBox(this);
+    channel_->addItem(QStringLiteral("All channels"), -1);
+    for (int ch = 1; ch <= 16; ++ch)
+        channel_->addItem(QStringLiteral("Channel %1").arg(ch), ch - 1);
+    outputChoice_ = new QComboBox(this);
+    outputChoice_->addItem(QStringLiteral("JACK when a server runs, else the sound server"),
+                           int(LiveSession::Output::kAutomatic));
+    outputChoice_->addItem(QStringLiteral("Sound server"), int(LiveSession::Output::kSoundServer));
+    outputChoice_->addItem(QStringLiteral("JACK"), int(LiveSession::Output::kJack));
+    block_ = new QComboBox(this);
+    for (int frames : kBlocks)
+        block_->addItem(QStringLiteral("%1 frames").arg(frames), frames);
+    block_->setCurrentIndex(block_->findData(LivePlayer::kBlockFrames));
+    block_->setToolTip(QStringLiteral("The block asked of the sound server: a larger one drops "
+                                      "out less on a busy machine, and is heard later. JACK "
+                                      "keeps its own period."));
+    underruns_ = new QLabel(this);
+    priority_ = Line(this);
+    typing_ = Line(this);
+    clip_ = new QLabel(QStringLiteral("CLIP"), this);
+    clip_->setAlignment(Qt::AlignCenter);
+    clip_->setFixedWidth(40);
+    clip_->setToolTip(QStringLiteral("Lit when the output was limited (chords past full scale): "
+                                     "lower the output level"));
     levelText_ = new QLabel(this);
     levelText_->setMinimumWidth(56);
     meter_ = new QProgressBar(this);
@@ -130,7 +190,14 @@ InstrumentWindow::InstrumentWindow(bool soundOutput, QWidget* parent) : QWidget(
     midiRow->addWidget(midi_, 1);
     form->addRow(QStringLiteral("MIDI:"), midiRow);
     form->addRow(QStringLiteral("JACK:"), jack_);
-    form->addRow(QStringLiteral("Sound output:"), output_);
+    form->addRow(QStringLiteral("MIDI channel:"), channel_);
+    form->addRow(QStringLiteral("Sound output:"), outputChoice_);
+    form->addRow(QString(), output_);
+    auto* blockRow = new QHBoxLayout;
+    blockRow->addWidget(block_);
+    blockRow->addWidget(underruns_, 1);
+    form->addRow(QStringLiteral("Block:"), blockRow);
+    form->addRow(QStringLiteral("Priority:"), priority_);
     form->addRow(QStringLiteral("Root note:"), root_);
     form->addRow(QStringLiteral("Highest playable note:"), highest_);
     auto* voicesRow = new QHBoxLayout;
@@ -139,11 +206,17 @@ InstrumentWindow::InstrumentWindow(bool soundOutput, QWidget* parent) : QWidget(
     form->addRow(QStringLiteral("Polyphony:"), voicesRow);
     form->addRow(QStringLiteral("Tuning:"), tuning_);
     form->addRow(QStringLiteral("Release:"), release_);
+    form->addRow(QStringLiteral("Velocity curve:"), velocity_);
+    form->addRow(QString(), mpe_);
+    form->addRow(QString(), expression_);
     auto* levelRow = new QHBoxLayout;
     levelRow->addWidget(level_, 1);
     levelRow->addWidget(levelText_);
     form->addRow(QStringLiteral("Output level:"), levelRow);
-    form->addRow(QString(), meter_);
+    auto* meterRow = new QHBoxLayout;
+    meterRow->addWidget(meter_, 1);
+    meterRow->addWidget(clip_);
+    form->addRow(QString(), meterRow);
     auto* keys = new QHBoxLayout;
     keys->addWidget(down);
     keys->addWidget(keyboard_, 1);
@@ -152,6 +225,7 @@ InstrumentWindow::InstrumentWindow(bool soundOutput, QWidget* parent) : QWidget(
     layout->addLayout(form);
     layout->addWidget(status_);
     layout->addLayout(keys);
+    layout->addWidget(typing_);
     layout->addStretch(1);
 
     connect(voices_, &QSpinBox::valueChanged, player_, &LivePlayer::setVoices);
@@ -162,12 +236,34 @@ InstrumentWindow::InstrumentWindow(bool soundOutput, QWidget* parent) : QWidget(
         levelText_->setText(QStringLiteral("%1 dB").arg(dB));
     });
     levelText_->setText(QStringLiteral("%1 dB").arg(level_->value()));
+    connect(mpe_, &QCheckBox::toggled, this,
+            [this](bool on) { player_->setParameter(InstrumentParameter::kMpe, on ? 1.0 : 0.0); });
+    connect(velocity_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        player_->setParameter(InstrumentParameter::kVelocityCurve, index);
+    });
+    connect(channel_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { player_->setChannel(channel_->itemData(index).toInt()); });
+    connect(outputChoice_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        player_->setOutput(LiveSession::Output(outputChoice_->itemData(index).toInt()));
+        portsChanged();
+    });
+    connect(block_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        player_->setBlockFrames(block_->itemData(index).toInt());
+        portsChanged();
+    });
+    connect(keyboard_, &KeyboardStrip::typingChanged, this,
+            [this] { typing_->setText(typingText()); });
+    connect(player_, &LivePlayer::portsChanged, this, &InstrumentWindow::portsChanged);
     connect(keyboard_, &KeyboardStrip::noteOn, player_, &LivePlayer::noteOn);
     connect(keyboard_, &KeyboardStrip::noteOff, player_, &LivePlayer::noteOff);
-    connect(down, &QPushButton::clicked, this,
-            [this] { keyboard_->setFirstNote(keyboard_->firstNote() - 12); });
-    connect(up, &QPushButton::clicked, this,
-            [this] { keyboard_->setFirstNote(keyboard_->firstNote() + 12); });
+    connect(down, &QPushButton::clicked, this, [this] {
+        keyboard_->setFirstNote(keyboard_->firstNote() - 12);
+        typing_->setText(typingText());
+    });
+    connect(up, &QPushButton::clicked, this, [this] {
+        keyboard_->setFirstNote(keyboard_->firstNote() + 12);
+        typing_->setText(typingText());
+    });
     connect(player_, &LivePlayer::modelChanged, this, &InstrumentWindow::modelChanged);
 
     rebuildTimer_ = new QTimer(this);
@@ -179,11 +275,11 @@ InstrumentWindow::InstrumentWindow(bool soundOutput, QWidget* parent) : QWidget(
     connect(refreshTimer_, &QTimer::timeout, this, &InstrumentWindow::refresh);
 
     player_->start(soundOutput);
-    midi_->setText(midiText());
-    jack_->setText(jackText());
-    output_->setText(player_->outputStatus());
+    portsChanged();
     modelChanged();
     refreshTimer_->start();
+    // The computer's keys play as soon as the window opens.
+    keyboard_->setFocus(Qt::OtherFocusReason);
 }
 
 InstrumentWindow::~InstrumentWindow() {
@@ -243,6 +339,34 @@ void InstrumentWindow::modelChanged() {
     } else {
         keyboard_->setMarks(-1, -1);
     }
+    typing_->setText(typingText());
+}
+
+void InstrumentWindow::portsChanged() {
+    midi_->setText(midiText());
+    jack_->setText(jackText());
+    output_->setText(outputText());
+    priority_->setText(player_->priorityStatus());
+    underruns_->setText(underrunText());
+    block_->setEnabled(!player_->session().jackAudio());
+}
+
+QString InstrumentWindow::outputText() const {
+    return player_->outputStatus();
+}
+
+QString InstrumentWindow::underrunText() const {
+    const std::uint32_t n = player_->session().underruns();
+    return n == 1 ? QStringLiteral("1 underrun") : QStringLiteral("%1 underruns").arg(n);
+}
+
+QString InstrumentWindow::typingText() const {
+    const int first = keyboard_->firstNote();
+    return QStringLiteral("Computer keys: A S D F G H J K L ; play the white keys from %1, "
+                          "W E T Y U O P the black ones; Z X octave, C V velocity (%2). "
+                          "Ctrl+click holds a key for chords; Escape lets all go.")
+        .arg(NoteText(first))
+        .arg(keyboard_->typingVelocity());
 }
 
 QString InstrumentWindow::midiText() const {
@@ -318,10 +442,20 @@ void InstrumentWindow::refresh() {
                                : kMeterFloorDb;
     meter_->setValue(std::min(0, db));
     keyboard_->setHeld(p.heldNotes());
+    if (p.engine().takeLimited())
+        clipTicks_ = kClipTicks;
+    else if (clipTicks_ > 0)
+        --clipTicks_;
+    clip_->setStyleSheet(
+        clipTicks_ > 0 ? QStringLiteral("background: #e02020; color: white; font-weight: bold")
+                       : QStringLiteral("background: #f0e0e0; color: #b09090"));
+    underruns_->setText(underrunText());
     // The latency is asked of the server about once a second: asking takes
     // the lock its audio thread runs under.
-    if (p.output().isOpen() && ++refreshes_ % kLatencyEvery == 0)
-        output_->setText(p.outputStatus());
+    if (p.session().outputOpen() && ++refreshes_ % kLatencyEvery == 0) {
+        output_->setText(outputText());
+        priority_->setText(p.priorityStatus());
+    }
 }
 
 bool InstrumentWindow::handleCommand(int number) {

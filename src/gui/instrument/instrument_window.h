@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Instrument window: the active document played live. It shows the MIDI
-// ports and their activity, the sound output and its latency, the root note
-// with its fundamental and cents, the highest playable note, and sets the
-// polyphony, tuning, release and output level; its keyboard strip plays with
-// the mouse. An edit of the document rebuilds the instrument for the next
-// notes while the sounding ones ring on with the model they began with.
+// ports and their activity, the sound output (JACK's ports while a JACK server
+// runs, else the sound server) with its latency, underruns and priority, the
+// root note with its fundamental and cents, the highest playable note and a
+// clip light; it chooses the MIDI channel, the output and the block, and sets
+// the polyphony, tuning, release, output level, MPE and velocity curve (ranges
+// and defaults from the instrument's parameter table). Its keyboard strip
+// plays with the mouse and the computer's keys. An edit of the document
+// rebuilds the instrument for the next notes while the sounding ones ring on
+// with the model they began with.
 #include "gui/app/child_window.h"
 
 #include <QPointer>
@@ -14,6 +18,8 @@
 #include <cstdint>
 #include <span>
 
+class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QProgressBar;
@@ -52,6 +58,16 @@ public:
     QDoubleSpinBox* tuningBox() const { return tuning_; }
     QDoubleSpinBox* releaseBox() const { return release_; }
     QSlider* levelSlider() const { return level_; }
+    QComboBox* channelBox() const { return channel_; }
+    QComboBox* outputBox() const { return outputChoice_; }
+    QComboBox* blockBox() const { return block_; }
+    QCheckBox* mpeBox() const { return mpe_; }
+    QComboBox* velocityBox() const { return velocity_; }
+    QString outputText() const;
+    QString underrunText() const;
+    QString typingText() const;
+    // Whether the clip light is lit (a sample was limited in the last second).
+    bool clipLit() const { return clipTicks_ > 0; }
     // Refreshes the figures of the audio thread now (a timer does it too).
     void refresh();
 
@@ -73,6 +89,7 @@ private:
     void scheduleRebuild();
     void rebuild();
     void modelChanged();
+    void portsChanged();
 
     LivePlayer* player_ = nullptr;
     QPointer<EditorWindow> doc_;
@@ -83,6 +100,7 @@ private:
     std::uint32_t lastMidi_ = 0;
     int activityTicks_ = 0;
     int refreshes_ = 0;
+    int clipTicks_ = 0;
 
     QLabel* document_ = nullptr;
     QLabel* midi_ = nullptr;
@@ -99,6 +117,16 @@ private:
     QSlider* level_ = nullptr;
     QLabel* levelText_ = nullptr;
     QProgressBar* meter_ = nullptr;
+    QLabel* clip_ = nullptr;
+    QLabel* underruns_ = nullptr;
+    QLabel* priority_ = nullptr;
+    QLabel* typing_ = nullptr;
+    QLabel* expression_ = nullptr;
+    QComboBox* channel_ = nullptr;
+    QComboBox* outputChoice_ = nullptr;
+    QComboBox* block_ = nullptr;
+    QCheckBox* mpe_ = nullptr;
+    QComboBox* velocity_ = nullptr;
     KeyboardStrip* keyboard_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/instrument/keyboard_strip.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -24,9 +25,30 @@ const QColor kPressed(120, 170, 230);
 const QColor kUnplayable(200, 200, 200);
 const QColor kRoot(230, 120, 20);
 
+// The computer's keys: the home row white, the row above black, from C.
+struct TypedKey {
+    int key;
+    int offset;
+};
+constexpr TypedKey kTypedKeys[] = {
+    {Qt::Key_A, 0},          {Qt::Key_W, 1},           {Qt::Key_S, 2},  {Qt::Key_E, 3},
+    {Qt::Key_D, 4},          {Qt::Key_F, 5},           {Qt::Key_T, 6},  {Qt::Key_G, 7},
+    {Qt::Key_Y, 8},          {Qt::Key_H, 9},           {Qt::Key_U, 10}, {Qt::Key_J, 11},
+    {Qt::Key_K, 12},         {Qt::Key_O, 13},          {Qt::Key_L, 14}, {Qt::Key_P, 15},
+    {Qt::Key_Semicolon, 16}, {Qt::Key_Apostrophe, 17},
+};
+constexpr int kVelocityStep = 16;
+
 } // namespace
 
+int KeyboardStrip::TypedOffset(int key) {
+    for (const TypedKey& k : kTypedKeys)
+        if (k.key == key) return k.offset;
+    return -1;
+}
+
 KeyboardStrip::KeyboardStrip(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
     setMinimumHeight(60);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(90);
@@ -97,9 +119,117 @@ void KeyboardStrip::play(int note, double y) {
     update();
 }
 
+std::bitset<128> KeyboardStrip::typed() const {
+    std::bitset<128> notes;
+    for (const auto& [key, note] : typed_)
+        notes.set(static_cast<std::size_t>(note));
+    return notes;
+}
+
+void KeyboardStrip::releaseAll() {
+    for (int n = 0; n < 128; ++n)
+        if (latched_[static_cast<std::size_t>(n)]) emit noteOff(n);
+    latched_.reset();
+    for (const auto& [key, note] : typed_)
+        emit noteOff(note);
+    typed_.clear();
+    play(-1, 0);
+    update();
+}
+
 void KeyboardStrip::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    const bool latch =
+        event->button() == Qt::RightButton ||
+        (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier));
+    if (latch) {
+        // A held key is let go by the next such click on it.
+        const int note = noteAt(event->position());
+        if (note < 0) return;
+        const auto bit = static_cast<std::size_t>(note);
+        if (latched_[bit]) {
+            latched_.reset(bit);
+            emit noteOff(note);
+        } else {
+            latched_.set(bit);
+            emit noteOn(note, velocityAt(event->position().y()));
+        }
+        update();
+        return;
+    }
     if (event->button() != Qt::LeftButton) return;
     play(noteAt(event->position()), event->position().y());
+}
+
+void KeyboardStrip::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (event->isAutoRepeat()) {
+        if (TypedOffset(key) >= 0) return;
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (key) {
+    case Qt::Key_Z:
+        setFirstNote(first_ - 12);
+        emit typingChanged();
+        return;
+    case Qt::Key_X:
+        setFirstNote(first_ + 12);
+        emit typingChanged();
+        return;
+    case Qt::Key_C:
+        typingVelocity_ = std::max(1, typingVelocity_ - kVelocityStep);
+        emit typingChanged();
+        return;
+    case Qt::Key_V:
+        typingVelocity_ = std::min(127, typingVelocity_ + kVelocityStep);
+        emit typingChanged();
+        return;
+    case Qt::Key_Escape:
+        if (latched_.any() || !typed_.empty() || mouseNote_ >= 0) {
+            releaseAll();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    const int offset = TypedOffset(key);
+    if (offset < 0 || typed_.count(key)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int note = first_ + offset;
+    if (note > 127) return;
+    typed_[key] = note;
+    emit noteOn(note, typingVelocity_);
+    update();
+}
+
+void KeyboardStrip::keyReleaseEvent(QKeyEvent* event) {
+    if (event->isAutoRepeat()) return;
+    auto it = typed_.find(event->key());
+    if (it == typed_.end()) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    // The note it started, whatever the octave is now.
+    emit noteOff(it->second);
+    typed_.erase(it);
+    update();
+}
+
+void KeyboardStrip::focusOutEvent(QFocusEvent* event) {
+    // Keys released elsewhere never come back here: no note may hang.
+    for (const auto& [key, note] : typed_)
+        emit noteOff(note);
+    typed_.clear();
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void KeyboardStrip::mouseMoveEvent(QMouseEvent* event) {
@@ -115,7 +245,11 @@ void KeyboardStrip::mouseReleaseEvent(QMouseEvent* event) {
 void KeyboardStrip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    auto pressed = [&](int note) { return note == mouseNote_ || (note >= 0 && held_[note]); };
+    const std::bitset<128> typedNotes = typed();
+    auto pressed = [&](int note) {
+        return note == mouseNote_ ||
+               (note >= 0 && (held_[note] || latched_[note] || typedNotes[note]));
+    };
     auto fill = [&](int note, QColor normal) {
         if (pressed(note)) return kPressed;
         if (highest_ >= 0 && note > highest_)
@@ -149,6 +283,12 @@ void KeyboardStrip::paintEvent(QPaintEvent*) {
         const double y =
             kBlack[(root_ - first_) % 12] ? c.y() + height() * 0.15 : height() * 0.9 - 12;
         painter.drawEllipse(QPointF(c.x(), y), 4, 4);
+    }
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(palette().highlight().color(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(1, 1, -1, -1));
     }
 }
 

@@ -57,6 +57,10 @@ public:
     void setTuning(double a4);
     void setRelease(double seconds);
     void setGainDb(double dB);
+    // Any other parameter of the instrument's table (MPE, velocity curve, ...).
+    void setParameter(InstrumentParameter parameter, double value) {
+        session_.setParameter(parameter, value);
+    }
     const InstrumentOptions& options() const { return session_.options(); }
     // The sound server's block (JACK keeps its own period).
     void setBlockFrames(int frames) { session_.setBlockFrames(frames); }

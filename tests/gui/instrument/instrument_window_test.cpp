@@ -3,13 +3,17 @@
 // engine for blocks as the output would. Notes from the keyboard strip and from
 // a MIDI port reach the voices; an edit while a note sounds rebuilds the
 // instrument for the next notes and frees the old model once its note is over.
+#include "core/analysis/notes.h"
 #include "core/instrument/instrument_model.h"
+#include "core/instrument/instrument_parameters.h"
 #include "gui/instrument/instrument_window.h"
 #include "gui/instrument/keyboard_strip.h"
 #include "gui/instrument/live_player.h"
 #include "tests/gui/instrument/live_fixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -157,6 +161,104 @@ TEST_F(InstrumentWindowTest, KeyboardStripPlaysHoldsAndReleasesNotes) {
     Render(3.0);
     EXPECT_EQ(engine().activeVoices(), 0);
     EXPECT_LT(Render(0.05), 1e-4f);
+}
+
+TEST_F(InstrumentWindowTest, ComputerKeysAndHeldKeysPlayChords) {
+    KeyboardStrip* keys = window->keyboard();
+    const int c = keys->firstNote();
+    // A, D and G together: a C major triad from the lowest C shown.
+    for (Qt::Key k : {Qt::Key_A, Qt::Key_D, Qt::Key_G})
+        QTest::keyPress(keys, k);
+    Render(0.05);
+    EXPECT_EQ(engine().activeVoices(), 3);
+    EXPECT_EQ(keys->typed().count(), 3u);
+    for (int n : {c, c + 4, c + 7})
+        EXPECT_TRUE(window->player().heldNotes()[std::size_t(n)]) << n;
+    // A key held down repeats nothing; an octave up while D is held: its
+    // release still ends the note it began.
+    QTest::keyPress(keys, Qt::Key_A, Qt::NoModifier, -1);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(keys, &repeat);
+    Render(0.02);
+    EXPECT_EQ(engine().notesPlayed(), 3u);
+    QTest::keyPress(keys, Qt::Key_X);
+    EXPECT_EQ(keys->firstNote(), c + 12);
+    EXPECT_TRUE(window->typingText().contains(QString::fromStdString(NoteName(c + 12))))
+        << window->typingText().toStdString();
+    for (Qt::Key k : {Qt::Key_A, Qt::Key_D, Qt::Key_G})
+        QTest::keyRelease(keys, k);
+    EXPECT_EQ(keys->typed().count(), 0u);
+    QTest::keyPress(keys, Qt::Key_A); // the C an octave up
+    EXPECT_TRUE(window->player().heldNotes()[std::size_t(c + 12)]);
+    EXPECT_FALSE(window->player().heldNotes()[std::size_t(c)]);
+    // Leaving the strip lets typed notes go: none may hang.
+    window->tuningBox()->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(window->player().heldNotes()[std::size_t(c + 12)]);
+    Render(3.0);
+    EXPECT_EQ(engine().activeVoices(), 0);
+
+    // Ctrl+click (or a right click) holds keys for a chord under the mouse;
+    // a plain click plays beside them; clicking a held key again lets it go.
+    const int first = keys->firstNote();
+    QTest::mouseClick(keys, Qt::LeftButton, Qt::ControlModifier, keys->keyCentre(first).toPoint());
+    QTest::mouseClick(keys, Qt::RightButton, {}, keys->keyCentre(first + 4).toPoint());
+    QTest::mousePress(keys, Qt::LeftButton, {}, keys->keyCentre(first + 7).toPoint());
+    Render(0.05);
+    EXPECT_EQ(engine().activeVoices(), 3);
+    QTest::mouseRelease(keys, Qt::LeftButton, {}, keys->keyCentre(first + 7).toPoint());
+    QTest::mouseClick(keys, Qt::RightButton, {}, keys->keyCentre(first + 4).toPoint());
+    EXPECT_EQ(keys->latched().count(), 1u);
+    QTest::keyPress(keys, Qt::Key_Escape);
+    EXPECT_EQ(keys->latched().count(), 0u);
+    Render(3.0);
+    EXPECT_EQ(engine().activeVoices(), 0);
+}
+
+TEST_F(InstrumentWindowTest, ControlsComeFromTheParameterTableAndReachTheInstrument) {
+    using P = InstrumentParameter;
+    EXPECT_EQ(window->tuningBox()->minimum(), InfoOf(P::kTuning).minimum);
+    EXPECT_EQ(window->tuningBox()->maximum(), InfoOf(P::kTuning).maximum);
+    EXPECT_EQ(window->releaseBox()->value(), InfoOf(P::kRelease).defaultValue);
+    EXPECT_EQ(window->levelSlider()->minimum(), int(InfoOf(P::kGain).minimum));
+    EXPECT_EQ(window->voicesBox()->maximum(), int(InfoOf(P::kPolyphony).maximum));
+    ASSERT_EQ(window->velocityBox()->count(), int(InfoOf(P::kVelocityCurve).choices.size()));
+    EXPECT_EQ(window->velocityBox()->currentIndex(), int(InfoOf(P::kVelocityCurve).defaultValue));
+
+    window->mpeBox()->setChecked(true);
+    window->velocityBox()->setCurrentIndex(2);
+    LiveSession& session = window->player().session();
+    EXPECT_EQ(session.parameter(P::kMpe), 1.0);
+    EXPECT_EQ(session.parameter(P::kVelocityCurve), 2.0);
+    // A new instrument (more voices) keeps them.
+    window->voicesBox()->setValue(3);
+    EXPECT_EQ(session.parameter(P::kVelocityCurve), 2.0);
+
+    // The channel box: only channel 2 plays from the ports.
+    window->channelBox()->setCurrentIndex(window->channelBox()->findData(1));
+    const int root = window->player().model()->rootNote();
+    const std::uint8_t onFirst[3] = {0x90, std::uint8_t(root), 90};
+    const std::uint8_t onSecond[3] = {0x91, std::uint8_t(root + 3), 90};
+    window->player().alsaQueue().receive(onFirst, 3);
+    window->player().alsaQueue().receive(onSecond, 3);
+    Render(0.05);
+    EXPECT_EQ(engine().notesPlayed(), 1u);
+    EXPECT_EQ(engine().activeVoices(), 1);
+}
+
+TEST_F(InstrumentWindowTest, TheClipLightShowsALimitedOutput) {
+    window->refresh();
+    EXPECT_FALSE(window->clipLit());
+    const int root = window->player().model()->rootNote();
+    window->levelSlider()->setValue(12);
+    for (int n : {root, root + 4, root + 7, root + 12})
+        window->player().noteOn(n, 127);
+    Render(0.2);
+    window->refresh();
+    EXPECT_TRUE(window->clipLit());
+    EXPECT_GT(engine().limitedSamples(), 0u);
+    EXPECT_TRUE(window->underrunText().endsWith(QStringLiteral("underruns")))
+        << window->underrunText().toStdString();
 }
 
 TEST_F(InstrumentWindowTest, SettingsReachTheInstrument) {
