@@ -38,7 +38,7 @@ int RunInfo(const std::string& path) {
     if (!CheckModelNumbers(model, &badNumber)) {
         out << "Fundamental:   none (" << badNumber << ")\n";
     } else if (r.sampleRate > 0) {
-        const ModeAnalysis modes = AnalyseModes(model, settings, r.sampleRate);
+        const ModeAnalysis modes = AnalyseHeardModes(model, settings, r.sampleRate);
         out << "Fundamental:   " << FundamentalText(modes) << "\n"
             << "Stability:     " << StabilityVerdict(modes) << "\n";
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kymata-cli modes MODEL: the lowest mode frequencies of the model's linear
-// network, one number a line, for scripts; warnings go to stderr.
+// network, one number a line, for scripts, followed by " heard" where a
+// listener hears the mode; warnings go to stderr.
 #include "cli/cli_command.h"
 #include "cli/model_argument.h"
 #include "cli/model_modes.h"
@@ -29,7 +30,7 @@ int RunModes(const ModesArgs& args) {
         std::cerr << "kymata-cli: " << args.model << ": the model's sample rate is 0 Hz\n";
         return kExitRefused;
     }
-    const ModeAnalysis modes = AnalyseModes(model, settings, fs);
+    const ModeAnalysis modes = AnalyseHeardModes(model, settings, fs);
     // A number the engine cannot use makes the modes meaningless: say which.
     std::string badNumber;
     if (!CheckModelNumbers(model, &badNumber))
@@ -42,7 +43,7 @@ int RunModes(const ModesArgs& args) {
     const std::size_t n =
         std::min<std::size_t>(static_cast<std::size_t>(args.count), modes.frequenciesHz.size());
     for (std::size_t i = 0; i < n; ++i)
-        std::printf("%.4f\n", modes.frequenciesHz[i]);
+        std::printf("%.4f%s\n", modes.frequenciesHz[i], ModeHeard(modes, i) ? " heard" : "");
     return kExitOk;
 }
 
@@ -62,7 +63,7 @@ CommandRun DefineModes(CLI::App& sub) {
 
 KYMATA_CLI_COMMAND({"modes",
                     "list the lowest mode frequencies of a model (Hz, one a line) as the engine "
-                    "rings them",
+                    "rings them, marking those a listener hears",
                     DefineModes});
 
 } // namespace kymata::cli

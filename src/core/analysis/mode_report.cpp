@@ -32,7 +32,15 @@ std::string FundamentalReport(const ModeAnalysis& modes) {
     if (!modes.hasLinearFundamental) return "none (no link acts as a spring)";
     char text[64];
     std::snprintf(text, sizeof text, "%.2f Hz, ", modes.fundamentalHz);
-    return text + NoteWithCents(modes.fundamentalHz);
+    std::string result = text + NoteWithCents(modes.fundamentalHz);
+    if (modes.pitch == ModeAnalysis::Pitch::kMeasured) {
+        result += " (measured from a render)";
+    } else if (modes.pitch == ModeAnalysis::Pitch::kLowestHeardMode &&
+               modes.fundamentalHz != modes.lowestModeHz) {
+        std::snprintf(text, sizeof text, "%.2f Hz", modes.lowestModeHz);
+        result += std::string(" (the lowest mode heard; the lowest, ") + text + ", is not)";
+    }
+    return result;
 }
 
 } // namespace kymata

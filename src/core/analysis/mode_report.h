@@ -12,7 +12,9 @@ namespace kymata {
 // (stiffest: link 3, mass 7)".
 std::string StabilityVerdict(const ModeAnalysis& modes);
 
-// "62.17 Hz, B1 +12 cents", or "none (no link acts as a spring)" without a linear mode.
+// "62.17 Hz, B1 +12 cents", or "none (no link acts as a spring)" without a linear mode;
+// a pitch that is not the lowest mode says where it comes from ("... (measured from
+// a render)", "... (the lowest mode heard; the lowest, 142.70 Hz, is not)").
 std::string FundamentalReport(const ModeAnalysis& modes);
 
 } // namespace kymata

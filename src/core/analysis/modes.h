@@ -17,11 +17,21 @@ struct ModeAnalysis {
     // listed at sampleRate / 2. Modes without a restoring force (a free-floating
     // group, a net negative stiffness) do not oscillate and are not listed.
     std::vector<double> frequenciesHz;
+    // From AnalyseHeardModes only (else empty): how clearly each mode of
+    // frequenciesHz is heard, 0..1 of the clearest in either output.
+    std::vector<double> heardWeights;
     bool hasFreeMass = false;          // any mass that moves
-    bool hasLinearFundamental = false; // at least one mode > 0 Hz
-    double fundamentalHz = 0.0;        // lowest mode > 0 (0 when none)
+    bool hasLinearFundamental = false; // at least one mode > 0 Hz (or a measured pitch)
+    // The fundamental: the lowest mode > 0 from AnalyseModes; the pitch a
+    // listener hears from AnalyseHeardModes (0 when none).
+    double fundamentalHz = 0.0;
+    double lowestModeHz = 0.0; // the lowest mode > 0, heard or not
+    // Where fundamentalHz comes from.
+    enum class Pitch { kLowestMode, kLowestHeardMode, kMeasured };
+    Pitch pitch = Pitch::kLowestMode;
     // Eigenvalues of M^-1 K (1/s^2) of the fundamental and of the stiffest mode;
-    // the instrument scales and corrects its voices from them. 0 when none.
+    // the instrument scales and corrects its voices from them. 0 when none. A
+    // measured fundamental has the eigenvalue that rings at its frequency.
     double fundamentalLambda = 0.0;
     double lambdaMax = 0.0;
     bool stable = true; // lambdaMax / fs^2 < 4
@@ -43,6 +53,23 @@ struct ModeAnalysis {
 // ignored. Dense eigen-solve per connected group: up to ~1 s for the largest
 // model in an optimised build, so call it off the interface thread.
 ModeAnalysis AnalyseModes(const Model& model, const SettingsBlock& settings, double fs);
+
+// The modes as a listener hears them: AnalyseModes, plus how strongly the
+// start state (and, with an input file, the input masses) excite each mode and
+// the output masses pick it up, over the first second with the modes' damping.
+// A mode is heard when it reaches kHeardFraction of the clearest one in either
+// output; the fundamental is the lowest mode heard. Where Gum or Energy links
+// act (their pitch moves with the amplitude), or where no mode is heard but
+// the outputs sound, it is measured from a short render instead: the lowest
+// strong partial of the model's render from its drawn state (at most 4 s).
+ModeAnalysis AnalyseHeardModes(const Model& model, const SettingsBlock& settings, double fs);
+
+inline constexpr double kHeardFraction = 0.1; // -20 dB
+
+// Whether mode i of an analysis from AnalyseHeardModes is heard.
+inline bool ModeHeard(const ModeAnalysis& modes, std::size_t i) {
+    return i < modes.heardWeights.size() && modes.heardWeights[i] >= kHeardFraction;
+}
 
 // The frequency at which the engine's recurrence at fs rings a mode of eigenvalue
 // lambda (1/s^2): fs / (2 pi) * acos(1 - lambda / (2 fs^2)); 0 for lambda <= 0,

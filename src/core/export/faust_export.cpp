@@ -479,7 +479,7 @@ FaustExportResult ExportFaustProgram(const Model& model, const SettingsBlock& se
     }
     Generator g{model, settings, options, fs, {}, {}, 1.0, {}};
     g.io = settings.MarkerIndices();
-    g.modes = AnalyseModes(model, settings, fs);
+    g.modes = AnalyseHeardModes(model, settings, fs);
     if (options.instrument && arrays) {
         // The level of a note at the model's own pitch: its peak in the first
         // second from the drawn state, without input.
