@@ -63,7 +63,7 @@ InstrumentModel::prepare(const Model& model, const SettingsBlock& settings,
     }
     if (!m->loadInput(settings, modelPath, error, inputFile)) return nullptr;
 
-    m->modes_ = AnalyseModes(model, settings, sampleRate);
+    m->modes_ = AnalyseHeardModes(model, settings, sampleRate);
     m->rootGiven_ = options.rootNote >= 0;
     if (m->rootGiven_) {
         m->root_ = std::min(options.rootNote, 127);
