@@ -67,7 +67,7 @@ SoundWindow* ShowRenderedSound(EditorWindow& doc, MainWindow& frame, const QStri
     }
     sound->loadFile(path);
     if (const ModeAnalysis* modes = LastRenderAnalysis(doc))
-        sound->setModes(modes->frequenciesHz, FundamentalText(*modes));
+        sound->setModes(modes->frequenciesHz, FundamentalText(*modes), modes->heardWeights);
     return sound;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/instrument/frequency_view.h"
 
+#include "core/analysis/modes.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,6 +24,7 @@ const QColor kGrid(225, 225, 225);
 const QColor kLeft(30, 80, 160);
 const QColor kRight(40, 150, 90);
 const QColor kMode(230, 120, 20);
+const QColor kFaintMode(230, 190, 150); // a mode the model does not make heard
 
 QString HzText(double hz) {
     if (hz >= 1000.0) return QStringLiteral("%1 kHz").arg(hz / 1000.0, 0, 'g', 3);
@@ -52,9 +55,14 @@ void FrequencyView::clearSpectra() {
     update();
 }
 
-void FrequencyView::setModes(std::vector<double> modesHz) {
+void FrequencyView::setModes(std::vector<double> modesHz, std::vector<double> heardWeights) {
     modes_ = std::move(modesHz);
+    heard_ = std::move(heardWeights);
     update();
+}
+
+bool FrequencyView::modeHeard(std::size_t i) const {
+    return heard_.size() != modes_.size() || heard_[i] >= kHeardFraction;
 }
 
 double FrequencyView::lowHz() const {
@@ -169,10 +177,12 @@ void FrequencyView::paintSpectrum(QPainter& painter, const QRect& rect) const {
         painter.drawText(QRect(rect.left(), y - 8, kLeftMargin - 4, 16),
                          Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1 dB").arg(top - db));
     }
-    painter.setPen(QPen(kMode, 1, Qt::DashLine));
-    for (double hz : modes_) {
+    for (std::size_t i = 0; i < modes_.size(); ++i) {
+        const double hz = modes_[i];
         if (hz < lowHz() || hz > highHz()) continue;
         const int x = int(std::lround(xOf(rect, hz)));
+        painter.setPen(modeHeard(i) ? QPen(kMode, 1, Qt::DashLine)
+                                    : QPen(kFaintMode, 1, Qt::DotLine));
         painter.drawLine(x, plot.top(), x, plot.bottom());
     }
     if (!hasSpectra()) {

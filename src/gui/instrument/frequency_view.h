@@ -20,9 +20,12 @@ public:
     void setSpectra(FrequencyLevels left, FrequencyLevels right);
     void clearSpectra();
     bool hasSpectra() const { return !left_.db.empty(); }
-    // The predicted modes in Hz; those outside the axis are not drawn.
-    void setModes(std::vector<double> modesHz);
+    // The predicted modes in Hz; those outside the axis are not drawn. A mode
+    // whose weight in heardWeights (when given) is below kHeardFraction is not
+    // heard, and its marker is drawn faint.
+    void setModes(std::vector<double> modesHz, std::vector<double> heardWeights = {});
     const std::vector<double>& modes() const { return modes_; }
+    bool modeHeard(std::size_t i) const;
 
     // The axis: frequency at pixel x and back, over the plot area of rect.
     double frequencyAt(const QRect& rect, double x) const;
@@ -52,6 +55,7 @@ private:
     FrequencyLevels left_;
     FrequencyLevels right_;
     std::vector<double> modes_;
+    std::vector<double> heard_;
     int hoverX_ = -1;
 };
 

@@ -145,8 +145,9 @@ void SoundWindow::startSpectrum() {
     });
 }
 
-void SoundWindow::setModes(std::vector<double> modesHz, const QString& fundamentalText) {
-    spectrum_->setModes(std::move(modesHz));
+void SoundWindow::setModes(std::vector<double> modesHz, const QString& fundamentalText,
+                           std::vector<double> heardWeights) {
+    spectrum_->setModes(std::move(modesHz), std::move(heardWeights));
     modesText_ = fundamentalText;
     info_->setText(infoText());
 }

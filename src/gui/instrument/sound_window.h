@@ -41,8 +41,10 @@ public:
     // has been computed. False, the window saying why, when it cannot be read.
     bool loadFile(const QString& path);
     // The predicted modes in Hz (ascending) and the line that names the
-    // fundamental; shown as markers on the spectrum.
-    void setModes(std::vector<double> modesHz, const QString& fundamentalText);
+    // fundamental; shown as markers on the spectrum, those a listener hears
+    // (heardWeights, as AnalyseHeardModes weighs them; empty: all) stronger.
+    void setModes(std::vector<double> modesHz, const QString& fundamentalText,
+                  std::vector<double> heardWeights = {});
 
     const SoundData& sound() const { return *sound_; }
     WaveformView* waveform() const { return waveform_; }

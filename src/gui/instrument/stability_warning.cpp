@@ -34,7 +34,8 @@ template <typename Work> auto Waiting(Work work) {
 ModeAnalysis AnalyseModesWaiting(const Model& model, const SettingsBlock& settings, double fs) {
     // The copies belong to the worker: the caller's model may change while it
     // waits (an event it lets through may edit it).
-    return Waiting([copy = model, block = settings, fs] { return AnalyseModes(copy, block, fs); });
+    return Waiting(
+        [copy = model, block = settings, fs] { return AnalyseHeardModes(copy, block, fs); });
 }
 
 std::optional<double> StableStiffnessWaiting(const Model& model, const SettingsBlock& settings,

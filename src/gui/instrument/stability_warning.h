@@ -14,7 +14,7 @@ class QWidget;
 
 namespace kymata {
 
-// AnalyseModes on a worker thread; the interface keeps painting meanwhile (it
+// AnalyseHeardModes on a worker thread; the interface keeps painting meanwhile (it
 // takes no input: the caller is in the middle of a command).
 ModeAnalysis AnalyseModesWaiting(const Model& model, const SettingsBlock& settings, double fs);
 

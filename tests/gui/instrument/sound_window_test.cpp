@@ -82,6 +82,11 @@ TEST_F(SoundWindowTest, ShowsTheSoundItsSpectrumAndTheModes) {
     EXPECT_NEAR(spectrum->frequencyAt(spectrum->rect(), markers[0]), 440.0, 440.0 * 0.01);
     EXPECT_NEAR(spectrum->frequencyAt(spectrum->rect(), markers[1]), 3150.0, 3150.0 * 0.01);
     EXPECT_LT(markers[0], markers[1]);
+    // Without weights every mode is heard; with them, those below the mark are not.
+    EXPECT_TRUE(spectrum->modeHeard(1));
+    window->setModes({440.0, 3150.0}, QString(), {1.0, 0.01});
+    EXPECT_TRUE(spectrum->modeHeard(0));
+    EXPECT_FALSE(spectrum->modeHeard(1));
 }
 
 TEST_F(SoundWindowTest, WheelZoomsAroundThePointerAndShiftWheelScrolls) {
