@@ -88,7 +88,7 @@ std::unique_ptr<KymataPlugin> KymataPlugin::Create(double sampleRate, const char
     for (const ParameterInfo& p : InstrumentParameters()) {
         const auto i = static_cast<std::size_t>(p.id);
         self->applied_[i] = static_cast<float>(p.defaultValue);
-        self->values_[i] = p.defaultValue;
+        self->values_[i].store(p.defaultValue, std::memory_order_relaxed);
     }
 
     self->sampleRate_ = sampleRate;
@@ -100,6 +100,7 @@ std::unique_ptr<KymataPlugin> KymataPlugin::Create(double sampleRate, const char
     }
     self->instrument_ = std::make_unique<Instrument>(sampleRate, self->CurrentOptions());
     self->LoadDefault();
+    self->TakeHandedOver();
     return self;
 }
 
@@ -108,6 +109,7 @@ KymataPlugin::~KymataPlugin() {
     instrument_.reset();
     retirement_.DeleteAll();
     delete installed_;
+    delete handedOver_.load();
 }
 
 void KymataPlugin::Log(const std::string& line, bool error) {
@@ -120,8 +122,6 @@ void KymataPlugin::Log(const std::string& line, bool error) {
 
 void KymataPlugin::LoadDefault() {
     if (!instrument_ || presetPaths_.empty()) return;
-    if (installed_ != nullptr && !installed_->chosen) return;
-    if (!retirement_.HasRoom()) return;
     LoadOutcome outcome = LoadPluginModel(presetPaths_.front(), {}, sampleRate_, CurrentOptions());
     if (!outcome.loaded) {
         Log("Kymata: no model chosen, and the bundle's own plucked string cannot be played "
@@ -131,7 +131,27 @@ void KymataPlugin::LoadDefault() {
         return;
     }
     outcome.loaded->chosen = false;
-    Install(outcome.loaded.release());
+    HandOver(outcome.loaded.release());
+}
+
+void KymataPlugin::HandOver(LoadedModel* loaded) {
+    // One waits at most: a newer state replaces one run() has not taken yet.
+    delete handedOver_.exchange(loaded, std::memory_order_acq_rel);
+}
+
+void KymataPlugin::TakeHandedOver() {
+    LoadedModel* loaded = handedOver_.exchange(nullptr, std::memory_order_acq_rel);
+    if (loaded == nullptr) return;
+    // Whatever the worker is still loading was asked for before this state.
+    ++generation_;
+    if (!instrument_) {
+        Discard(loaded);
+    } else if (!retirement_.HasRoom()) {
+        Discard(loaded);
+        QueueReport(ReportCode::kTooManyChanges);
+    } else {
+        Install(loaded);
+    }
 }
 
 void KymataPlugin::ConnectPort(std::uint32_t port, void* data) {
@@ -154,7 +174,9 @@ void KymataPlugin::ConnectPort(std::uint32_t port, void* data) {
 }
 
 InstrumentOptions KymataPlugin::CurrentOptions() const {
-    auto value = [this](InstrumentParameter p) { return values_[static_cast<std::size_t>(p)]; };
+    auto value = [this](InstrumentParameter p) {
+        return values_[static_cast<std::size_t>(p)].load(std::memory_order_relaxed);
+    };
     InstrumentOptions options{};
     options.voices = static_cast<int>(value(InstrumentParameter::kPolyphony));
     options.gainDb = value(InstrumentParameter::kGain);
@@ -165,7 +187,7 @@ InstrumentOptions KymataPlugin::CurrentOptions() const {
 }
 
 void KymataPlugin::SetParameter(InstrumentParameter p, double value) {
-    values_[static_cast<std::size_t>(p)] = value;
+    values_[static_cast<std::size_t>(p)].store(value, std::memory_order_relaxed);
     if (!instrument_) return;
     instrument_->setParameter(p, value);
 }
@@ -200,6 +222,7 @@ void KymataPlugin::Render(std::uint32_t from, std::uint32_t to) {
 void KymataPlugin::Run(std::uint32_t frames) {
     StartNotify();
     ApplyControls();
+    TakeHandedOver();
     FreeRetired();
     if (!defaultSaid_ && installed_ != nullptr && !installed_->chosen) {
         QueueReport(ReportCode::kPlayingDefault);
@@ -560,8 +583,6 @@ LV2_State_Status KymataPlugin::Restore(LV2_State_Retrieve_Function retrieve,
         lv2_log_error(&logger_, "%s", kMalformedFeatures);
         return LV2_STATE_ERR_UNKNOWN;
     }
-    // Whatever the worker is still loading was asked for before this state.
-    ++generation_;
     std::size_t size = 0;
     std::uint32_t type = 0;
     std::uint32_t valueFlags = 0;
@@ -605,23 +626,22 @@ LV2_State_Status KymataPlugin::Restore(LV2_State_Retrieve_Function retrieve,
     }
     for (const std::string& note : outcome.notes)
         Log(note, false);
-    if (outcome.loaded && !retirement_.HasRoom()) {
-        outcome.loaded.reset();
-        outcome.error = "Kymata: cannot play the model " + wanted.path +
-                        ": too many models are still sounding.\n";
-    }
     if (!outcome.loaded) {
         Log(outcome.error, true);
-        // Kept, so that saving this project again does not lose its model.
-        const std::lock_guard<std::mutex> lock(saveMutex_);
-        wanted_ = std::move(wanted);
+        // Kept, so that saving this project again does not lose its model;
+        // meanwhile the track plays what a new one does.
+        {
+            const std::lock_guard<std::mutex> lock(saveMutex_);
+            wanted_ = std::move(wanted);
+        }
+        LoadDefault();
         return LV2_STATE_ERR_UNKNOWN;
     }
     {
         const std::lock_guard<std::mutex> lock(saveMutex_);
         wanted_ = Wanted{};
     }
-    Install(outcome.loaded.release());
+    HandOver(outcome.loaded.release());
     return LV2_STATE_SUCCESS;
 }
 

@@ -6,8 +6,9 @@
 //
 // Threads: Run and WorkResponse are the host's audio thread and never
 // allocate, lock or call the system; Work is the host's worker thread (it loads,
-// watches and frees models); Save may come from any other thread; Create,
-// Restore and the destructor come when nothing else runs.
+// watches and frees models); Save and Restore may come from any other thread,
+// also while run() goes on (hosts load presets so): Restore hands what it made
+// to the next run(). Create and the destructor come when nothing else runs.
 #include "core/instrument/instrument.h"
 #include "core/instrument/instrument_model.h"
 #include "core/instrument/instrument_parameters.h"
@@ -64,8 +65,8 @@ public:
     // files are gone.
     LV2_State_Status Save(LV2_State_Store_Function store, LV2_State_Handle handle,
                           std::uint32_t flags, const LV2_Feature* const* features);
-    // Loads the saved model at once (no run() is going on): the file when it
-    // is there, else the saved copy; the log says which and why.
+    // Loads the saved model at once: the file when it is there, else the saved
+    // copy; the log says which and why. The next run() plays it.
     LV2_State_Status Restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
                              std::uint32_t flags, const LV2_Feature* const* features);
 
@@ -96,7 +97,12 @@ private:
     void SendReports();
     void StartNotify();
     void WriteModelPath(std::uint32_t frame);
+    // The plucked string a new track plays, handed to the next run().
     void LoadDefault();
+    // Hands a model made outside run() to the next run(), which installs it
+    // and drops whatever the worker was still doing for the state before.
+    void HandOver(LoadedModel* loaded);
+    void TakeHandedOver();
     void Log(const std::string& line, bool error);
 
     double sampleRate_ = 0.0;
@@ -116,10 +122,12 @@ private:
     float* out_[2] = {nullptr, nullptr};
     std::array<const float*, kMaxParameterPorts> parameterPorts_{};
     std::array<float, kMaxParameterPorts> applied_{}; // as the ports last stood
-    std::array<double, kMaxParameterPorts> values_{}; // what the instrument was given
+    // What the instrument was given; read by Restore on another thread.
+    std::array<std::atomic<double>, kMaxParameterPorts> values_{};
 
-    std::unique_ptr<Instrument> instrument_; // null when the rate is unusable
-    LoadedModel* installed_ = nullptr;       // what new notes play; audio thread's
+    std::unique_ptr<Instrument> instrument_;        // null when the rate is unusable
+    LoadedModel* installed_ = nullptr;              // what new notes play; audio thread's
+    std::atomic<LoadedModel*> handedOver_{nullptr}; // from Restore, for the next run()
     ModelRetirement retirement_;
     std::uint32_t generation_ = 0;
     bool reportModel_ = false; // tell the host the model's path at the next run

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 namespace kymata {
 namespace {
@@ -130,6 +131,35 @@ TEST_F(PluginStateTest, AModelEditedSinceTheSavePlaysAsItIsNow) {
     ExpectSameSamples(Play(*restored, song_, frames_, {1000}),
                       Play(expected, song_, frames_, {64}));
     EXPECT_TRUE(host_->LogLines().empty());
+}
+
+// A project saved before states kept the model's contents names only its
+// path: with the file gone it says so, plays what a new track plays, and keeps
+// the path for the next save.
+TEST_F(PluginStateTest, AStateWithOnlyThePathOfAModelGoneKeepsThePath) {
+    const fs::path models = dir_ / "models";
+    const std::string model = CopyExample("plucked-string.kym", models);
+    const fs::path project = dir_ / "project";
+    PlayAndSave(model, project);
+    const std::string text = ReadText(project / "state.ttl");
+    const std::regex contents(
+        R"(<urn:kymata:instrument#modelContents>\s*"""[^"]*"""\^\^xsd:base64Binary\s*;?)");
+    ASSERT_TRUE(std::regex_search(text, contents)) << text;
+    std::ofstream(project / "state.ttl") << std::regex_replace(text, contents, "");
+    fs::remove_all(models);
+
+    auto restored = Restore(project);
+    const auto lines = host_->LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(LV2_LOG__Error), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("cannot play the model " + model + ": there is no file there"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_EQ(ReportedPath(*restored), "");
+    const fs::path again = dir_ / "again";
+    fs::create_directories(again);
+    lilv_state_free(restored->SaveState(again.string()));
+    EXPECT_NE(ReadText(again / "state.ttl").find("plucked-string.kym"), std::string::npos);
 }
 
 // The input file is looked for beside the model's real file, not beside the
