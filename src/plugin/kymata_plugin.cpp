@@ -135,8 +135,11 @@ void KymataPlugin::LoadDefault() {
 }
 
 void KymataPlugin::HandOver(LoadedModel* loaded) {
-    // One waits at most: a newer state replaces one run() has not taken yet.
-    delete handedOver_.exchange(loaded, std::memory_order_acq_rel);
+    // One waits at most: a newer state replaces one run() has not taken yet
+    // (freed under the lock, as Save may be looking at it).
+    LoadedModel* replaced = handedOver_.exchange(loaded, std::memory_order_acq_rel);
+    const std::lock_guard<std::mutex> lock(saveMutex_);
+    delete replaced;
 }
 
 void KymataPlugin::TakeHandedOver() {
@@ -551,7 +554,9 @@ LV2_State_Status KymataPlugin::Save(LV2_State_Store_Function store, LV2_State_Ha
     }
     // Held throughout, so that the worker cannot free what is being stored.
     const std::lock_guard<std::mutex> lock(saveMutex_);
-    const LoadedModel* loaded = installedForSave_.load(std::memory_order_acquire);
+    // A state restored a moment ago that run() has not taken yet is what plays.
+    const LoadedModel* loaded = handedOver_.load(std::memory_order_acquire);
+    if (loaded == nullptr) loaded = installedForSave_.load(std::memory_order_acquire);
     const bool playing = loaded != nullptr && loaded->chosen;
     const std::string& path = playing ? loaded->path : wanted_.path;
     if (path.empty()) return LV2_STATE_SUCCESS; // no model chosen

@@ -20,3 +20,7 @@ add_test(NAME plugin_lv2_validate
 set_tests_properties(plugin_lv2_validate PROPERTIES TIMEOUT 60)
 # The preset list the tests hold the bundle to.
 target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src/plugin/presets.cpp)
+# Ardour cannot load a plugin built with AddressSanitizer: its test says so.
+if(KYMATA_SANITIZE)
+    target_compile_definitions(${name} PRIVATE KYMATA_PLUGIN_SANITIZED=1)
+endif()

@@ -41,7 +41,7 @@ void PluginFixture::SetUp() {
 void PluginFixture::TearDown() {
     host_.reset();
     std::error_code ignored;
-    fs::remove_all(dir_, ignored);
+    if (!std::getenv("KYMATA_KEEP_TEST_DIR")) fs::remove_all(dir_, ignored);
 }
 
 const LilvPlugin* PluginFixture::Plugin() const {
@@ -111,11 +111,15 @@ Stereo PluginFixture::RenderWithCli(const std::string& model, const std::string&
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
 
+    return ReadWav(wav.string());
+}
+
+Stereo PluginFixture::ReadWav(const std::string& path) {
     Stereo out;
     SF_INFO info{};
-    SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr) {
-        ADD_FAILURE() << "cannot read " << wav << ": " << sf_strerror(nullptr);
+        ADD_FAILURE() << "cannot read " << path << ": " << sf_strerror(nullptr);
         return out;
     }
     EXPECT_EQ(info.channels, 2);

@@ -52,6 +52,9 @@ protected:
     // plus extra, read back; fails the test when the command fails.
     Stereo RenderWithCli(const std::string& model, const std::string& song,
                          const std::vector<std::string>& extra);
+    // A 48 kHz stereo WAV of 32-bit floats, read back; fails the test when
+    // it is anything else.
+    static Stereo ReadWav(const std::string& path);
     // The core's own render of the song file through a fresh instrument (what
     // the command line writes); fails the test when the model cannot be played.
     static Stereo RenderWithInstrument(const std::string& model, const std::string& song,
