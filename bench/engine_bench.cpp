@@ -248,8 +248,12 @@ BENCHMARK(Peak)->Name("Peak/fma")->Iterations(1);
 // Largest: the 36 x 36 plate with 1024 links of every type (mostly Norm);
 // largest-springs: the same plate with Norm links only.
 BENCHMARK_TEMPLATE(StepOptimised, SmallModel)->Name("Step/small/optimised");
+BENCHMARK_TEMPLATE(StepOptimised, SmallModel, SimdPath::kAvx2)->Name("Step/small/avx2");
+BENCHMARK_TEMPLATE(StepOptimised, SmallModel, SimdPath::kBaseline)->Name("Step/small/baseline");
 BENCHMARK_TEMPLATE(StepPlain, SmallModel)->Name("Step/small/plain");
 BENCHMARK_TEMPLATE(StepOptimised, testing::LargestModel)->Name("Step/largest/optimised");
+BENCHMARK_TEMPLATE(StepOptimised, testing::LargestModel, SimdPath::kAvx2)
+    ->Name("Step/largest/avx2");
 BENCHMARK_TEMPLATE(StepPlain, testing::LargestModel)->Name("Step/largest/plain");
 BENCHMARK_TEMPLATE(StepOptimised, testing::LargestSpringModel)
     ->Name("Step/largest-springs/optimised");

@@ -65,25 +65,27 @@ void Report(benchmark::State& state, int voices) {
         static_cast<double>(state.iterations()) * kBlock / kFs, benchmark::Counter::kIsRate);
 }
 
-template <Maker Make, LaneBlock::Kernel Kernel = LaneBlock::Kernel::kFastest>
+template <Maker Make, LaneBlock::Kernel Kernel = LaneBlock::Kernel::kFastest,
+          int Width = LaneBlock::kLanes>
 void Lanes(benchmark::State& state) {
+    if (!SimdPathRuns(Kernel)) return state.SkipWithError("the processor does not run this path");
     Prepared p(Make);
     if (!p.m) return state.SkipWithError("model refused");
     auto& m = p.m;
     const int voices = static_cast<int>(state.range(0));
     std::vector<std::unique_ptr<LaneBlock>> blocks;
-    std::vector<VoiceInput> inputs((voices + 3) / 4 * 4);
+    std::vector<VoiceInput> inputs(static_cast<std::size_t>((voices + Width - 1) / Width * Width));
     for (int v = 0; v < voices; ++v) {
-        if (v % 4 == 0) {
-            blocks.push_back(std::make_unique<LaneBlock>(Kernel));
+        if (v % Width == 0) {
+            blocks.push_back(std::make_unique<LaneBlock>(Kernel, Width));
             blocks.back()->SetNetwork(&m->network());
         }
-        blocks.back()->StartLane(v % 4, RateOfVoice(*m, v), 1.0);
+        blocks.back()->StartLane(v % Width, RateOfVoice(*m, v), 1.0);
     }
-    std::vector<double> l(4 * kBlock), r(4 * kBlock);
+    std::vector<double> l(Width * kBlock), r(Width * kBlock);
     for (auto _ : state) {
         for (std::size_t b = 0; b < blocks.size(); ++b)
-            blocks[b]->Run(kBlock, &inputs[4 * b], l.data(), r.data());
+            blocks[b]->Run(kBlock, &inputs[Width * b], l.data(), r.data());
         benchmark::DoNotOptimize(l.data());
     }
     Report(state, voices);
@@ -110,9 +112,16 @@ template <Maker Make> void OneByOne(benchmark::State& state) {
     Report(state, voices);
 }
 
-// The lanes as a processor without AVX2 steps them.
+// The lanes as a processor without AVX2 steps them, as AVX2 does, and eight
+// to an AVX-512 register.
 template <Maker Make> void BaselineLanes(benchmark::State& state) {
     Lanes<Make, LaneBlock::Kernel::kBaseline>(state);
+}
+template <Maker Make> void Avx2Lanes(benchmark::State& state) {
+    Lanes<Make, LaneBlock::Kernel::kAvx2>(state);
+}
+template <Maker Make> void EightLanes(benchmark::State& state) {
+    Lanes<Make, LaneBlock::Kernel::kAvx512, LaneBlock::kMaxLanes>(state);
 }
 
 // The engine's own tables, one set a voice (all at the engine's rate).
@@ -160,12 +169,16 @@ template <Maker Make> void WholeInstrument(benchmark::State& state) {
 #define KYMATA_VOICES ->RangeMultiplier(2)->Range(1, 64)->Unit(benchmark::kMicrosecond)
 BENCHMARK(Lanes<StringOf100>) KYMATA_VOICES;
 BENCHMARK(BaselineLanes<StringOf100>) KYMATA_VOICES;
+BENCHMARK(Avx2Lanes<StringOf100>) KYMATA_VOICES;
+BENCHMARK(EightLanes<StringOf100>) KYMATA_VOICES;
 BENCHMARK(OneByOne<StringOf100>) KYMATA_VOICES;
 BENCHMARK(EngineOneByOne<StringOf100>) KYMATA_VOICES;
 BENCHMARK(WholeInstrument<StringOf100>) KYMATA_VOICES;
 BENCHMARK(Lanes<PluckedStringKym>) KYMATA_VOICES;
 BENCHMARK(OneByOne<PluckedStringKym>) KYMATA_VOICES;
 BENCHMARK(Lanes<PlateKym>) KYMATA_VOICES;
+BENCHMARK(Avx2Lanes<PlateKym>) KYMATA_VOICES;
+BENCHMARK(EightLanes<PlateKym>) KYMATA_VOICES;
 BENCHMARK(OneByOne<PlateKym>) KYMATA_VOICES;
 BENCHMARK(EngineOneByOne<PlateKym>) KYMATA_VOICES;
 BENCHMARK(WholeInstrument<PlateKym>) KYMATA_VOICES;

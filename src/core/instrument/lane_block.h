@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Four voices of one network stepped together, one voice a lane: the same
-// operations as ScalarVoice in the same order, four at a time, so that every
-// lane is bit for bit the voice stepped alone. The step walks the network as
-// its LaneBlockPlan lays it out, in AVX2 registers where the processor has them.
+// Four (or eight) voices of one network stepped together, one voice a lane:
+// the same operations as ScalarVoice in the same order, a register's lanes at
+// a time, so that every lane is bit for bit the voice stepped alone. The step
+// walks the network as its LaneBlockPlan lays it out, in AVX2 registers where
+// the processor has them, eight lanes to an AVX-512 register.
 #include "core/engine/simd_path.h"
 #include "core/instrument/voice_network.h"
 
@@ -13,16 +14,22 @@ namespace kymata {
 
 class LaneBlock {
 public:
-    static constexpr int kLanes = 4;
+    static constexpr int kLanes = 4;    // lanes by default
+    static constexpr int kMaxLanes = 8; // with AVX-512, one register
 
     // Which compiled step runs: the fastest one the processor can run, or a
     // named one (the same bits, for comparing them).
     using Kernel = SimdPath;
 
-    // Allocates the tables for the largest model.
-    explicit LaneBlock(Kernel kernel = Kernel::kFastest);
+    // Allocates the tables for the largest model, for lanes lanes (kLanes or
+    // kMaxLanes; any other count is kLanes).
+    explicit LaneBlock(Kernel kernel = Kernel::kFastest, int lanes = kLanes);
+    // The lanes a block steps best on the path kernel resolves to: eight
+    // where one AVX-512 register holds them, else four.
+    static int PreferredLanes(Kernel kernel = Kernel::kFastest);
+    int lanes() const { return lanes_; }
 
-    // The network all four lanes play from now on (must outlive its use); the
+    // The network all lanes play from now on (must outlive its use); the
     // lanes are to be started again. Real-time safe.
     void SetNetwork(const VoiceNetwork* network);
     const VoiceNetwork* network() const { return net_; }
@@ -36,15 +43,16 @@ public:
     // Moves mass i of a lane by dz, its velocity kept (a push). Real-time safe.
     void ShiftLaneMass(int lane, int i, double dz);
 
-    // frames samples of all four lanes: each lane's input frame, the step, the
-    // output masses after it. inputs[lane] advances; outputs are frame-major,
-    // four lanes per frame (outLeft[4 * n + lane]).
+    // frames samples of all lanes: each lane's input frame, the step, the
+    // output masses after it. inputs[lane] (lanes() of them) advances; outputs
+    // are frame-major, lanes() per frame (outLeft[lanes() * n + lane]).
     void Run(int frames, VoiceInput* inputs, double* outLeft, double* outRight);
 
-    double z(int lane, int i) const { return Row(i).z[now_][lane]; }
-    double zPrev(int lane, int i) const { return Row(i).z[1 - now_][lane]; }
+    double z(int lane, int i) const { return RowLanes(i, now_)[lane]; }
+    double zPrev(int lane, int i) const { return RowLanes(i, 1 - now_)[lane]; }
 
-    // A mass row as LaneBlockPlan lays it out.
+    // A mass row as LaneBlockPlan lays it out for four lanes (eight lanes
+    // take twice the bytes of each part, and every offset of the plan twice).
     struct alignas(32) MassLanes {
         double z[2][kLanes]; // z[now] the current displacement, the other the one before
         double inv[kLanes];
@@ -67,16 +75,21 @@ public:
 private:
     // dzPrev of every link from zPrev, after zPrev was set from outside.
     void RefreshElongations(int lane);
-    MassLanes& Row(int i) { return rows_[net_->lanePlan().RowOffset(i) / sizeof(MassLanes)]; }
-    const MassLanes& Row(int i) const {
-        return rows_[net_->lanePlan().RowOffset(i) / sizeof(MassLanes)];
-    }
+    // The lanes of mass i's part: its displacements (0, 1) or invMassDt2 (kInv).
+    static constexpr int kInv = 2;
+    double* RowLanes(int i, int part);
+    const double* RowLanes(int i, int part) const;
+    // The lanes of link j's negK, zRate or dzPrev.
+    static constexpr int kNegK = 0, kZRate = 1, kDzPrev = 2;
+    double* LinkLanesOf(int j, int part);
 
     SimdPath path_;
+    int lanes_;
+    int scale_; // lanes_ / kLanes
     RunFunction run_;
     const VoiceNetwork* net_ = nullptr;
     int now_ = 0; // which of the two displacements is the current one
-    Lanes fsV_{};
+    double fsV_[kMaxLanes] = {};
     std::vector<MassLanes> rows_;
     std::vector<Lanes> slots_; // the force on each link end in the current step
     std::vector<LinkLanes> links_;

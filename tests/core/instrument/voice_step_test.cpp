@@ -119,28 +119,30 @@ TEST(ScalarVoice, AtTheEngineRateIsTheEngine) {
     }
 }
 
-// Four lanes at different rates, gains, inputs (ending inside a run) and
-// fader moves, run in blocks of several sizes, against four voices stepped
-// alone sample by sample.
-void ExpectEveryLaneAlone(LaneBlock::Kernel kernel, const VoiceNetwork& net, int fader) {
+// Every lane of a block (four or eight) at different rates, gains, inputs
+// (ending inside a run, or none) and fader moves, run in blocks of several
+// sizes, against voices stepped alone sample by sample.
+void ExpectEveryLaneAlone(LaneBlock::Kernel kernel, int lanes, const VoiceNetwork& net, int fader) {
     // An input signal that lanes start reading at different places.
     std::vector<std::int16_t> frames;
     for (int n = 0; n < 500; ++n) {
         frames.push_back(static_cast<std::int16_t>((n * 977) % 20000 - 10000));
         frames.push_back(static_cast<std::int16_t>((n * 541) % 16000 - 8000));
     }
-    const double rates[4] = {48000.0, 31234.5, 70001.25, 48000.0 / 1.5};
-    const double gains[4] = {1.0, 0.5, 100.0 / 127.0, 0.01};
-    auto block = std::make_unique<LaneBlock>(kernel);
+    const double rates[8] = {48000.0,        31234.5, 70001.25, 48000.0 / 1.5,
+                             44100.0 * 1.25, 22050.0, 96000.0,  48000.0 * 0.75};
+    const double gains[8] = {1.0, 0.5, 100.0 / 127.0, 0.01, 0.3, 1.0, 64.0 / 127.0, 0.9};
+    auto block = std::make_unique<LaneBlock>(kernel, lanes);
     ASSERT_EQ(block->simdPath(), kernel);
+    ASSERT_EQ(block->lanes(), lanes);
     block->SetNetwork(&net);
     std::vector<std::unique_ptr<ScalarVoice>> alone;
-    VoiceInput laneInput[4], aloneInput[4];
-    for (int l = 0; l < 4; ++l) {
+    VoiceInput laneInput[8], aloneInput[8];
+    for (int l = 0; l < lanes; ++l) {
         block->StartLane(l, rates[l], gains[l]);
         alone.push_back(std::make_unique<ScalarVoice>());
         alone[static_cast<std::size_t>(l)]->Start(net, rates[l], gains[l]);
-        laneInput[l] = {frames.data(), l == 3 ? 0 : 500, 100 * l};
+        laneInput[l] = {frames.data(), l % 4 == 3 ? 0 : 500, 100 * (l % 4) + 7 * (l / 4)};
         aloneInput[l] = laneInput[l];
     }
     const int sizes[] = {1, 37, 256, 5, 120};
@@ -151,23 +153,26 @@ void ExpectEveryLaneAlone(LaneBlock::Kernel kernel, const VoiceNetwork& net, int
             alone[1]->SetPosition(fader, 0.24);
             block->SetLaneRate(2, 50000.0);
             alone[2]->SetRate(50000.0);
+            block->SetLanePosition(lanes - 1, fader, -0.1);
+            alone[static_cast<std::size_t>(lanes - 1)]->SetPosition(fader, -0.1);
         }
         // Blocks end at sample 1000, where the fader and the rate change.
         const int end = n < 1000 ? 1000 : 3000;
         const int size = std::min(sizes[k % 5], end - n);
-        std::vector<double> ll(4 * static_cast<std::size_t>(size)), lr(ll.size());
+        const std::size_t width = static_cast<std::size_t>(lanes);
+        std::vector<double> ll(width * static_cast<std::size_t>(size)), lr(ll.size());
         block->Run(size, laneInput, ll.data(), lr.data());
         for (int f = 0; f < size; ++f, ++n)
-            for (int l = 0; l < 4; ++l) {
+            for (int l = 0; l < lanes; ++l) {
                 double vl, vr;
                 alone[static_cast<std::size_t>(l)]->Run(1, aloneInput[l], &vl, &vr);
                 const std::size_t at =
-                    4 * static_cast<std::size_t>(f) + static_cast<std::size_t>(l);
+                    width * static_cast<std::size_t>(f) + static_cast<std::size_t>(l);
                 ASSERT_TRUE(SameBits(ll[at], vl) && SameBits(lr[at], vr))
                     << "lane " << l << " sample " << n;
             }
     }
-    for (int l = 0; l < 4; ++l) {
+    for (int l = 0; l < lanes; ++l) {
         EXPECT_EQ(laneInput[l].position, aloneInput[l].position);
         for (int i = 0; i < net.massCount(); ++i) {
             ASSERT_TRUE(SameBits(block->z(l, i), alone[static_cast<std::size_t>(l)]->z(i)));
@@ -176,8 +181,8 @@ void ExpectEveryLaneAlone(LaneBlock::Kernel kernel, const VoiceNetwork& net, int
     }
 }
 
-// Every link type, a mixed network and strings, with the fastest kernel the
-// processor runs and with the baseline one.
+// Every link type, a mixed network and strings, on every path the processor
+// runs, four lanes and eight.
 TEST(LaneBlock, EveryLaneIsTheVoiceSteppedAlone) {
     struct Case {
         const char* name;
@@ -217,10 +222,12 @@ TEST(LaneBlock, EveryLaneIsTheVoiceSteppedAlone) {
         ASSERT_EQ(!net.lanePlan().chains().empty(), c.chains);
         SimdPath paths[3];
         const int pathCount = RunnableSimdPaths(paths);
-        for (int k = 0; k < pathCount; ++k) {
-            SCOPED_TRACE(SimdPathName(paths[k]));
-            ExpectEveryLaneAlone(paths[k], net, settings.faderLeft);
-        }
+        for (int k = 0; k < pathCount; ++k)
+            for (int lanes : {LaneBlock::kLanes, LaneBlock::kMaxLanes}) {
+                SCOPED_TRACE(::testing::Message()
+                             << SimdPathName(paths[k]) << ", " << lanes << " lanes");
+                ExpectEveryLaneAlone(paths[k], lanes, net, settings.faderLeft);
+            }
     }
 }
 
