@@ -222,6 +222,8 @@ void EngineKernel::Finish() {
             row_[Index(inner(c.position + k, c.reversed))] = c.first + 1 + k;
     }
     const int rows = RoundUpRows(row);
+    rowCount_ = rows;
+    SetSimdPath(requested_);
     for (Chain& c : chains_) {
         const int firstLink = c.position, lastLink = c.position + c.links - 1;
         c.startSlot = slotOfEnd_[Index(2 * firstLink + (c.reversed ? 1 : 0))];
@@ -300,6 +302,12 @@ void EngineKernel::Finish() {
     std::fill(slots_.begin(), slots_.begin() + trashSlot + 1, 0.0);
     std::fill(dzPrev_.begin(), dzPrev_.begin() + position, 0.0);
     std::fill(linkForce_.begin(), linkForce_.begin() + position, 0.0);
+}
+
+void EngineKernel::SetSimdPath(SimdPath path) {
+    requested_ = path;
+    path_ = ResolveSimdPath(path == SimdPath::kFastest && rowCount_ < kWideRows ? SimdPath::kAvx2
+                                                                                : path);
 }
 
 void EngineKernel::SetMass(int i, double z, double zPrev, double invMassDt2) {

@@ -75,8 +75,13 @@ public:
     // told otherwise); every path gives the same bits.
     template <class Curves> void Step(const Curves& curves, double fs);
     template <simd::Isa I, class Curves> void StepOn(const Curves& curves, double fs);
-    void SetSimdPath(SimdPath path) { path_ = ResolveSimdPath(path); }
+    // The fastest: AVX-512 for a network of at least kWideRows rows, else
+    // AVX2 (eight masses to a register pay only where there are many to
+    // step; a small network's step is as fast with four), where the processor
+    // has them.
+    void SetSimdPath(SimdPath path);
     SimdPath simdPath() const { return path_; }
+    static constexpr int kWideRows = 128;
 
     int massCount() const { return massCount_; }
     int linkCount() const { return linkCount_; }
@@ -150,7 +155,9 @@ private:
     int linkCapacity_;
     int massCount_ = 0;
     int linkCount_ = 0;
-    SimdPath path_ = ResolveSimdPath(SimdPath::kFastest);
+    SimdPath requested_ = SimdPath::kFastest;
+    int rowCount_ = 0; // rows in use
+    SimdPath path_ = ResolveSimdPath(SimdPath::kAvx2);
 
     int now_ = 0;                      // which of z_ holds the current displacements
     LineVector<double> z_[2];          // by row

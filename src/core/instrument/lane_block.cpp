@@ -372,8 +372,10 @@ int LaneBlock::PreferredLanes(Kernel kernel) {
 }
 
 LaneBlock::LaneBlock(Kernel kernel, int lanes)
-    : path_(ResolveSimdPath(kernel)), lanes_(lanes == kMaxLanes ? kMaxLanes : kLanes),
-      scale_(lanes_ / kLanes),
+    // Four lanes fill an AVX2 register, which the AVX-512 path steps no faster.
+    : path_(ResolveSimdPath(kernel == Kernel::kFastest && lanes != kMaxLanes ? Kernel::kAvx2
+                                                                             : kernel)),
+      lanes_(lanes == kMaxLanes ? kMaxLanes : kLanes), scale_(lanes_ / kLanes),
       run_(lanes_ == kMaxLanes ? Pick<simd::V8>(path_) : Pick<simd::V4>(path_)),
       rows_(static_cast<std::size_t>(scale_ * EngineArrays::kMassCapacity)),
       slots_(static_cast<std::size_t>(scale_ * 2 * EngineArrays::kLinkCapacity)),

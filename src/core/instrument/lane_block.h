@@ -17,8 +17,9 @@ public:
     static constexpr int kLanes = 4;    // lanes by default
     static constexpr int kMaxLanes = 8; // with AVX-512, one register
 
-    // Which compiled step runs: the fastest one the processor can run, or a
-    // named one (the same bits, for comparing them).
+    // Which compiled step runs: the fastest one the processor can run (for
+    // four lanes AVX2's, where the processor has it), or a named one (the
+    // same bits, for comparing them).
     using Kernel = SimdPath;
 
     // Allocates the tables for the largest model, for lanes lanes (kLanes or
