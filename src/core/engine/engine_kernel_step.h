@@ -201,7 +201,18 @@ KYMATA_SIMD_INLINE void ChainStep(const EngineKernel::Chain& c, const double* no
 
 // Rows first .. end - 1, eight at a time (in narrower registers below AVX-512), each
 // summing its Degree slots (n when Degree is -1), eight rows' slots side by side.
-template <Isa I, int Degree>
+// A register's slots read one double at a time. In a small network the links
+// wrote them a moment ago, one double at a time, and a load of the whole
+// register would wait until every one of those stores had reached the cache
+// (volatile: so that the compiler keeps the loads apart).
+template <class V> KYMATA_SIMD_INLINE V GatherSlots(const double* s) {
+    V v;
+    for (int q = 0; q < simd::kWidth<V>; ++q)
+        v[q] = *static_cast<const volatile double*>(s + q);
+    return v;
+}
+
+template <Isa I, int Degree, bool Gathered>
 KYMATA_SIMD_INLINE void IntegrateRun(const EngineKernel::MassRun& run, const double* now,
                                      double* before, const double* inv, const double* slots,
                                      const Numbers& num) {
@@ -216,7 +227,7 @@ KYMATA_SIMD_INLINE void IntegrateRun(const EngineKernel::MassRun& run, const dou
         for (int h = 0; h < 8; h += kW) {
             V force = simd::Splat<V>(0.0);
             for (int k = 0; k < n; ++k)
-                force += Load<V>(s + 8 * k + h);
+                force += Gathered ? GatherSlots<V>(s + 8 * k + h) : Load<V>(s + 8 * k + h);
             const double* zp = now + p + h;
             double* pp = before + p + h;
             if constexpr (I != Isa::kBaseline) {
@@ -287,6 +298,7 @@ KYMATA_SIMD_INLINE void EngineKernel::StepOn(const Curves& curves, double fs) {
     const Chain* const chainsEnd = chainsBegin + chains_.size();
     const MassRun* const runsBegin = runs_.data();
     const MassRun* const runsEnd = runsBegin + runs_.size();
+    const bool gatherSlots = rowCount_ < kWideRows;
 
     // The inputs, each as a store of the whole register that the step loads
     // it with.
@@ -345,7 +357,10 @@ KYMATA_SIMD_INLINE void EngineKernel::StepOn(const Curves& curves, double fs) {
     }
     for (const MassRun* run = runsBegin; run != runsEnd; ++run)
         simd::WithDegree(run->degree, [&](auto d) KYMATA_SIMD_INLINE_LAMBDA {
-            IntegrateRun<I, decltype(d)::value>(*run, now, before, inv, forces, num);
+            if (gatherSlots)
+                IntegrateRun<I, decltype(d)::value, true>(*run, now, before, inv, forces, num);
+            else
+                IntegrateRun<I, decltype(d)::value, false>(*run, now, before, inv, forces, num);
         });
     now_ = 1 - now_;
 }
