@@ -28,6 +28,8 @@ public:
     bool isOpen() const override { return in_ != nullptr; }
     const std::string& portName() const override { return portName_; }
     const char* system() const override { return "ALSA sequencer"; }
+    std::vector<MidiSource> sources() const override;
+    bool connectOnly(const std::string& source, std::string* error) override;
 
     // RtMidi's thread: one message, delta seconds after the one before it
     // by the sequencer's stamps.
@@ -36,6 +38,9 @@ public:
 private:
     std::unique_ptr<RtMidiIn> in_;
     std::string portName_;
+    // The port's sequencer address, found once it is made (-1: unknown).
+    int seqClient_ = -1;
+    int seqPort_ = -1;
     // The sequencer's time of the last message (the sum of the deltas) and
     // how far the live clock is ahead of it: the least seen, since a message
     // never arrives before it was played (RtMidi's thread's).

@@ -5,6 +5,7 @@
 #include <jack/midiport.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <thread>
 
 namespace kymata {
@@ -84,16 +85,26 @@ void JackClient::close() {
     queue_.clearHeld();
 }
 
-std::vector<std::string> JackClient::midiSources() const {
-    std::vector<std::string> names;
-    if (!alive()) return names;
+std::vector<MidiSource> JackClient::sources() const {
+    std::vector<MidiSource> list;
+    if (!alive()) return list;
     const char** ports =
         jack_get_ports(Client(client_), nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
-    if (!ports) return names;
-    for (const char** p = ports; *p; ++p)
-        names.emplace_back(*p);
+    if (!ports) return list;
+    for (const char** p = ports; *p; ++p) {
+        const std::string name = *p;
+        // A port's first alias names the device where it has one.
+        std::string shown = name;
+        if (jack_port_t* port = jack_port_by_name(Client(client_), *p)) {
+            const auto size = static_cast<std::size_t>(jack_port_name_size()) + 1;
+            std::vector<char> first(size), second(size);
+            char* aliases[2] = {first.data(), second.data()};
+            if (jack_port_get_aliases(port, aliases) > 0) shown = name + " (" + first.data() + ")";
+        }
+        list.push_back({name, shown});
+    }
     jack_free(ports);
-    return names;
+    return list;
 }
 
 bool JackClient::connectOnly(const std::string& source, std::string* error) {
@@ -102,24 +113,36 @@ bool JackClient::connectOnly(const std::string& source, std::string* error) {
         return false;
     }
     jack_client_t* client = Client(client_);
-    // Every source but the chosen one lets go of midi_in.
-    if (const char** connected = jack_port_get_connections(Port(port_))) {
-        for (const char** p = connected; *p; ++p)
-            if (!source.empty() && source != *p) jack_disconnect(client, *p, portName_.c_str());
-        jack_free(connected);
+    std::vector<std::string> connected;
+    if (const char** c = jack_port_get_connections(Port(port_))) {
+        for (const char** p = c; *p; ++p)
+            connected.emplace_back(*p);
+        jack_free(c);
     }
-    if (source.empty()) {
-        for (const std::string& s : midiSources())
-            if (s.rfind(portName_.substr(0, portName_.find(':') + 1), 0) != 0)
-                jack_connect(client, s.c_str(), portName_.c_str());
-        return true;
+    bool found = source.empty() || source == kNoSource;
+    bool ok = true;
+    for (const MidiSource& s : sources()) {
+        const bool mine = s.id == source;
+        found = found || mine;
+        const bool fed = std::find(connected.begin(), connected.end(), s.id) != connected.end();
+        bool physical = false;
+        if (jack_port_t* port = jack_port_by_name(client, s.id.c_str()))
+            physical = (jack_port_flags(port) & JackPortIsPhysical) != 0;
+        // Every device: the hardware, and whatever was connected already.
+        const bool want = source.empty() ? (physical || fed) : mine;
+        if (want == fed) continue;
+        const int result = want ? jack_connect(client, s.id.c_str(), portName_.c_str())
+                                : jack_disconnect(client, s.id.c_str(), portName_.c_str());
+        if (result != 0 && result != EEXIST && mine) {
+            ok = false;
+            if (error) *error = "JACK cannot connect " + s.id;
+        }
     }
-    const int result = jack_connect(client, source.c_str(), portName_.c_str());
-    if (result != 0 && result != EEXIST) {
-        if (error) *error = "JACK cannot connect " + source;
+    if (!found) {
+        if (error) *error = "the MIDI source " + source + " is not there";
         return false;
     }
-    return true;
+    return ok;
 }
 
 bool JackClient::openAudio(AudioRenderer& renderer, std::string* error) {

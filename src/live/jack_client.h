@@ -33,10 +33,9 @@ public:
     // False once the server went away under the open client.
     bool alive() const override { return client_ != nullptr && !shutDown_.load(); }
 
-    // The MIDI outputs of other clients (hardware and programs), and which
-    // of them feed midi_in: every one ("" source) or only source.
-    std::vector<std::string> midiSources() const;
-    bool connectOnly(const std::string& source, std::string* error);
+    // The MIDI outputs of other clients (hardware and programs).
+    std::vector<MidiSource> sources() const override;
+    bool connectOnly(const std::string& source, std::string* error) override;
 
     // Starts the audio outputs: renderer is asked for each period from now
     // on (it must outlive the client or the next closeAudio). False, with

@@ -33,6 +33,41 @@ void LiveSession::start(Output output) {
     jack_.open(kPortName, &jackError_);
     jackWasOpen_ = jack_.isOpen();
     openOutput();
+    connectInputs();
+}
+
+std::vector<MidiSource> LiveSession::midiInputs() const {
+    std::vector<MidiSource> all;
+    for (const MidiSource& s : alsa_.sources())
+        all.push_back({"alsa:" + s.id, "ALSA " + s.name});
+    for (const MidiSource& s : jack_.sources())
+        all.push_back({"jack:" + s.id, "JACK " + s.name});
+    return all;
+}
+
+void LiveSession::setMidiInput(const std::string& input) {
+    input_ = input;
+    connectInputs();
+}
+
+void LiveSession::connectInputs() {
+    inputError_.clear();
+    const bool alsa = input_.rfind("alsa:", 0) == 0;
+    const bool jack = input_.rfind("jack:", 0) == 0;
+    const std::string id = input_.empty() ? std::string() : input_.substr(5);
+    std::string error;
+    if (alsa_.isOpen() && !alsa_.connectOnly(input_.empty() ? ""
+                                             : alsa         ? id
+                                                            : MidiInputPort::kNoSource,
+                                             &error))
+        inputError_ = error;
+    if (jack_.alive() && !jack_.connectOnly(input_.empty() ? ""
+                                            : jack         ? id
+                                                           : MidiInputPort::kNoSource,
+                                            &error))
+        inputError_ = error;
+    if ((alsa && !alsa_.isOpen()) || (jack && !jack_.alive()))
+        inputError_ = "the MIDI input's system is not there";
 }
 
 void LiveSession::openOutput() {
@@ -42,6 +77,7 @@ void LiveSession::openOutput() {
     double rate = kSampleRate;
     if (toJack && jack_.alive()) rate = jack_.sampleRate();
     if (!playing_ || rate != sampleRate_) {
+        replayHeld_ = playing_ != nullptr;
         sampleRate_ = rate;
         replaceInstrument();
         // A model prepared at another rate cannot play on: the owner
@@ -83,6 +119,13 @@ bool LiveSession::watch() {
     if (changed && outputChoice_ != Output::kNone && outputChoice_ != Output::kSoundServer) {
         closeOutput();
         openOutput();
+    }
+    // A device plugged in (or a source gone): connected as chosen.
+    std::vector<MidiSource> inputs = midiInputs();
+    if (changed || inputs != lastInputs_) {
+        lastInputs_ = std::move(inputs);
+        connectInputs();
+        changed = true;
     }
     return changed;
 }
@@ -206,6 +249,7 @@ void LiveSession::setGainDb(double dB) {
 void LiveSession::noteOn(int note, int velocity) {
     if (note < 0 || note > 127) return;
     keyboard_.set(static_cast<std::size_t>(note));
+    keyVelocity_[static_cast<std::size_t>(note)] = velocity;
     engine_.noteOn(note, velocity);
 }
 

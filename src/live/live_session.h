@@ -83,6 +83,14 @@ public:
     int blockFrames() const { return blockFrames_; }
     void setOutput(Output output);
     Output output() const { return outputChoice_; }
+    // The MIDI input: every device ("") or one source of midiInputs() (its
+    // id), at the port of its system (the other port then takes none).
+    void setMidiInput(const std::string& input);
+    const std::string& midiInput() const { return input_; }
+    // The sources of both systems, ids "alsa:..." and "jack:...".
+    std::vector<MidiSource> midiInputs() const;
+    // Why the chosen input is not connected ("" when it is).
+    const std::string& inputError() const { return inputError_; }
     // Messages of this channel only (0..15); -1 every channel.
     void setChannel(int channel) { engine_.setChannel(channel); }
 
@@ -128,6 +136,7 @@ private:
     void release(const InstrumentModel* model, Instrument* holder);
     void freeIfUnused(const InstrumentModel* model);
     void replaceInstrument();
+    void connectInputs();
 
     InstrumentOptions options_;
     std::array<double, kParameterCount> parameters_{};
@@ -139,6 +148,11 @@ private:
     std::string alsaError_;
     std::string jackError_;
     std::string outputError_;
+    std::string input_;
+    std::string inputError_;
+    std::vector<MidiSource> lastInputs_;
+    std::array<int, 128> keyVelocity_{};
+    bool replayHeld_ = false;
     LiveEngine engine_;
     LiveAudioOutput server_;
     bool started_ = false;

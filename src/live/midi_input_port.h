@@ -6,8 +6,16 @@
 #include "live/midi_port_queue.h"
 
 #include <string>
+#include <vector>
 
 namespace kymata {
+
+// Another program's or a device's MIDI output that can feed a port.
+struct MidiSource {
+    std::string id;   // the system's address of it ("20:0", "system:midi_capture_1")
+    std::string name; // what a user reads ("USB Keyboard: MIDI 1")
+    bool operator==(const MidiSource&) const = default;
+};
 
 class MidiInputPort {
 public:
@@ -26,6 +34,15 @@ public:
     // False once the system went away under an open port (a JACK server that
     // stopped); the port must be opened afresh.
     virtual bool alive() const { return isOpen(); }
+
+    // The sources that could feed the port now.
+    virtual std::vector<MidiSource> sources() const = 0;
+    // Connects the port to the source with this id alone, to every device
+    // ("": the hardware, beside what connected itself) or to none
+    // (kNoSource), and lets go of the others. False, with *error saying why,
+    // when the one chosen is not there or cannot be connected.
+    virtual bool connectOnly(const std::string& source, std::string* error) = 0;
+    static constexpr const char* kNoSource = "-";
 
     MidiPortQueue& queue() { return queue_; }
     const MidiPortQueue& queue() const { return queue_; }

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/dsp/dsp_audio_worker.h"
 
+#include "core/dsp/dsp_input_fifo.h"
+#include "core/dsp/dsp_realtime.h"
+#include "live/dsp_live_renderer.h"
+
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QTimer>
@@ -12,10 +16,10 @@
 namespace kymata {
 
 namespace {
-// The sink holds about this much; short enough for faders and clicks to be
-// heard at once, long enough for a busy machine.
+// The source holds about this much; short enough for the input to be heard
+// at once, long enough for a busy machine.
 constexpr int kBufferMicroseconds = 40000;
-constexpr int kFillIntervalMs = 5;
+constexpr int kCaptureIntervalMs = 5;
 } // namespace
 
 DspAudioWorker::~DspAudioWorker() {
@@ -23,40 +27,20 @@ DspAudioWorker::~DspAudioWorker() {
 }
 
 void DspAudioWorker::start() {
-    if (sink_) return;
-    QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) return;
-    QAudioFormat format;
-    int rate = device.preferredFormat().sampleRate();
-    format.setSampleRate(rate > 0 ? rate : 48000);
-    format.setChannelCount(2);
-    format.setSampleFormat(QAudioFormat::Float);
-    if (!device.isFormatSupported(format)) format.setSampleFormat(QAudioFormat::Int16);
-    if (!device.isFormatSupported(format)) return;
-    format_ = format;
-    sink_ = std::make_unique<QAudioSink>(device, format);
-    sink_->setBufferSize(format.bytesForDuration(kBufferMicroseconds));
-    io_ = sink_->start();
-    if (!io_ || sink_->error() != QAudio::NoError) {
-        sink_.reset();
-        io_ = nullptr;
-        return;
-    }
+    if (timer_) return;
     timer_ = new QTimer(this);
     timer_->setTimerType(Qt::PreciseTimer);
-    timer_->setInterval(kFillIntervalMs);
-    connect(timer_, &QTimer::timeout, this, &DspAudioWorker::fill);
+    timer_->setInterval(kCaptureIntervalMs);
+    connect(timer_, &QTimer::timeout, this, &DspAudioWorker::capture);
     timer_->start();
-    fill();
-    playing_.store(true);
 }
 
 void DspAudioWorker::closeInput() {
+    renderer_.setInputOpen(false);
     if (source_) source_->stop();
     source_.reset();
     sourceIo_ = nullptr;
     sourceRate_ = 0;
-    input_.Clear();
 }
 
 void DspAudioWorker::capture() {
@@ -88,6 +72,7 @@ void DspAudioWorker::capture() {
             sourceIo_ = nullptr;
             return;
         }
+        renderer_.setInputOpen(true);
     }
     if (!sourceIo_) return;
     const int bytesPerFrame = sourceFormat_.bytesPerFrame();
@@ -107,39 +92,14 @@ void DspAudioWorker::capture() {
         for (std::size_t i = 0; i < capturedFrames_.size(); ++i)
             capturedFrames_[i] = in[i] / 32768.0f;
     }
-    input_.Push(capturedFrames_.data(), gotFrames);
-}
-
-void DspAudioWorker::fill() {
-    if (!sink_ || !io_) return;
-    capture();
-    const int bytesPerFrame = format_.bytesPerFrame();
-    const int frames = static_cast<int>(sink_->bytesFree() / bytesPerFrame);
-    if (frames <= 0) return;
-    scratch_.resize(static_cast<std::size_t>(2 * frames));
-    bytes_.resize(static_cast<std::size_t>(frames) * static_cast<std::size_t>(bytesPerFrame));
-    resampler_.Render(dsp_, scratch_.data(), frames, format_.sampleRate(),
-                      source_ ? &input_ : nullptr);
-    if (format_.sampleFormat() == QAudioFormat::Float) {
-        std::memcpy(bytes_.data(), scratch_.data(), bytes_.size());
-    } else {
-        auto* out = reinterpret_cast<qint16*>(bytes_.data());
-        for (std::size_t i = 0; i < scratch_.size(); ++i)
-            out[i] =
-                static_cast<qint16>(std::lround(std::clamp(scratch_[i], -1.0f, 1.0f) * 32767.0f));
-    }
-    io_->write(bytes_.data(), static_cast<qint64>(bytes_.size()));
+    renderer_.pushInput(capturedFrames_.data(), gotFrames);
 }
 
 void DspAudioWorker::stop() {
-    playing_.store(false);
     if (timer_) timer_->stop();
     delete timer_;
     timer_ = nullptr;
     closeInput();
-    if (sink_) sink_->stop();
-    sink_.reset();
-    io_ = nullptr;
 }
 
 } // namespace kymata

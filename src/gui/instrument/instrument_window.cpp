@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
@@ -143,6 +144,9 @@ InstrumentWindow::InstrumentWindow(bool soundOutput, QWidget* parent) : QWidget(
         "Pressure (channel or polyphonic aftertouch) and CC 74 shape each note while it "
         "sounds: they push that note's left and right fader masses, as CC 1 and CC 11 do for "
         "all notes."));
+    input_ = new QComboBox(this);
+    input_->setToolTip(QStringLiteral("Where notes come from: every MIDI device (and whatever "
+                                      "connects itself), or one source alone"));
     channel_ = new QComboBox(this);
     channel_->addItem(QStringLiteral("All channels"), -1);
     for (int ch = 1; ch <= 16; ++ch)
@@ -190,6 +194,7 @@ InstrumentWindow::InstrumentWindow(bool soundOutput, QWidget* parent) : QWidget(
     midiRow->addWidget(midi_, 1);
     form->addRow(QStringLiteral("MIDI:"), midiRow);
     form->addRow(QStringLiteral("JACK:"), jack_);
+    form->addRow(QStringLiteral("MIDI input:"), input_);
     form->addRow(QStringLiteral("MIDI channel:"), channel_);
     form->addRow(QStringLiteral("Sound output:"), outputChoice_);
     form->addRow(QString(), output_);
@@ -240,6 +245,10 @@ InstrumentWindow::InstrumentWindow(bool soundOutput, QWidget* parent) : QWidget(
             [this](bool on) { player_->setParameter(InstrumentParameter::kMpe, on ? 1.0 : 0.0); });
     connect(velocity_, &QComboBox::currentIndexChanged, this, [this](int index) {
         player_->setParameter(InstrumentParameter::kVelocityCurve, index);
+    });
+    connect(input_, &QComboBox::activated, this, [this](int index) {
+        player_->session().setMidiInput(input_->itemData(index).toString().toStdString());
+        midi_->setText(midiText());
     });
     connect(channel_, &QComboBox::currentIndexChanged, this,
             [this](int index) { player_->setChannel(channel_->itemData(index).toInt()); });
@@ -342,7 +351,24 @@ void InstrumentWindow::modelChanged() {
     typing_->setText(typingText());
 }
 
+void InstrumentWindow::listInputs() {
+    const QString chosen = QString::fromStdString(player_->session().midiInput());
+    QSignalBlocker quiet(input_);
+    input_->clear();
+    input_->addItem(QStringLiteral("Every MIDI device"), QString());
+    for (const MidiSource& s : player_->session().midiInputs())
+        input_->addItem(QString::fromStdString(s.name), QString::fromStdString(s.id));
+    int index = input_->findData(chosen);
+    if (index < 0) {
+        // The one chosen has gone: it stays on the list, marked.
+        input_->addItem(chosen + QStringLiteral(" (not there)"), chosen);
+        index = input_->count() - 1;
+    }
+    input_->setCurrentIndex(index);
+}
+
 void InstrumentWindow::portsChanged() {
+    listInputs();
     midi_->setText(midiText());
     jack_->setText(jackText());
     output_->setText(outputText());
@@ -370,7 +396,10 @@ QString InstrumentWindow::typingText() const {
 }
 
 QString InstrumentWindow::midiText() const {
-    return player_->alsaStatus() + CountText(player_->alsaOpen(), player_->alsaReceived());
+    QString text = player_->alsaStatus() + CountText(player_->alsaOpen(), player_->alsaReceived());
+    const std::string& why = player_->session().inputError();
+    if (!why.empty()) text += QStringLiteral("; MIDI input: %1").arg(QString::fromStdString(why));
+    return text;
 }
 
 QString InstrumentWindow::jackText() const {

@@ -59,6 +59,7 @@ public:
     QDoubleSpinBox* releaseBox() const { return release_; }
     QSlider* levelSlider() const { return level_; }
     QComboBox* channelBox() const { return channel_; }
+    QComboBox* inputBox() const { return input_; }
     QComboBox* outputBox() const { return outputChoice_; }
     QComboBox* blockBox() const { return block_; }
     QCheckBox* mpeBox() const { return mpe_; }
@@ -90,6 +91,7 @@ private:
     void rebuild();
     void modelChanged();
     void portsChanged();
+    void listInputs();
 
     LivePlayer* player_ = nullptr;
     QPointer<EditorWindow> doc_;
@@ -123,6 +125,7 @@ private:
     QLabel* typing_ = nullptr;
     QLabel* expression_ = nullptr;
     QComboBox* channel_ = nullptr;
+    QComboBox* input_ = nullptr;
     QComboBox* outputChoice_ = nullptr;
     QComboBox* block_ = nullptr;
     QCheckBox* mpe_ = nullptr;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The emulated board's audio thread, through the private null-sink sound
-// server that the test script starts.
+// The emulated board's sound through the live output (the sound server's
+// own audio thread), through the private null-sink sound server that the
+// test script starts.
 #include "core/dsp/dsp_download.h"
 #include "core/dsp/dsp_loader.h"
 #include "core/dsp/dsp_program_image.h"
@@ -46,11 +47,13 @@ TEST(DspAudio, PlaysTheRunningModelAndKeepsTakingDownloads) {
         DspAudioOutput out(dsp);
         out.start();
         ASSERT_TRUE(WaitFor([&] { return out.playing(); }, 3000));
+        // An idle null sink may finish a long sleep before it asks again.
+        ASSERT_TRUE(WaitFor([&] { return dsp.framesProcessed() > 4800; }, 20000));
         // The interface thread goes on downloading while the sound plays.
         for (int i = 0; i < 20; ++i) {
             DownloadModel(host, model, settings);
             long long before = dsp.framesProcessed();
-            ASSERT_TRUE(WaitFor([&] { return dsp.framesProcessed() > before; }, 2000)) << i;
+            ASSERT_TRUE(WaitFor([&] { return dsp.framesProcessed() > before; }, 10000)) << i;
         }
         EXPECT_EQ(board.dsp().modelsReceived(), 20);
     }

@@ -23,6 +23,8 @@ TEST_F(LiveOutputTest, TheServerPullsBlocksAndANoteSounds) {
     KYMATA_REQUIRE_SOUND_SERVER();
     AddTwoMassString();
     InstrumentWindow window(true);
+    // The sound server's stream, even where a JACK server runs.
+    window.player().setOutput(LiveSession::Output::kSoundServer);
     QSignalSpy ready(&window.player(), &LivePlayer::modelChanged);
     window.follow(doc);
     ASSERT_TRUE(ready.wait(20000));
