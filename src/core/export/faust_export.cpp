@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/export/faust_export.h"
 
+#include "core/analysis/mode_report.h"
 #include "core/analysis/modes.h"
 #include "core/analysis/notes.h"
 #include "core/engine/curve_eval.h"
@@ -142,14 +143,10 @@ void Generator::Header() {
     Line("// " + std::to_string(n) + (n == 1 ? " mass" : " masses") + " and " + std::to_string(l) +
          (l == 1 ? " link" : " links") + (types.empty() ? "" : " (" + types + ")") + ", drawn at " +
          std::to_string(fs) + " Hz,");
-    if (modes.hasLinearFundamental) {
-        char f[64];
-        std::snprintf(f, sizeof f, "%.2f Hz", modes.fundamentalHz);
-        Line("// where its fundamental is " + std::string(f) + " (" +
-             NoteWithCents(modes.fundamentalHz) + ").");
-    } else {
-        Line("// where it has no linear fundamental (no link acts as a spring at rest).");
-    }
+    if (modes.hasLinearFundamental)
+        Line("// where its fundamental is " + FundamentalReport(modes) + ".");
+    else
+        Line("// where it has no fundamental (no link acts as a spring at rest).");
     if (options.instrument) {
         Line("// A polyphonic voice: freq, gain and gate as Faust's polyphonic architectures");
         Line("// give them (faust2lv2 -nvoices 8, faust2jack -midi -nvoices 8). Each gate");
@@ -219,6 +216,8 @@ void Generator::Header() {
     Line();
     Line("declare name \"" + options.name + "\";");
     Line("declare description \"A Kymata model as a Faust program\";");
+    // Architectures that read it play the voice polyphonically from MIDI.
+    if (options.instrument) Line("declare options \"[midi:on][nvoices:8]\";");
     Line();
     Line("import(\"stdfaust.lib\");");
     Line();
