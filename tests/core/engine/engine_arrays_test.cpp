@@ -241,6 +241,8 @@ TEST(EngineArrays, StringsGiveExactlyThePlainAlgorithm) {
     for (int links : {4, 7, 9, 12})
         cases.push_back({links, kLinkEnergy, links % 3 == 0, false, false});
     cases.push_back({11, kLinkNorm, false, true, false});
+    cases.push_back({3, kLinkNorm, false, true, false}); // too short for a chain
+    cases.push_back({5, kLinkEnergy, true, true, true});
     cases.push_back({10, kLinkNorm, true, true, false});
     cases.push_back({10, kLinkNorm, false, false, true});
     cases.push_back({9, kLinkEnergy, true, false, true});
@@ -269,6 +271,7 @@ TEST(EngineArrays, StringsGiveExactlyThePlainAlgorithm) {
             auto arrays = Load(44100, model, settings);
             arrays->SetSimdPath(paths[k]);
             testing::reference::Engine plain(44100, model, settings);
+            bool reachedLimit = false;
             for (int n = 0; n < 600; ++n) {
                 if (n == 300) {
                     arrays->SetPosition(masses / 2, 0.25, 0.2);
@@ -280,7 +283,10 @@ TEST(EngineArrays, StringsGiveExactlyThePlainAlgorithm) {
                 arrays->Advance(in, 0.0, l1, r1);
                 plain.Advance(in, 0.0, l2, r2);
                 ASSERT_TRUE(SameBits(l1, l2) && SameBits(r1, r2)) << "sample " << n;
+                for (const auto& m : plain.masses)
+                    reachedLimit = reachedLimit || std::fabs(m.z) == 1.0e7;
             }
+            EXPECT_EQ(reachedLimit, c.wild);
             for (int i = 0; i < masses; ++i) {
                 const auto& m = plain.masses[static_cast<std::size_t>(i)];
                 ASSERT_TRUE(SameBits(arrays->z(i), m.z) && SameBits(arrays->zPrev(i), m.zPrev) &&
