@@ -3,6 +3,7 @@
 
 #include "core/engine/engine_kernel_step.h"
 
+#include <algorithm>
 #include <new>
 
 namespace kymata {
@@ -30,12 +31,14 @@ EngineArrays::EngineArrays()
     : x_(kMassCapacity), y_(kMassCapacity), links_(kLinkCapacity),
       kernel_(kMassCapacity, kLinkCapacity) {
     curves_.reserve(kLinkCapacity); // loading never allocates
+    curveKeys_.reserve(kLinkCapacity);
 }
 
 void EngineArrays::Clear() {
     massCount_ = 0;
     linkCount_ = 0;
     curves_.clear();
+    curveKeys_.clear();
     kernel_.Begin(0);
     kernel_.Finish();
 }
@@ -82,9 +85,15 @@ LoadResult EngineArrays::LoadModel(int fs, const Model& model, const SettingsBlo
         const EngineKernel::Law law = EngineKernel::LawOfLinkType(c.linkType);
         std::int32_t curve = 0;
         if (law == EngineKernel::Law::kBow || law == EngineKernel::Law::kGum) {
-            curve = static_cast<std::int32_t>(curves_.size());
-            curves_.push_back(law == EngineKernel::Law::kBow ? ScaleBowCurve(c.curve)
-                                                             : ScaleGumCurve(c.curve));
+            // Links with the same curve (most keep the default one) share its
+            // table, so that the step reads few of them.
+            const CurveKey key = {law == EngineKernel::Law::kBow, c.curve.points};
+            auto same = std::find(curveKeys_.begin(), curveKeys_.end(), key);
+            curve = static_cast<std::int32_t>(same - curveKeys_.begin());
+            if (same == curveKeys_.end()) {
+                curveKeys_.push_back(key);
+                curves_.push_back(key.bow ? ScaleBowCurve(c.curve) : ScaleGumCurve(c.curve));
+            }
         }
         kernel_.AddLink(c.a, c.b, law, c.kTotal, c.zRate, curve);
     }

@@ -121,7 +121,14 @@ private:
     std::vector<double> x_; // by model position, for the 3D view
     std::vector<double> y_;
     std::vector<LinkCoefficients> links_; // model positions, for the 3D view
-    std::vector<CurveTable> curves_;      // of the Bow and Gum links, in link order
+    // The distinct curves of the Bow and Gum links, as each law scales them.
+    struct CurveKey {
+        bool bow;
+        std::array<CurvePoint, Curve::kPoints> points;
+        friend bool operator==(const CurveKey&, const CurveKey&) = default;
+    };
+    std::vector<CurveKey> curveKeys_;
+    std::vector<CurveTable> curves_; // by curveKeys_
     EngineKernel kernel_;
 };
 

@@ -167,6 +167,17 @@ TEST(EngineArrays, CoefficientsFollowTheSampleRate) {
     EXPECT_DOUBLE_EQ(l.kTotal, 0.3 + 48000 * 200.0 * 1e-9);
 }
 
+// A random network whose Bow and Gum links take one of two curves (the
+// engine shares a curve's table among its links, but never between the two
+// laws, which scale it differently).
+void SharedCurves(unsigned seed, int masses, int links, Model& model, SettingsBlock& settings) {
+    testing::RandomModel(seed, masses, links, model, settings);
+    std::mt19937 rng(seed);
+    const Curve other = testing::RandomCurve(rng, true);
+    for (int j = 0; j < model.links.count(); ++j)
+        model.links[j].curve = j % 3 == 0 ? other : DefaultCurve();
+}
+
 // The optimised step against the plain loop: every sample and every state
 // value identical to the bit, for models with every link type and with inputs,
 // random networks and strings (with a few random links across them).
@@ -184,7 +195,7 @@ TEST(EngineArrays, StepGivesExactlyThePlainAlgorithm) {
                           {random, 3, 60, 200, 44100},    {random, 4, 300, 1025, 11025},
                           {random, 5, 1297, 1025, 22050}, {random, 6, 8, 0, 22050},
                           {strings, 7, 40, 0, 44100},     {strings, 8, 301, 5, 44100},
-                          {strings, 9, 1000, 25, 22050}};
+                          {strings, 9, 1000, 25, 22050},  {SharedCurves, 10, 40, 120, 44100}};
     for (const Case& c : cases) {
         Model model;
         model.masses.setParameters(20, 20, EngineArrays::kMassCapacity);
