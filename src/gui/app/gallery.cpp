@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QRegularExpression>
 
 #ifndef KYMATA_DATA_DIR_FROM_BIN
@@ -80,10 +82,27 @@ EditorWindow* OpenExample(MainWindow& frame, const QString& name) {
                        QStringLiteral("Kymata"), QMessageBox::Warning);
         return nullptr;
     }
-    EditorWindow* doc = frame.openDocument(path);
+    // A model already open is brought forward, with whatever was done to it,
+    // instead of a second copy.
+    EditorWindow* doc = nullptr;
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    for (QMdiSubWindow* sub : frame.mdiArea()->subWindowList()) {
+        auto* open = qobject_cast<EditorWindow*>(sub->widget());
+        if (open && !open->isUntitled() &&
+            QFileInfo(open->fileName()).canonicalFilePath() == wanted) {
+            doc = open;
+            if (sub->isMinimized()) sub->showNormal();
+            frame.mdiArea()->setActiveSubWindow(sub);
+            break;
+        }
+    }
+    if (!doc) doc = frame.openDocument(path);
+    // The keys go to the model (Return plays it); the gallery stays in front
+    // to pick the next one from.
     frame.raise();
     frame.activateWindow();
     if (doc) doc->setFocus();
+    if (QWidget* help = frame.helpWindow(); help && help->isVisible()) help->raise();
     return doc;
 }
 

@@ -36,6 +36,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace kymata {
@@ -550,15 +551,65 @@ void MainWindow::hideFaderPanel() {
     if (faderPanel_) faderPanel_->hide();
 }
 
+QRect MainWindow::arrangeArea() const {
+    // The panels stand over the area: the windows go beside them, so that no
+    // panel covers a window's title or controls. A panel in the left half
+    // keeps the band left of its right edge, one in the right half the band
+    // right of its left edge; too narrow a remainder takes the whole area.
+    const QRect whole(QPoint(0, 0), mdiArea_->viewport()->size());
+    int left = whole.left();
+    int right = whole.right();
+    for (QWidget* panel : {toolPalette_.data(), faderPanel_.data()}) {
+        if (!panel || !panel->isVisible()) continue;
+        const QRect r = panel->geometry();
+        if (r.center().x() < whole.center().x())
+            left = std::max(left, r.right() + 1);
+        else
+            right = std::min(right, r.left() - 1);
+    }
+    const QRect beside(QPoint(left, whole.top()), QPoint(right, whole.bottom()));
+    return beside.width() >= std::min(320, whole.width() / 2) ? beside : whole;
+}
+
 void MainWindow::arrange(bool tile) {
-    // The panels are not subwindows, but they stand over the area; hiding
-    // them keeps them out of the way while the documents move.
-    hideToolPalette();
-    hideFaderPanel();
-    if (tile)
-        mdiArea_->tileSubWindows();
-    else
-        mdiArea_->cascadeSubWindows();
+    // Every window of the area takes part: documents, 3D views, the
+    // Instrument and the Sound windows. Minimised ones stay icons.
+    showToolPalette();
+    showFaderPanel();
+    const QRect area = arrangeArea();
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : mdiArea_->subWindowList(QMdiArea::StackingOrder))
+        if (w->isVisible() && !w->isMinimized()) windows.append(w);
+    if (windows.isEmpty()) return;
+    for (QMdiSubWindow* w : windows)
+        if (w->isMaximized()) w->showNormal();
+    const int n = static_cast<int>(windows.size());
+    if (tile) {
+        const int columns = static_cast<int>(std::ceil(std::sqrt(double(n))));
+        const int rows = (n + columns - 1) / columns;
+        for (int i = 0; i < n; ++i) {
+            const int row = i / columns;
+            const int column = i % columns;
+            // The last row shares its width among the windows it holds.
+            const int inRow = row == rows - 1 ? n - row * columns : columns;
+            const int x0 = area.left() + area.width() * column / inRow;
+            const int x1 = area.left() + area.width() * (column + 1) / inRow;
+            const int y0 = area.top() + area.height() * row / rows;
+            const int y1 = area.top() + area.height() * (row + 1) / rows;
+            windows[i]->setGeometry(x0, y0, x1 - x0, y1 - y0);
+        }
+    } else {
+        // Each one a title bar lower and to the right, the front one last.
+        const int step = std::max(20, style()->pixelMetric(QStyle::PM_TitleBarHeight));
+        const QSize size(std::max(200, area.width() * 2 / 3), std::max(150, area.height() * 2 / 3));
+        for (int i = 0; i < n; ++i) {
+            const int k = i % std::max(1, (area.height() - size.height()) / step + 1);
+            QSize s =
+                size.boundedTo(windows[i]->maximumSize()).expandedTo(windows[i]->minimumSize());
+            windows[i]->setGeometry(QRect(area.topLeft() + QPoint(k * step, k * step), s));
+            windows[i]->raise();
+        }
+    }
     showToolPalette();
     showFaderPanel();
 }

@@ -144,6 +144,8 @@ private:
     void fillRecentFiles();
     void openFromDialog();
     void arrange(bool tile);
+    // Where Tile and Cascade place the windows: the area beside the panels.
+    QRect arrangeArea() const;
     void arrangeIcons();
     void showHelpTopic(int command);
     void showAbout();

@@ -199,6 +199,28 @@ TEST_F(GalleryWindowTest, OrdinaryLinksStillLeadToPages) {
     EXPECT_TRUE(windows().isEmpty());
 }
 
+// A model of the gallery that is already open comes forward as it stands,
+// changes and all, instead of a second copy; the gallery stays open.
+TEST_F(GalleryWindowTest, AnExampleAlreadyOpenIsBroughtForward) {
+    HelpWindow* help = openGallery(cmd::kHelpGallery);
+    ASSERT_NE(help, nullptr);
+    EditorWindow* first = OpenExample(*frame, QStringLiteral("plucked-string"));
+    ASSERT_NE(first, nullptr);
+    first->takeUndoSnapshot();
+    first->model().masses[0].x += 10;
+    first->documentChanged(false);
+    EditorWindow* other = OpenExample(*frame, QStringLiteral("cube"));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(activeDocument(), other);
+    EXPECT_EQ(OpenExample(*frame, QStringLiteral("plucked-string")), first);
+    settle();
+    EXPECT_EQ(windows().size(), 2);
+    EXPECT_EQ(activeDocument(), first);
+    EXPECT_TRUE(first->document().modified());
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(GalleryWindowTest, AMissingExampleIsReportedAndOpensNothing) {
     EXPECT_EQ(OpenExample(*frame, QStringLiteral("no-such-model")), nullptr);
     ASSERT_EQ(boxes.size(), 1u);

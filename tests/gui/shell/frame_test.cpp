@@ -4,11 +4,16 @@
 #include "tests/gui/shell/shell_fixture.h"
 
 #include "gui/app/help_window.h"
+#include "gui/app/message_box.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -272,6 +277,74 @@ TEST_F(ShellTest, ActiveDocumentKeepsItsStatesWhenAnotherCloses) {
         EXPECT_FALSE(frame->action(802)->isEnabled()) << closeBox;
         EXPECT_FALSE(frame->action(803)->isEnabled()) << closeBox;
         EXPECT_TRUE(frame->action(103)->isEnabled()) << closeBox;
+    }
+}
+
+// Tile and Cascade place every window of the area (documents and the windows
+// that are no document, as the Instrument and Sound windows) beside the
+// panels, which then cover no window's title or controls.
+// A message box opens centred on the document it is about, and one without
+// an owner on the window the user works in.
+TEST_F(ShellTest, AMessageBoxOpensCentredOnItsWindow) {
+    // All on the (offscreen) screen, which keeps a box whole.
+    frame->setGeometry(0, 0, 760, 560);
+    frame->show();
+    EditorWindow* doc = frame->newDocument();
+    auto* sub = qobject_cast<QMdiSubWindow*>(doc->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    sub->setGeometry(380, 200, 320, 260);
+    QApplication::setActiveWindow(frame.get());
+    settle();
+    const MessageBoxHandler recorder = SetMessageBoxHandler({});
+    for (QWidget* owner : {static_cast<QWidget*>(doc), static_cast<QWidget*>(nullptr)}) {
+        QPoint centre;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            centre = box->frameGeometry().center();
+            box->done(QMessageBox::Ok);
+        });
+        ShowMessageBox(owner, "Centred?", "Kymata", QMessageBox::Information);
+        const QWidget* over = owner ? owner : frame.get();
+        const QPoint expected = QRect(over->mapToGlobal(QPoint(0, 0)), over->size()).center();
+        EXPECT_LE((centre - expected).manhattanLength(), 4)
+            << (owner ? "document" : "no owner") << ": " << centre.x() << "," << centre.y()
+            << " instead of " << expected.x() << "," << expected.y();
+    }
+    SetMessageBoxHandler(recorder);
+}
+
+TEST_F(ShellTest, TileAndCascadePlaceEveryWindowBesideThePanels) {
+    frame->resize(1200, 800);
+    frame->show();
+    settle();
+    frame->newDocument();
+    frame->newDocument();
+    auto* other = new QWidget;
+    other->setWindowTitle("Sound - Untitled");
+    QMdiSubWindow* sound = frame->addChild(other);
+    sound->resize(300, 200);
+    sound->move(0, 0);
+    for (int command : {24336, 24337}) {
+        frame->dispatchCommand(command);
+        settle();
+        const QRect area(QPoint(0, 0), frame->mdiArea()->viewport()->size());
+        const QList<QMdiSubWindow*> all = frame->mdiArea()->subWindowList();
+        ASSERT_EQ(all.size(), 3);
+        for (QMdiSubWindow* w : all) {
+            const std::string name = w->windowTitle().toStdString();
+            EXPECT_TRUE(area.contains(w->geometry())) << command << " " << name;
+            for (QWidget* panel : {frame->toolPalette(), frame->faderPanel()}) {
+                ASSERT_TRUE(panel->isVisible());
+                EXPECT_FALSE(w->geometry().intersects(panel->geometry())) << command << " " << name;
+            }
+        }
+        if (command == 24336) {
+            // Tiled: no two windows overlap.
+            for (QMdiSubWindow* a : all)
+                for (QMdiSubWindow* b : all)
+                    if (a != b) EXPECT_FALSE(a->geometry().intersects(b->geometry()));
+        }
     }
 }
 
