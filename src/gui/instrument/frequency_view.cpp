@@ -16,8 +16,6 @@ namespace {
 
 constexpr double kRangeDb = 100.0;
 constexpr double kLowestHz = 10.0;
-constexpr int kLeftMargin = 54;
-constexpr int kBottomMargin = 18;
 
 const QColor kBackground(250, 250, 250);
 const QColor kGrid(225, 225, 225);
@@ -74,7 +72,53 @@ double FrequencyView::highHz() const {
 }
 
 QRect FrequencyView::plotRect(const QRect& rect) const {
-    return rect.adjusted(kLeftMargin, 4, -6, -kBottomMargin);
+    // Room for the labels in the widget's font, whatever its size: the widest
+    // level on the left, a line of frequencies below, half of the last
+    // frequency to the right and half a level's height above.
+    const QFontMetrics fm = fontMetrics();
+    const int left = fm.horizontalAdvance(QStringLiteral("-100 dB")) + 8;
+    const int bottom = fm.height() + 4;
+    const int right = fm.horizontalAdvance(QStringLiteral("20 kHz")) / 2 + 4;
+    const int top = fm.height() / 2 + 2;
+    return rect.adjusted(left, top, -right, -bottom);
+}
+
+std::vector<FrequencyView::AxisLabel> FrequencyView::axisLabels(const QRect& rect) const {
+    std::vector<AxisLabel> labels;
+    if (sampleRate_ <= 0) return labels;
+    const QRect plot = plotRect(rect);
+    const QFontMetrics fm = fontMetrics();
+    // Frequencies under their grid lines, kept inside the plot's width so that
+    // the first does not meet the lowest level and the last is not cut.
+    for (double decade = 10.0; decade <= highHz(); decade *= 10.0) {
+        for (double m : {1.0, 2.0, 5.0}) {
+            const double hz = decade * m;
+            if (hz < lowHz() || hz > highHz()) continue;
+            const QString text = HzText(hz);
+            const int w = fm.horizontalAdvance(text) + 2;
+            const int x = int(std::lround(xOf(rect, hz)));
+            const int x0 =
+                std::clamp(x - w / 2, plot.left(), std::max(plot.left(), rect.right() + 1 - w));
+            const QRect box(x0, plot.bottom() + 2, w, fm.height());
+            // A label that would run into the one before it is left out.
+            if (!labels.empty() && labels.back().box.right() + 4 > box.left()) continue;
+            labels.push_back({box, text, Qt::AlignHCenter | Qt::AlignTop});
+        }
+    }
+    // Levels beside their grid lines, kept above the frequencies' line; one
+    // that would run into the one above it is left out.
+    int lastBottom = rect.top() - 1;
+    for (double db = 0; db <= kRangeDb; db += 20.0) {
+        const int y = plot.top() + int(std::lround(db / kRangeDb * plot.height()));
+        const int h = fm.height();
+        const int y0 = std::clamp(y - h / 2, rect.top(), plot.bottom() + 1 - h);
+        if (y0 <= lastBottom) continue;
+        lastBottom = y0 + h - 1;
+        labels.push_back({QRect(rect.left(), y0, plot.left() - rect.left() - 4, h),
+                          QStringLiteral("%1 dB").arg(topDb() - db),
+                          Qt::AlignRight | Qt::AlignVCenter});
+    }
+    return labels;
 }
 
 double FrequencyView::xOf(const QRect& rect, double hz) const {
@@ -164,19 +208,16 @@ void FrequencyView::paintSpectrum(QPainter& painter, const QRect& rect) const {
             const int x = int(std::lround(xOf(rect, hz)));
             painter.setPen(kGrid);
             painter.drawLine(x, plot.top(), x, plot.bottom());
-            painter.setPen(Qt::darkGray);
-            painter.drawText(QRect(x - 30, plot.bottom() + 2, 60, kBottomMargin - 2),
-                             Qt::AlignHCenter | Qt::AlignTop, HzText(hz));
         }
     }
     for (double db = 0; db <= kRangeDb; db += 20.0) {
         const int y = plot.top() + int(std::lround(db / kRangeDb * plot.height()));
         painter.setPen(kGrid);
         painter.drawLine(plot.left(), y, plot.right(), y);
-        painter.setPen(Qt::darkGray);
-        painter.drawText(QRect(rect.left(), y - 8, kLeftMargin - 4, 16),
-                         Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1 dB").arg(top - db));
     }
+    painter.setPen(Qt::darkGray);
+    for (const AxisLabel& label : axisLabels(rect))
+        painter.drawText(label.box, label.alignment, label.text);
     for (std::size_t i = 0; i < modes_.size(); ++i) {
         const double hz = modes_[i];
         if (hz < lowHz() || hz > highHz()) continue;

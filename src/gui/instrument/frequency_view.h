@@ -32,6 +32,13 @@ public:
     double xOf(const QRect& rect, double hz) const;
     // The plot area inside the widget's rect (without the axis labels).
     QRect plotRect(const QRect& rect) const;
+    // The axis labels of rect: each inside rect, none over another.
+    struct AxisLabel {
+        QRect box;
+        QString text;
+        int alignment;
+    };
+    std::vector<AxisLabel> axisLabels(const QRect& rect) const;
     // The markers drawn now: the x of each mode inside the axis (for tests).
     std::vector<int> markerPixels() const;
 

@@ -72,6 +72,7 @@ bool IsWhole(qreal v) {
 
 FramePainter::FramePainter()
     : font_(MakeViewFont()), ascent_(QFontMetrics(font_).ascent()), stamps_(SpherePen(Qt::black)) {
+    lineHeight_ = std::max(1, QFontMetrics(font_).height());
     // Labels are short ASCII texts in one face: their glyphs and advances are
     // looked up once, so that a label is drawn without shaping it again.
     raw_ = QRawFont::fromFont(font_);
@@ -111,6 +112,39 @@ void FramePainter::DrawText(QPainter& p, int x, int y, std::string_view text) {
     run.setGlyphIndexes(runGlyphs_);
     run.setPositions(runPositions_);
     p.drawGlyphRun(QPointF(x, y), run);
+}
+
+int FramePainter::TextWidth(std::string_view text) const {
+    if (!fastText_)
+        return QFontMetrics(font_).horizontalAdvance(
+            QString::fromLatin1(text.data(), qsizetype(text.size())));
+    double w = 0;
+    for (char ch : text) {
+        int c = static_cast<unsigned char>(ch);
+        if (c < kFirstGlyph || c > kLastGlyph) c = '?';
+        w += advances_[c - kFirstGlyph];
+    }
+    return static_cast<int>(std::ceil(w));
+}
+
+bool FramePainter::TakeLabelRoom(const TextAt* texts, int count) {
+    QRect room;
+    for (int i = 0; i < count; ++i)
+        room |= QRect(texts[i].x, texts[i].y, TextWidth(texts[i].text), lineHeight_);
+    // One pixel apart at least, so that two groups never touch.
+    const QRect cells = room.adjusted(-1, -1, 1, 1).intersected(labelArea_);
+    if (cells.isEmpty()) return false;
+    const int c0 = (cells.left() - labelArea_.left()) / kLabelCell;
+    const int c1 = (cells.right() - labelArea_.left()) / kLabelCell;
+    const int r0 = (cells.top() - labelArea_.top()) / kLabelCell;
+    const int r1 = (cells.bottom() - labelArea_.top()) / kLabelCell;
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c)
+            if (labelCells_[std::size_t(r * labelColumns_ + c)]) return false;
+    for (int r = r0; r <= r1; ++r)
+        std::fill_n(labelCells_.begin() + (r * labelColumns_ + c0), c1 - c0 + 1, std::uint8_t{1});
+    labelRooms_.push_back(room);
+    return true;
 }
 
 void FramePainter::DrawTexts(QPainter& p, const TextAt* texts, int count) {
@@ -273,7 +307,23 @@ void FramePainter::PaintFrame(QPainter& p, const FrameView& view, const EngineAr
     p.setBrush(Qt::NoBrush);
     p.setPen(kTextColour);
 
-    if (view.showData) DrawPanel(p);
+    if (view.showData) {
+        // Labels take room in cells of the device's area; a group that would
+        // cover another is left out.
+        const QTransform world = p.worldTransform();
+        const QPaintDevice* device = p.device();
+        labelArea_ =
+            device ? QRect(0, 0, device->width(), device->height())
+                         .translated(-static_cast<int>(world.dx()), -static_cast<int>(world.dy()))
+                   : QRect(-10000, -10000, 20000, 20000);
+        if (world.type() > QTransform::TxTranslate && device)
+            labelArea_ = world.inverted().mapRect(QRect(0, 0, device->width(), device->height()));
+        labelColumns_ = labelArea_.width() / kLabelCell + 1;
+        labelRows_ = labelArea_.height() / kLabelCell + 1;
+        labelCells_.assign(std::size_t(labelColumns_) * std::size_t(labelRows_), 0);
+        labelRooms_.clear();
+        DrawPanel(p);
+    }
     for (int j = 0; j < arrays.linkCount(); ++j)
         DrawLink(p, j);
     for (int i = 0; i < arrays.massCount(); ++i)
@@ -297,6 +347,8 @@ void FramePainter::DrawPanel(QPainter& p) {
                              {10, 98, LabelText("Out R=", sim_->outRight, "m")},
                              {10, 112, LabelText("Max L=", sim_->maxLeft, "m")},
                              {10, 126, LabelText("Max R=", sim_->maxRight, "m")}};
+    // The panel is always drawn; the labels of masses and links keep off it.
+    TakeLabelRoom(panel, 8);
     DrawTexts(p, panel, 8);
 }
 
@@ -325,7 +377,10 @@ void FramePainter::DrawLink(QPainter& p, int j) {
             const TextAt labels[2] = {
                 {mx + 5, my + 5, LabelText("dv=", w, "m/s")},
                 {mx + 5, my - 5, LabelText("Z=", Bow(link.curve, w), "Ns/m")}};
-            DrawTexts(p, labels, 2);
+            if (TakeLabelRoom(labels, 2))
+                DrawTexts(p, labels, 2);
+            else
+                counts_.skippedLabels += 2;
         }
         break;
     }
@@ -337,7 +392,10 @@ void FramePainter::DrawLink(QPainter& p, int j) {
             p.setPen(kTextColour);
             const TextAt labels[2] = {{mx + 5, my + 5, LabelText("dz=", u, "m")},
                                       {mx + 5, my - 5, LabelText("k=", width, "N/m")}};
-            DrawTexts(p, labels, 2);
+            if (TakeLabelRoom(labels, 2))
+                DrawTexts(p, labels, 2);
+            else
+                counts_.skippedLabels += 2;
         }
         break;
     }
@@ -374,7 +432,10 @@ void FramePainter::DrawMass(QPainter& p, int i) {
             {s.x, s.y + 10, LabelText("z=", d, "m")},
             {s.x, s.y + 20, LabelText("v=", (d - arrays_->zPrev(i)) * fs_, "m/s")},
             {s.x, s.y + 30, LabelText("f=", arrays_->forceAccumulator(i), "N")}};
-        DrawTexts(p, labels, 3);
+        if (TakeLabelRoom(labels, 3))
+            DrawTexts(p, labels, 3);
+        else
+            counts_.skippedLabels += 3;
     }
 }
 

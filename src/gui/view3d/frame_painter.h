@@ -16,6 +16,7 @@
 #include <QVector>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,8 +65,14 @@ public:
     struct Counts {
         int stampedSpheres = 0, directSpheres = 0;
         int stampedLabels = 0, directLabels = 0;
+        // Labels of masses and links left out: they would have covered
+        // labels drawn before them, or lay outside the picture.
+        int skippedLabels = 0;
     };
     const Counts& lastFrameCounts() const { return counts_; }
+    // The room each group of labels of the last frame took (panel, links,
+    // masses): no two overlap.
+    const std::vector<QRect>& lastLabelRooms() const { return labelRooms_; }
 
     // Draws one frame on a painter whose background is already erased. The
     // sample rate, marker indices and Z-Zoom are read from settings at this
@@ -103,6 +110,11 @@ private:
     void DrawTexts(QPainter& p, const TextAt* texts, int count);
     bool StampTexts(QPainter& p, const TextAt* texts, int count);
     void DrawText(QPainter& p, int x, int y, std::string_view text);
+    // Takes the room a group of labels needs, or false when it would cover
+    // a group drawn before it or lies outside the picture (the group is then
+    // left out, so that crowded models keep their labels legible).
+    bool TakeLabelRoom(const TextAt* texts, int count);
+    int TextWidth(std::string_view text) const;
     Vec3 ViewPoint(int mass) const;
 
     static constexpr int kFirstGlyph = 32, kLastGlyph = 126;
@@ -124,6 +136,14 @@ private:
     FramePainterSprite sprite_;
     std::vector<std::pair<const PixelStamp*, QPoint>> placed_;
     Counts counts_;
+    // The labels' room during a frame: a grid of cells over the device,
+    // reused from frame to frame.
+    static constexpr int kLabelCell = 4;
+    QRect labelArea_;
+    int labelColumns_ = 0, labelRows_ = 0;
+    std::vector<std::uint8_t> labelCells_;
+    std::vector<QRect> labelRooms_;
+    int lineHeight_ = 10;
 
     // Valid during PaintFrame only.
     const FrameView* view_ = nullptr;

@@ -21,7 +21,8 @@
 namespace kymata {
 namespace {
 
-// Scroll units of 10 px over 100 units: the picture pans by up to 1000 px.
+// Scroll units of 10 px, 100 units each way from the middle: the picture
+// pans by up to 1000 px in either direction, starting centred.
 constexpr int kScrollUnit = 10;
 constexpr int kScrollRange = 100;
 const QColor kBackground(128, 128, 128);
@@ -50,7 +51,8 @@ View3dWindow::View3dWindow(const void* document, const QString& documentName, Mo
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
-        bar->setRange(0, kScrollRange);
+        bar->setRange(-kScrollRange, kScrollRange);
+        bar->setValue(0);
         bar->setSingleStep(1);
         bar->setPageStep(10);
         bar->setTracking(true);

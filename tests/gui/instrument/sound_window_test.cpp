@@ -89,6 +89,34 @@ TEST_F(SoundWindowTest, ShowsTheSoundItsSpectrumAndTheModes) {
     EXPECT_FALSE(spectrum->modeHeard(1));
 }
 
+// The spectrum's axis labels stay legible in any font size and width: each
+// inside the view, none over another (at the corner, "10 kHz" at the edge).
+TEST_F(SoundWindowTest, SpectrumLabelsNeitherOverlapNorLeaveTheView) {
+    FrequencyView view;
+    view.setSampleRate(22050);
+    for (int pixelSize : {11, 22, 30}) {
+        QFont font = view.font();
+        font.setPixelSize(pixelSize); // 200 % and more
+        view.setFont(font);
+        for (int width : {300, 640, 1200}) {
+            const QRect rect(0, 0, width, 200 + 4 * pixelSize);
+            const auto labels = view.axisLabels(rect);
+            ASSERT_GE(labels.size(), 4u) << pixelSize << " " << width;
+            const QFontMetrics fm(font);
+            for (std::size_t i = 0; i < labels.size(); ++i) {
+                const auto& a = labels[i];
+                EXPECT_TRUE(rect.contains(a.box)) << a.text.toStdString() << " " << width;
+                EXPECT_GE(a.box.width(), fm.horizontalAdvance(a.text))
+                    << a.text.toStdString() << " " << pixelSize;
+                for (std::size_t j = i + 1; j < labels.size(); ++j)
+                    EXPECT_FALSE(a.box.intersects(labels[j].box))
+                        << a.text.toStdString() << " / " << labels[j].text.toStdString() << " at "
+                        << pixelSize << " px, " << width;
+            }
+        }
+    }
+}
+
 TEST_F(SoundWindowTest, WheelZoomsAroundThePointerAndShiftWheelScrolls) {
     ASSERT_TRUE(window->loadFile(WriteTones()));
     WaveformView* wave = window->waveform();

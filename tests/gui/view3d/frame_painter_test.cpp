@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/view3d/frame_painter.h"
 
+#include "tests/gui/view3d/frame_scene.h"
+
 #include "core/engine/engine_arrays.h"
 #include "core/model/model.h"
 #include "core/model/settings_block.h"
@@ -183,6 +185,29 @@ TEST(FramePainter, DataPanelLabelsAndAxesOnlyWithShowData) {
             labels += image.pixel(x, y) == navy;
     }
     EXPECT_GT(labels, 30);
+    EXPECT_EQ(f.painter.lastFrameCounts().skippedLabels, 0);
+}
+
+// On the largest model the labels of crowded masses would pile up: a group
+// that would cover one drawn before it is left out, so that what is drawn
+// stays legible; the panel is always there.
+TEST(FramePainter, CrowdedLabelsAreLeftOutNotPiledUp) {
+    SettingsBlock settings;
+    auto arrays = testing::RunLargestModel(settings);
+    ASSERT_NE(arrays, nullptr);
+    for (bool direct : {false, true}) {
+        FramePainter painter;
+        painter.setDirectDrawing(direct);
+        const testing::FrameScene scene{"data", 800, 600, 0.55, -10, 5, 0, 0, true, true, true};
+        testing::PaintScene(painter, *arrays, settings, scene);
+        const auto& rooms = painter.lastLabelRooms();
+        EXPECT_GT(painter.lastFrameCounts().skippedLabels, 0);
+        ASSERT_GT(rooms.size(), 10u);
+        EXPECT_EQ(rooms.front().topLeft(), QPoint(10, 14)); // the panel
+        for (std::size_t i = 0; i < rooms.size(); ++i)
+            for (std::size_t j = i + 1; j < rooms.size(); ++j)
+                ASSERT_FALSE(rooms[i].intersects(rooms[j])) << i << " " << j;
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -70,6 +71,26 @@ TEST(View3dWindow, TitleAndInitialState) {
     EXPECT_EQ(view->firstStep(), 3);
     EXPECT_EQ(view->secondStep(), 3);
     EXPECT_EQ(view->arrays().massCount(), 3);
+}
+
+// The scroll bars start in the middle and pan the picture either way, by up
+// to 1000 pixels.
+TEST(View3dWindow, ScrollBarsPanBothWays) {
+    Doc doc;
+    auto view = doc.View();
+    ASSERT_TRUE(view);
+    const QRect start = view->modelRect();
+    for (QScrollBar* bar : {view->horizontalScrollBar(), view->verticalScrollBar()}) {
+        EXPECT_EQ(bar->minimum(), -100);
+        EXPECT_EQ(bar->maximum(), 100);
+        EXPECT_EQ(bar->value(), 0);
+    }
+    view->horizontalScrollBar()->setValue(-100);
+    view->verticalScrollBar()->setValue(-100);
+    EXPECT_EQ(view->modelRect().topLeft(), start.topLeft() + QPoint(1000, 1000));
+    view->horizontalScrollBar()->setValue(100);
+    view->verticalScrollBar()->setValue(100);
+    EXPECT_EQ(view->modelRect().topLeft(), start.topLeft() - QPoint(1000, 1000));
 }
 
 TEST(View3dWindow, TimerPeriodFromTheViewRate) {
