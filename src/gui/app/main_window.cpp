@@ -27,12 +27,14 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTimer>
 
 #include <algorithm>
@@ -58,6 +60,13 @@ constexpr int k3dGroup[] = {kAnimate3d, kShowMasses3d, kShowData3d, kAutoZoom3d,
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    // The program's own light look in every window, whatever the desktop's
+    // theme: its canvas, faders and pictures are drawn for it, and half a dark
+    // theme leaves grey on grey.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        QApplication::setStyle(fusion);
+        QApplication::setPalette(fusion->standardPalette());
+    }
     setWindowTitle(QStringLiteral("Kymata V2.0 - physical modelling synthesizer"));
     setWindowIcon(ApplicationIcon());
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -506,7 +515,10 @@ bool MainWindow::handleFrameCommand(int number) {
 }
 
 void MainWindow::openFromDialog() {
-    QString path = QStringLiteral("*.KYM");
+    // Next to the active document, or where the last file was chosen.
+    auto* doc = qobject_cast<EditorWindow*>(activeChildWidget());
+    QString path = StartingPattern(QStringLiteral("*.KYM"),
+                                   doc && !doc->isUntitled() ? doc->fileName() : QString());
     if (RunFileDialog(this, kFileOpenTemplate, path) != 1) return;
     openDocument(path);
 }

@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
@@ -72,6 +74,16 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* owner, const QString& text,
     for (QWidget* top : QApplication::topLevelWidgets())
         if (!owner && top->isVisible() && qobject_cast<QMainWindow*>(top)) owner = top;
     CentredBox box(icon, caption, text, buttons, owner);
+    // Wide enough for the whole caption (a file's name in the save question),
+    // which the window manager would otherwise cut short.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        QFont bold = box.font();
+        bold.setBold(true);
+        const int captionWidth = QFontMetrics(bold).horizontalAdvance(caption) + 160;
+        const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+        const int most = screen ? screen->availableGeometry().width() * 9 / 10 : 1600;
+        label->setMinimumWidth(std::max(label->minimumWidth(), std::min(captionWidth, most) - 120));
+    }
     for (const auto& [button, label] : texts)
         if (QAbstractButton* b = box.button(button)) b->setText(label);
     if (!informative.isEmpty()) box.setInformativeText(informative);

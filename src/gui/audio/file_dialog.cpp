@@ -117,6 +117,9 @@ void FileDialog::buildControls() {
     files_ = new QListWidget(this);
     files_->setObjectName(QStringLiteral("102"));
     files_->setGeometry(rect(50, 57, 64, layout.listHeight));
+    // Whole names: a long one scrolls sideways instead of losing its end.
+    files_->setTextElideMode(Qt::ElideNone);
+    files_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     filesLabel->setBuddy(files_);
 
     auto* dirsLabel = new QLabel(QStringLiteral("&Directories:"), this);
@@ -124,6 +127,8 @@ void FileDialog::buildControls() {
     directories_ = new QListWidget(this);
     directories_->setObjectName(QStringLiteral("103"));
     directories_->setGeometry(rect(117, 57, 64, layout.listHeight));
+    directories_->setTextElideMode(Qt::ElideNone);
+    directories_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     dirsLabel->setBuddy(directories_);
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
@@ -227,6 +232,8 @@ void FileDialog::fillFileList(const QString& directory, const QString& pattern) 
     const QSignalBlocker block(files_);
     files_->clear();
     files_->addItems(names);
+    for (int i = 0; i < files_->count(); ++i)
+        files_->item(i)->setToolTip(files_->item(i)->text());
 }
 
 void FileDialog::fillDirectoryList(const QString& directory) {
@@ -235,6 +242,7 @@ void FileDialog::fillDirectoryList(const QString& directory) {
     auto add = [this](const QString& text, const QString& path) {
         auto* item = new QListWidgetItem(text, directories_);
         item->setData(kEntryPathRole, path);
+        item->setToolTip(text);
     };
     if (directory != QLatin1String("/")) add(QStringLiteral(".."), QStringLiteral("../"));
     QStringList subdirs = QDir(directory).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -350,11 +358,32 @@ void FileDialog::playFilePressed() {
         ShowPlayError(this, PlayWaveFile(QFile::encodeName(full).toStdString()));
 }
 
+namespace {
+
+QString& LastFolder() {
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString StartingPattern(const QString& pattern, const QString& documentFile) {
+    QString folder;
+    const QFileInfo document(documentFile);
+    if (!documentFile.isEmpty() && document.isAbsolute() && document.dir().exists())
+        folder = document.absolutePath();
+    else if (!LastFolder().isEmpty() && QDir(LastFolder()).exists())
+        folder = LastFolder();
+    if (folder.isEmpty()) return pattern;
+    return QDir(folder).filePath(pattern);
+}
+
 int RunFileDialog(QWidget* parent, int templateId, QString& path) {
     if (Runner()) return Runner()(parent, templateId, path);
     FileDialog dialog(parent, templateId, path);
     if (dialog.exec() != 1) return 2;
     path = dialog.path();
+    LastFolder() = QFileInfo(path).absolutePath();
     return 1;
 }
 

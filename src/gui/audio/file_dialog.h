@@ -97,6 +97,11 @@ private:
     QPushButton* play_ = nullptr;
 };
 
+// Where a file dialog for a document starts: pattern ("*.KYM") in the
+// document's folder when it has been saved, else in the folder last chosen in
+// a file dialog, else as given (the current folder).
+QString StartingPattern(const QString& pattern, const QString& documentFile);
+
 // Runs the dialog modally. 1 (OK) with the full path in path, in the case it
 // was typed or listed in; 2 (Cancel) leaves path as it was.
 int RunFileDialog(QWidget* parent, int templateId, QString& path);

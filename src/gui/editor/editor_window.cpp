@@ -186,7 +186,7 @@ bool EditorWindow::save() {
 }
 
 bool EditorWindow::saveAs() {
-    QString path = QStringLiteral("*.KYM");
+    QString path = StartingPattern(QStringLiteral("*.KYM"), isUntitled() ? QString() : fileName_);
     if (RunFileDialog(this, kFileSaveTemplate, path) != 1) return false;
     // The views show the document under its old name; they go first.
     closeViews();
@@ -350,20 +350,20 @@ bool EditorWindow::printTo(QPrinter& printer) {
                        QStringLiteral("Print"), QMessageBox::Warning);
         return false;
     }
-    // The window's client area, stretched onto the page in both directions.
+    // The window's client area, as large as the page takes it with its
+    // proportions kept: masses stay round and texts keep their width.
     const QSize client = viewport()->size();
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
     painter.setWindow(0, 0, client.width(), client.height());
-    painter.setViewport(
-        printer.pageLayout()
-            .paintRectPixels(printer.resolution())
-            .translated(-printer.pageLayout().paintRectPixels(printer.resolution()).topLeft()));
+    painter.setViewport(FitKeepingProportions(client, page.size()));
     painter.setClipRect(0, 0, client.width(), client.height());
     // Text elements keep their canvas size on the page (and their measured
     // extent): the canvas font in canvas pixels, not in the printer's points.
     QFont font = viewport()->font();
     font.setPixelSize(QFontInfo(font).pixelSize());
     painter.setFont(font);
-    paintDocument(painter);
+    // On white paper texts have a white ground, not the canvas's grey.
+    PaintModel(painter, model(), settings(), scrollOrigin(), Qt::white);
     return painter.end();
 }
 

@@ -348,7 +348,7 @@ int EditorWindow::renderToRam(bool playIt) {
 void EditorWindow::renderToDisk() {
     if (model().masses.empty() || App().busyRendering) return;
     PressedButton button(*this, kDiskButton);
-    QString path = QStringLiteral("*.WAV");
+    QString path = StartingPattern(QStringLiteral("*.WAV"), isUntitled() ? QString() : fileName());
     if (RunFileDialog(this, kFileSaveTemplate, path) != 1) return;
     QPointer<EditorWindow> self(this);
     setNeedsRender(true);

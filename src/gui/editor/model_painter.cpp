@@ -162,7 +162,7 @@ void DrawLink(QPainter& painter, const Link& link, const ElementCollection<Mass>
     painter.setFont(oldFont);
 }
 
-void DrawText(QPainter& painter, TextElement& text, QPoint offset) {
+void DrawText(QPainter& painter, TextElement& text, QPoint offset, const QColor& background) {
     QString shown = FromCp1252(text.Text());
     // The text dialog is multi-line; its line breaks are kept as CR LF.
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -172,7 +172,7 @@ void DrawText(QPainter& painter, TextElement& text, QPoint offset) {
     const int w = shown.isEmpty() ? 0 : extent.width();
     const int h = shown.isEmpty() ? metrics.height() : extent.height();
     const QRect box(text.x - offset.x(), text.y - offset.y(), w, h);
-    painter.fillRect(box, CanvasBackground());
+    painter.fillRect(box, background);
     painter.setPen(SelectionColour(text.selected != 0));
     painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, shown);
     text.width = static_cast<std::int16_t>(std::clamp(w, 0, 32767));
@@ -211,18 +211,24 @@ void DrawMarkers(QPainter& painter, const ElementCollection<Mass>& masses,
     }
 }
 
-void PaintModel(QPainter& painter, Model& model, const SettingsBlock& settings, QPoint origin) {
+void PaintModel(QPainter& painter, Model& model, const SettingsBlock& settings, QPoint origin,
+                const QColor& background) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBackgroundMode(Qt::TransparentMode);
     for (TextElement& text : model.texts)
-        DrawText(painter, text, origin);
+        DrawText(painter, text, origin, background);
     for (const Link& link : model.links)
         DrawLink(painter, link, model.masses, settings.showF0 != 0, origin);
     for (const Mass& mass : model.masses)
         DrawMass(painter, mass, origin);
     DrawMarkers(painter, model.masses, settings, origin);
     painter.restore();
+}
+
+QRect FitKeepingProportions(QSize content, QSize page) {
+    if (content.isEmpty() || page.isEmpty()) return QRect(QPoint(0, 0), page);
+    return QRect(QPoint(0, 0), content.scaled(page, Qt::KeepAspectRatio));
 }
 
 } // namespace kymata

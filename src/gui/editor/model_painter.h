@@ -28,7 +28,13 @@ inline QColor CanvasBackground() {
 // index order), then the markers of the settings block. origin is the scroll
 // offset in canvas pixels, subtracted from every position; the canvas itself is
 // not cleared. Text elements get their measured width and height written back.
-void PaintModel(QPainter& painter, Model& model, const SettingsBlock& settings, QPoint origin);
+// background is the ground text elements are drawn on (the canvas's colour on
+// screen, white on paper).
+void PaintModel(QPainter& painter, Model& model, const SettingsBlock& settings, QPoint origin,
+                const QColor& background = CanvasBackground());
+
+// The largest rectangle at (0, 0) inside page with the proportions of content.
+QRect FitKeepingProportions(QSize content, QSize page);
 
 // One element at its position minus offset, black or (selected) white.
 void DrawMass(QPainter& painter, const Mass& mass, QPoint offset);
@@ -38,7 +44,8 @@ void DrawLink(QPainter& painter, const Link& link, const ElementCollection<Mass>
               bool showF0, QPoint offset);
 // Draws in the painter's current font and stores the drawn extent in the
 // element's width and height.
-void DrawText(QPainter& painter, TextElement& text, QPoint offset);
+void DrawText(QPainter& painter, TextElement& text, QPoint offset,
+              const QColor& background = CanvasBackground());
 // The input, output and fader markers of every mass named by settings.
 void DrawMarkers(QPainter& painter, const ElementCollection<Mass>& masses,
                  const SettingsBlock& settings, QPoint offset);

@@ -147,6 +147,17 @@ bool FramePainter::TakeLabelRoom(const TextAt* texts, int count) {
     return true;
 }
 
+void FramePainter::KeepLabels(const TextAt* texts, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (keptCount_ == keptLabels_.size()) keptLabels_.emplace_back();
+        TextAt& kept = keptLabels_[keptCount_++];
+        kept.x = texts[i].x;
+        kept.y = texts[i].y;
+        kept.text.assign(texts[i].text);
+    }
+    keptGroups_.push_back(count);
+}
+
 void FramePainter::DrawTexts(QPainter& p, const TextAt* texts, int count) {
     if (StampTexts(p, texts, count)) {
         counts_.stampedLabels += count;
@@ -322,13 +333,24 @@ void FramePainter::PaintFrame(QPainter& p, const FrameView& view, const EngineAr
         labelRows_ = labelArea_.height() / kLabelCell + 1;
         labelCells_.assign(std::size_t(labelColumns_) * std::size_t(labelRows_), 0);
         labelRooms_.clear();
+        keptGroups_.clear();
+        keptCount_ = 0;
         DrawPanel(p);
     }
     for (int j = 0; j < arrays.linkCount(); ++j)
         DrawLink(p, j);
     for (int i = 0; i < arrays.massCount(); ++i)
         DrawMass(p, i);
-    if (view.showData) DrawAxes(p);
+    if (view.showData) {
+        // The labels over the whole picture, each group in its own room.
+        p.setPen(kTextColour);
+        std::size_t at = 0;
+        for (int count : keptGroups_) {
+            DrawTexts(p, keptLabels_.data() + at, count);
+            at += std::size_t(count);
+        }
+        DrawAxes(p);
+    }
 
     p.restore();
     view_ = nullptr;
@@ -378,7 +400,7 @@ void FramePainter::DrawLink(QPainter& p, int j) {
                 {mx + 5, my + 5, LabelText("dv=", w, "m/s")},
                 {mx + 5, my - 5, LabelText("Z=", Bow(link.curve, w), "Ns/m")}};
             if (TakeLabelRoom(labels, 2))
-                DrawTexts(p, labels, 2);
+                KeepLabels(labels, 2);
             else
                 counts_.skippedLabels += 2;
         }
@@ -393,7 +415,7 @@ void FramePainter::DrawLink(QPainter& p, int j) {
             const TextAt labels[2] = {{mx + 5, my + 5, LabelText("dz=", u, "m")},
                                       {mx + 5, my - 5, LabelText("k=", width, "N/m")}};
             if (TakeLabelRoom(labels, 2))
-                DrawTexts(p, labels, 2);
+                KeepLabels(labels, 2);
             else
                 counts_.skippedLabels += 2;
         }
@@ -433,7 +455,7 @@ void FramePainter::DrawMass(QPainter& p, int i) {
             {s.x, s.y + 20, LabelText("v=", (d - arrays_->zPrev(i)) * fs_, "m/s")},
             {s.x, s.y + 30, LabelText("f=", arrays_->forceAccumulator(i), "N")}};
         if (TakeLabelRoom(labels, 3))
-            DrawTexts(p, labels, 3);
+            KeepLabels(labels, 3);
         else
             counts_.skippedLabels += 3;
     }

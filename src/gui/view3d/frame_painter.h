@@ -114,6 +114,9 @@ private:
     // a group drawn before it or lies outside the picture (the group is then
     // left out, so that crowded models keep their labels legible).
     bool TakeLabelRoom(const TextAt* texts, int count);
+    // Keeps a group of labels that found room, to be drawn over the whole
+    // picture at the end of the frame (masses drawn later would cover it).
+    void KeepLabels(const TextAt* texts, int count);
     int TextWidth(std::string_view text) const;
     Vec3 ViewPoint(int mass) const;
 
@@ -143,6 +146,9 @@ private:
     int labelColumns_ = 0, labelRows_ = 0;
     std::vector<std::uint8_t> labelCells_;
     std::vector<QRect> labelRooms_;
+    std::vector<TextAt> keptLabels_; // reused: their strings keep their room
+    std::vector<int> keptGroups_;    // the size of each kept group
+    std::size_t keptCount_ = 0;
     int lineHeight_ = 10;
 
     // Valid during PaintFrame only.

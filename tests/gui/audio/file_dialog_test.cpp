@@ -310,6 +310,34 @@ TEST_F(FileDialogTest, RunFileDialogLeavesThePathOnCancel) {
     EXPECT_EQ(path, root + "/song.kym");
 }
 
+// A dialog for a document starts in the document's folder; else in the folder
+// last chosen (not the program's working folder); long names show whole.
+TEST_F(FileDialogTest, StartsBesideTheDocumentOrWhereTheLastFileWasChosen) {
+    EXPECT_EQ(StartingPattern("*.KYM", root + "/sub/inner.kym"), root + "/sub/*.KYM");
+    // Nothing chosen yet: the current folder, as the pattern stands.
+    QString path = "*.KYM";
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<FileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->nameEdit()->setText("sub/inner.kym");
+        d->okPressed();
+    });
+    ASSERT_EQ(RunFileDialog(nullptr, kFileOpenTemplate, path), 1);
+    QDir::setCurrent(root + "/Beta"); // wherever the program stands now
+    EXPECT_EQ(StartingPattern("*.WAV", QString()), root + "/sub/*.WAV");
+    EXPECT_EQ(StartingPattern("*.WAV", "Untitled"), root + "/sub/*.WAV");
+    EXPECT_EQ(StartingPattern("*.KYM", root + "/song.kym"), root + "/*.KYM");
+
+    const QString longName = QString(60, 'n') + ".kym";
+    touch(root + '/' + longName);
+    FileDialog d(nullptr, kFileOpenTemplate, root + "/*.KYM");
+    EXPECT_EQ(d.fileList()->textElideMode(), Qt::ElideNone);
+    EXPECT_EQ(d.directoryList()->textElideMode(), Qt::ElideNone);
+    const auto found = d.fileList()->findItems(longName, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.first()->toolTip(), longName);
+}
+
 TEST(FileDialogPathsTest, Parts) {
     struct Case {
         const char* path;

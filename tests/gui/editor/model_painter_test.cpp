@@ -73,6 +73,41 @@ void ExpectSymbolAdded(const QImage& before, const QImage& after, Symbol symbol,
     EXPECT_EQ(differing, expected);
 }
 
+// A print keeps the drawing's proportions on any page: round masses stay round.
+TEST(Printing, FitsThePageKeepingProportions) {
+    const struct {
+        QSize content, page, fitted;
+    } cases[] = {
+        {{480, 320}, {4800, 6400}, {4800, 3200}}, // a wide window on a tall page
+        {{300, 600}, {4800, 6400}, {3200, 6400}}, // a tall one
+        {{400, 400}, {1000, 1000}, {1000, 1000}},
+        {{0, 0}, {1000, 800}, {1000, 800}}, // nothing to scale
+    };
+    for (const auto& c : cases) {
+        const QRect r = FitKeepingProportions(c.content, c.page);
+        EXPECT_EQ(r.topLeft(), QPoint(0, 0));
+        EXPECT_EQ(r.size(), c.fitted) << c.content.width() << "x" << c.content.height();
+    }
+}
+
+// On paper a text has a white ground: no grey box behind each line.
+TEST(Printing, TextsTakeTheGroundTheyAreGiven) {
+    Model model;
+    model.texts.insert(NewTextElement(10, 10));
+    model.texts[0].SetText("grey box?");
+    SettingsBlock settings;
+    for (const QColor& ground : {CanvasBackground(), QColor(Qt::white)}) {
+        QImage image(200, 60, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        PaintModel(p, model, settings, QPoint(0, 0), ground);
+        p.end();
+        // The box's corner, above the first letter, shows the ground.
+        EXPECT_EQ(image.pixel(10, 10), ground.rgb());
+        EXPECT_GT(model.texts[0].width, 0);
+    }
+}
+
 TEST(MassDrawing, WidthFollowsTheDisplayScale) {
     struct Case {
         double m;

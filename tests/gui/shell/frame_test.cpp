@@ -314,6 +314,44 @@ TEST_F(ShellTest, AMessageBoxOpensCentredOnItsWindow) {
     SetMessageBoxHandler(recorder);
 }
 
+// A dark desktop theme does not half-apply: every window keeps the program's
+// own light look.
+TEST(LightLook, TheFrameTakesTheLightPaletteWhateverTheTheme) {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    dark.setColor(QPalette::WindowText, QColor(220, 220, 220));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(220, 220, 220));
+    QApplication::setPalette(dark);
+    MainWindow frame;
+    const QPalette now = QApplication::palette();
+    EXPECT_GT(now.color(QPalette::Window).lightness(), 160);
+    EXPECT_GT(now.color(QPalette::Base).lightness(), 160);
+    EXPECT_LT(now.color(QPalette::WindowText).lightness(), 100);
+    EXPECT_LT(now.color(QPalette::Text).lightness(), 100);
+}
+
+// The save question's caption names the file whole: the box is wide enough.
+TEST_F(ShellTest, AMessageBoxIsAsWideAsItsCaption) {
+    frame->setGeometry(0, 0, 760, 560);
+    frame->show();
+    const QString caption = "/a/rather/long/folder/name/for/a/model/plucked-string.kym has changed";
+    const MessageBoxHandler recorder = SetMessageBoxHandler({});
+    int width = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        width = box->width();
+        box->done(QMessageBox::Cancel);
+    });
+    ShowMessageBox(frame.get(), "Do you want to save?", caption, QMessageBox::Question,
+                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    SetMessageBoxHandler(recorder);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(caption));
+}
+
 TEST_F(ShellTest, TileAndCascadePlaceEveryWindowBesideThePanels) {
     frame->resize(1200, 800);
     frame->show();
