@@ -4,6 +4,7 @@
 #include "core/audio/input_wav.h"
 #include "core/engine/block_writer.h"
 #include "core/engine/working_folder.h"
+#include "core/model/cp1252.h"
 #include "core/model/file_io.h"
 #include "platform/work_folder.h"
 
@@ -118,19 +119,37 @@ std::string LastPathComponent(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-std::string InputPathBesideModel(const std::string& inputFile, const std::string& modelPath) {
+namespace {
+
+// The run's own search (the path, then its last component in the current
+// directory), then the model's folder; empty when nothing is found.
+std::string FindInput(const std::string& inputFile, const std::string& modelPath) {
     namespace fs = std::filesystem;
     std::error_code ec;
     auto isFile = [&ec](const fs::path& p) {
         return fs::exists(p, ec) && !fs::is_directory(p, ec);
     };
-    if (inputFile.empty() || modelPath.empty()) return inputFile;
     if (isFile(inputFile) || isFile(LastPathComponent(inputFile))) return inputFile;
+    if (modelPath.empty()) return {};
     const fs::path folder = fs::path(modelPath).parent_path();
     if (fs::path(inputFile).is_relative() && isFile(folder / inputFile))
         return (folder / inputFile).string();
     const std::string name = LastPathComponent(inputFile);
     if (!name.empty() && isFile(folder / name)) return (folder / name).string();
+    return {};
+}
+
+} // namespace
+
+std::string InputPathBesideModel(const std::string& inputFile, const std::string& modelPath) {
+    if (inputFile.empty()) return inputFile;
+    if (std::string found = FindInput(inputFile, modelPath); !found.empty()) return found;
+    // Texts of a model file are Windows-1252, as the JSON form and models made
+    // elsewhere store a path: a file named by those letters here has their
+    // UTF-8 bytes.
+    const std::string letters = Cp1252ToUtf8(inputFile);
+    if (letters != inputFile)
+        if (std::string found = FindInput(letters, modelPath); !found.empty()) return found;
     return inputFile;
 }
 

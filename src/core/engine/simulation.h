@@ -116,8 +116,10 @@ std::string LastPathComponent(const std::string& path);
 // The input path a run of the model saved at modelPath should open. The run's
 // own search (the path, then its last component in the current directory) comes
 // first; only when both miss is the file looked for in the model file's folder,
-// so a model and its input file can travel together. Returns inputFile
-// unchanged when nothing is found there either (the run then reports code 1).
+// so a model and its input file can travel together. When the stored bytes name
+// nothing, the same search runs on their letters read as Windows-1252 (how the
+// JSON form and models made elsewhere store the path), in this system's UTF-8.
+// Returns inputFile unchanged when nothing is found (the run then reports code 1).
 std::string InputPathBesideModel(const std::string& inputFile, const std::string& modelPath);
 
 // Samples of a run of fs * seconds, rounded to the nearest (ties to even) and
