@@ -6,6 +6,7 @@
 #include "gui/app/app_settings.h"
 #include "gui/app/app_state.h"
 #include "gui/app/dsp_setup.h"
+#include "gui/app/file_names.h"
 #include "gui/app/instance_channel.h"
 #include "gui/app/main_window.h"
 #include "gui/app/message_box.h"
@@ -45,7 +46,12 @@ int Run(int argc, char** argv) {
     parser.addOption(dspOption);
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Models to open."),
                                  QStringLiteral("[FILE.kym ...]"));
-    parser.process(app); // --help, and unknown options, end the program here
+    // The arguments as their bytes say: a file name that is not UTF-8 stays
+    // the name of its file (QCoreApplication::arguments would lose its bytes).
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(kymata::PathFromBytes(QByteArray(argv[i])));
+    parser.process(arguments); // --help, and unknown options, end the program here
 
     // --dsp chooses the board, else KYMATA_DSP, else the emulated one.
     std::optional<std::string> dspName;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/app/instance_channel.h"
 
+#include "gui/app/file_names.h"
+
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -27,7 +29,7 @@ constexpr quint32 kMaxNameBytes = 64 * 1024;
 const QByteArray kAnswer("OK\n");
 
 // The message: the magic, the number of files, and each file as its length
-// and its UTF-8 bytes, all numbers 32-bit big-endian. Every count is checked
+// and its bytes as the system names it, all numbers 32-bit big-endian. Every count is checked
 // before anything is taken on trust.
 QByteArray MakeMessage(const QStringList& files) {
     QByteArray message;
@@ -38,7 +40,7 @@ QByteArray MakeMessage(const QStringList& files) {
     put(kMagic);
     put(static_cast<quint32>(files.size()));
     for (const QString& file : files) {
-        const QByteArray bytes = file.toUtf8();
+        const QByteArray bytes = PathBytes(file);
         put(static_cast<quint32>(bytes.size()));
         message.append(bytes);
     }
@@ -68,7 +70,7 @@ Parse ParseMessage(const QByteArray& message, QStringList* files) {
         if (!take(&length)) return Parse::kIncomplete;
         if (length > kMaxNameBytes) return Parse::kBad;
         if (message.size() - at < static_cast<qsizetype>(length)) return Parse::kIncomplete;
-        files->append(QString::fromUtf8(message.constData() + at, length));
+        files->append(PathFromBytes(QByteArray(message.constData() + at, length)));
         at += length;
     }
     return at == message.size() ? Parse::kComplete : Parse::kBad;

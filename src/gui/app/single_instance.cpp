@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/app/single_instance.h"
 
+#include "gui/app/file_names.h"
 #include "platform/work_folder.h"
 
 #include <QDir>
@@ -21,7 +22,7 @@ QString InstanceFile(const QString& suffix) {
     std::string why;
     const std::string folder = platform::InstanceFolder(&why);
     if (folder.empty()) return {};
-    return QDir(QFile::decodeName(folder.c_str())).filePath(BaseNameFromEnvironment() + suffix);
+    return QDir(PathFromBytes(folder.c_str())).filePath(BaseNameFromEnvironment() + suffix);
 }
 
 } // namespace
@@ -68,7 +69,7 @@ bool SingleInstance::acquire() {
     if (lock_->error() == QLockFile::LockFailedError && lock_->removeStaleLockFile())
         return lock_->tryLock(0);
     // A lock file that is not this user's tells of no copy of ours.
-    if (!platform::OwnedByThisUser(QFile::encodeName(path_).toStdString())) return true;
+    if (!platform::OwnedByThisUser(LocalPath(path_))) return true;
     return false;
 }
 

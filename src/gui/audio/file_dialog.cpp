@@ -3,6 +3,7 @@
 
 #include "audio_qt/qt_wave_device_play.h"
 #include "gui/app/app_icon.h"
+#include "gui/app/file_names.h"
 #include "gui/app/message_box.h"
 #include "gui/audio/file_dialog_paths.h"
 #include "gui/audio/show_play_error.h"
@@ -355,7 +356,7 @@ void FileDialog::playFilePressed() {
     if (PlayHandlerRef())
         PlayHandlerRef()(this, full);
     else
-        ShowPlayError(this, PlayWaveFile(QFile::encodeName(full).toStdString()));
+        ShowPlayError(this, PlayWaveFile(LocalPath(full)));
 }
 
 namespace {

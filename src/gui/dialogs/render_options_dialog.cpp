@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/dialogs/render_options_dialog.h"
 
+#include "gui/app/file_names.h"
 #include "gui/model/dialog_fields.h"
 
 #include "audio_qt/qt_wave_device_play.h"
@@ -34,11 +35,11 @@ constexpr int kRates[3] = {11025, 22050, 44100};
 constexpr int kFileTextWidth = 300;
 
 QString NativeToDisplay(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
+    return PathFromBytes(QByteArray::fromStdString(path));
 }
 
 std::string DisplayToNative(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    return LocalPath(path);
 }
 
 // The input file a render of the model at modelPath reads: the stored path,

@@ -6,6 +6,7 @@
 #include "core/dsp/dsp_loader.h"
 #include "core/editor/document.h"
 #include "gui/app/app_state.h"
+#include "gui/app/file_names.h"
 #include "gui/app/gallery.h"
 #include "gui/app/message_box.h"
 #include "gui/dsp/converter_dialog.h"
@@ -56,7 +57,7 @@ void DspReset(const QString& programDirectory, QWidget* owner, bool quiet) {
         return;
     }
     DspSystem& dsp = DspSystem::Instance();
-    bool ok = LoadDspProgram(dsp.host(), QFile::encodeName(path).toStdString());
+    bool ok = LoadDspProgram(dsp.host(), LocalPath(path));
     SetDspPresent(ok);
     if (ok && dsp.audio()) dsp.audio()->start();
     if (!ok && !quiet)

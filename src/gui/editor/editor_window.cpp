@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/editor/editor_window.h"
 
+#include "core/model/file_io.h"
+#include "gui/app/file_names.h"
+
 #include "core/analysis/mode_report.h"
 #include "core/audio/wave_player.h"
 #include "core/model/kym_file.h"
@@ -33,6 +36,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <fstream>
 #include <utility>
 
 namespace kymata {
@@ -51,10 +55,6 @@ constexpr int kEditorCommands[] = {
     kRenderRam,   kRenderDisk,   kRender3dView, kRenderOptions, kAdDa,     kSnapToGrid,
     kShowF0,
 };
-
-std::string LocalPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
 
 } // namespace
 
@@ -104,14 +104,16 @@ EditorWindow::~EditorWindow() {
 }
 
 void EditorWindow::load() {
-    const QFileInfo info(fileName_);
+    // By the name's own bytes: QFileInfo would look for a name that is not
+    // UTF-8 under other bytes.
+    const std::string local = LocalPath(fileName_);
     std::string error;
     bool loaded = false;
-    if (!info.isFile() || !info.isReadable()) {
+    if (KindOfPath(local) != PathKind::kRegular || !std::ifstream(local, std::ios::binary)) {
         // The file is gone or not ours to read: the window opens empty.
         error = "The file cannot be opened.";
     } else {
-        loaded = document_.Load(LocalPath(fileName_), &error);
+        loaded = document_.Load(local, &error);
     }
     if (!loaded) {
         if (error == kForeignFileMessage) {

@@ -14,6 +14,7 @@
 #include "core/model/model_check.h"
 #include "gui/app/app_state.h"
 #include "gui/app/command_ids.h"
+#include "gui/app/file_names.h"
 #include "gui/app/message_box.h"
 #include "gui/audio/file_dialog.h"
 #include "gui/audio/show_play_error.h"
@@ -246,8 +247,7 @@ void EditorWindow::editConverter() {
 
 void EditorWindow::editRenderOptions() {
     RenderOptions options = settings().renderOptions;
-    const std::string modelPath =
-        isUntitled() ? std::string() : QFile::encodeName(fileName()).toStdString();
+    const std::string modelPath = isUntitled() ? std::string() : LocalPath(fileName());
     if (!EditRenderOptions(this, options, DspPresent(), modelPath)) return;
     takeUndoSnapshot();
     document_.SetRenderOptions(options);
@@ -309,8 +309,7 @@ int EditorWindow::renderToRam(bool playIt) {
         } else {
             // As the command line does: a model's input file may travel with it.
             const std::string input = InputPathBesideModel(
-                options.InputFile(),
-                isUntitled() ? std::string() : QFile::encodeName(name).toStdString());
+                options.InputFile(), isUntitled() ? std::string() : LocalPath(name));
             const SilenceReason silence = WhySilent(model(), settings());
             Simulation simulation(options, *arrays, &watch, name.toStdString(), input);
             simulation.RenderToFile();
@@ -327,7 +326,7 @@ int EditorWindow::renderToRam(bool playIt) {
         }
         play = result == kRenderOk && !silent;
         silentSound_ = silent;
-        if (play && self) emit soundRendered(this, QFile::decodeName(TempWavePath().c_str()));
+        if (play && self) emit soundRendered(this, PathFromBytes(TempWavePath().c_str()));
     } else if (silentSound_) {
         // KYMTEMP.WAV holds the same silence: say why again rather than play it.
         ShowMessageBox(this, QString::fromLatin1(SilenceMessage(WhySilent(model(), settings()))),
@@ -356,7 +355,7 @@ void EditorWindow::renderToDisk() {
     if (renderToRam(false) != kRenderOk || !self) return;
     // Rendering cleared needs-render (unless the model changed meanwhile).
     std::string error;
-    if (ReplaceFileWithCopy(QFile::encodeName(path).toStdString(), TempWavePath(), &error)) {
+    if (ReplaceFileWithCopy(LocalPath(path), TempWavePath(), &error)) {
         if (!silentSound_ && !App().busyRendering) {
             App().busyRendering = true;
             const int code = playSound(TempWavePath());

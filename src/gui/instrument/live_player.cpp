@@ -2,6 +2,7 @@
 #include "gui/instrument/live_player.h"
 
 #include "core/instrument/instrument_model.h"
+#include "gui/app/file_names.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -47,7 +48,7 @@ void LivePlayer::setModel(const Model& model, const SettingsBlock& settings,
     ++pending_;
     auto copy = std::make_shared<const Model>(model);
     auto block = std::make_shared<const SettingsBlock>(settings);
-    const std::string path = QFile::encodeName(modelPath).toStdString();
+    const std::string path = LocalPath(modelPath);
     const double rate = session_.sampleRate();
     const InstrumentOptions options = session_.options();
     lastModel_ = copy;

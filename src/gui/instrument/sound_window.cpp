@@ -4,6 +4,7 @@
 #include "audio_qt/qt_wave_device_play.h"
 #include "core/audio/wave_player.h"
 #include "gui/app/command_ids.h"
+#include "gui/app/file_names.h"
 #include "gui/audio/show_play_error.h"
 #include "gui/editor/editor_window.h"
 #include "gui/editor/render_services.h"
@@ -106,7 +107,7 @@ bool SoundWindow::loadFile(const QString& path) {
     path_ = path;
     std::string error;
     auto sound = std::make_shared<SoundData>();
-    const bool loaded = LoadSound(QFile::encodeName(path).toStdString(), *sound, &error);
+    const bool loaded = LoadSound(LocalPath(path), *sound, &error);
     sound_ = sound;
     if (!loaded) {
         error_ = QStringLiteral("The sound cannot be read: %1").arg(QString::fromStdString(error));
@@ -178,7 +179,7 @@ void SoundWindow::followPlayback() {
     std::int64_t frame = -1;
     if (!path_.isEmpty() && CurrentPlayback(&playing, &seconds)) {
         // The same file, not rendered anew since it was read here.
-        const QFileInfo file(QFile::decodeName(playing.c_str()));
+        const QFileInfo file(PathFromBytes(playing.c_str()));
         const QFileInfo mine(path_);
         if (file.canonicalFilePath() == mine.canonicalFilePath() &&
             file.lastModified() == loadedStamp_)
@@ -197,7 +198,7 @@ void SoundWindow::play() {
     if (path_.isEmpty() || !error_.isEmpty()) return;
     QPointer<SoundWindow> self(this);
     playButton_->setText(QStringLiteral("&Stop"));
-    const std::string path = QFile::encodeName(path_).toStdString();
+    const std::string path = LocalPath(path_);
     const int code = doc_ ? doc_->playSound(path) : PlayRenderedFile(path);
     if (!self) return;
     playButton_->setText(QStringLiteral("&Play"));

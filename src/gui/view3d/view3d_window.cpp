@@ -5,6 +5,7 @@
 #include "core/engine/simulation.h"
 #include "core/model/model.h"
 #include "core/model/settings_block.h"
+#include "gui/app/file_names.h"
 #include "gui/view3d/view_progress.h"
 
 #include <QFile>
@@ -45,8 +46,7 @@ View3dWindow::View3dWindow(const void* document, const QString& documentName, Mo
                            std::unique_ptr<EngineArrays> arrays, QWidget* parent)
     : QAbstractScrollArea(parent), document_(document), model_(model), settings_(settings),
       panels_(std::move(panels)), arrays_(std::move(arrays)) {
-    if (documentName != QLatin1String("Untitled"))
-        modelPath_ = QFile::encodeName(documentName).toStdString();
+    if (documentName != QLatin1String("Untitled")) modelPath_ = LocalPath(documentName);
     setWindowTitle(kTitlePrefix + documentName);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
