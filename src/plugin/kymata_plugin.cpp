@@ -186,6 +186,9 @@ InstrumentOptions KymataPlugin::CurrentOptions() const {
     options.releaseSeconds = value(InstrumentParameter::kRelease);
     options.pitchBendRange = value(InstrumentParameter::kBendRange);
     options.tuningA4 = value(InstrumentParameter::kTuning);
+    options.mpe = value(InstrumentParameter::kMpe) > 0.0;
+    options.velocityCurve = static_cast<int>(value(InstrumentParameter::kVelocityCurve));
+    options.inputFollowsPitch = value(InstrumentParameter::kInputFollowsPitch) > 0.0;
     return options;
 }
 

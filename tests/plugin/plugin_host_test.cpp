@@ -72,10 +72,31 @@ TEST_F(PluginFixture, EveryParameterIsAControlPortAsTheTableSays) {
     lilv_node_free(toggled);
 }
 
+// Sixteen notes held at once: more than the default polyphony.
+std::vector<TimedMidi> SixteenNotes() {
+    std::vector<TimedMidi> song;
+    for (std::uint8_t n = 0; n < 16; ++n)
+        song.push_back({100u * n, {0x90, static_cast<std::uint8_t>(48 + 2 * n), 90}});
+    for (std::uint8_t n = 0; n < 16; ++n)
+        song.push_back({48000u + 100u * n, {0x80, static_cast<std::uint8_t>(48 + 2 * n), 0}});
+    return song;
+}
+
+// Two notes on MPE member channels, each bent, pressed and brightened alone,
+// and soft and hard notes for the velocity curves.
+std::vector<TimedMidi> MpeNotes() {
+    return {
+        {0, {0x91, 60, 100}},   {2400, {0x92, 64, 40}},   {9600, {0xE1, 0x00, 0x48}},
+        {12000, {0xD2, 90}},    {14400, {0xB1, 74, 100}}, {24000, {0x81, 60, 0}},
+        {26400, {0x82, 64, 0}}, {30000, {0x93, 67, 127}}, {40000, {0x83, 67, 0}},
+    };
+}
+
 // The same notes through the plugin and through kymata-cli render --midi,
 // with the plugin's controls matching the command line's options.
 struct CliCase {
     const char* name;
+    std::vector<TimedMidi> (*song)();
     std::vector<std::pair<const char*, float>> controls;
     InstrumentOptions options; // what the core's own render is given
     std::vector<std::string> cliArgs;
@@ -100,7 +121,7 @@ protected:
 };
 
 TEST_P(PluginMatchesCli, SampleForSampleInBlocksOfChangingSize) {
-    const std::string songFile = WriteSong(TestSong());
+    const std::string songFile = WriteSong(GetParam().song());
     const Stereo expected = RenderWithCli(model_, songFile, GetParam().cliArgs);
     ExpectPluginPlays(ReadSong(songFile), expected, {1, 64, 1000});
 }
@@ -108,24 +129,69 @@ TEST_P(PluginMatchesCli, SampleForSampleInBlocksOfChangingSize) {
 // The same against the core's own render of the file: a difference here and
 // not there lies in the plugin, not in the command line.
 TEST_P(PluginMatchesCli, SampleForSampleWithTheCoresRender) {
-    const std::string songFile = WriteSong(TestSong());
+    const std::string songFile = WriteSong(GetParam().song());
     const Stereo expected = RenderWithInstrument(model_, songFile, GetParam().options);
     ExpectPluginPlays(ReadSong(songFile), expected, {1000, 1, 64});
 }
 
-InstrumentOptions WithTuning(double a4) {
+InstrumentOptions Options(void (*change)(InstrumentOptions&)) {
     InstrumentOptions options;
-    options.tuningA4 = a4;
+    change(options);
     return options;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PluginMatchesCli,
-                         ::testing::Values(CliCase{"defaults", {}, {}, {}},
-                                           CliCase{"tuning_442",
-                                                   {{"tuning", 442.0f}},
-                                                   WithTuning(442.0),
-                                                   {"--tuning", "442"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PluginMatchesCli,
+    ::testing::Values(CliCase{"defaults", TestSong, {}, {}, {}},
+                      CliCase{"tuning_442",
+                              TestSong,
+                              {{"tuning", 442.0f}},
+                              Options([](InstrumentOptions& o) { o.tuningA4 = 442.0; }),
+                              {"--tuning", "442"}},
+                      CliCase{"gain_minus_6",
+                              TestSong,
+                              {{"gain", -6.0f}},
+                              Options([](InstrumentOptions& o) { o.gainDb = -6.0; }),
+                              {"--gain", "-6"}},
+                      CliCase{"one_voice",
+                              TestSong,
+                              {{"polyphony", 1.0f}},
+                              Options([](InstrumentOptions& o) { o.voices = 1; }),
+                              {"--voices", "1"}},
+                      CliCase{"sixteen_voices",
+                              SixteenNotes,
+                              {{"polyphony", 16.0f}},
+                              Options([](InstrumentOptions& o) { o.voices = 16; }),
+                              {"--voices", "16"}},
+                      CliCase{"mpe",
+                              MpeNotes,
+                              {{"mpe", 1.0f}},
+                              Options([](InstrumentOptions& o) { o.mpe = true; }),
+                              {"--mpe"}},
+                      CliCase{"hard_velocity",
+                              MpeNotes,
+                              {{"velocity_curve", 2.0f}},
+                              Options([](InstrumentOptions& o) { o.velocityCurve = 2; }),
+                              {"--velocity-curve", "hard"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Polyphony set while notes sound takes effect at once, without a new
+// instance: sixteen notes with the port at 16 are not the notes at 8.
+TEST_F(PluginFixture, PolyphonyChangesWithoutANewInstance) {
+    const auto song = SixteenNotes();
+    HostedPlugin plugin(*host_, Plugin(), kSongRate, HostedPlugin::Worker::kThread);
+    ASSERT_TRUE(LoadModel(plugin, model_));
+    const Stereo eight = Play(plugin, song, 60000, {512});
+    Play(plugin, {}, 96000, {512}); // every note faded out
+    plugin.SetControl("polyphony", 16.0f);
+    const Stereo sixteen = Play(plugin, song, 60000, {512});
+    const std::string songFile = WriteSong(song);
+    const Stereo expected = RenderWithCli(model_, songFile, {"--voices", "16"});
+    Stereo head{std::vector<float>(expected.left.begin(), expected.left.begin() + 60000),
+                std::vector<float>(expected.right.begin(), expected.right.begin() + 60000)};
+    ExpectSameSamples(sixteen, head);
+    EXPECT_NE(eight.left, sixteen.left);
+}
 
 TEST_F(PluginFixture, TheSongsEventsFallOnTheFramesItWasWrittenFor) {
     const auto written = TestSong();
