@@ -109,7 +109,11 @@ KymataPlugin::~KymataPlugin() {
     instrument_.reset();
     retirement_.DeleteAll();
     delete installed_;
-    delete handedOver_.load();
+    // What run() never took, and what it gave back.
+    for (LoadedModel* left = nullptr; restored_.receive(left);)
+        delete left;
+    for (LoadedModel* done = nullptr; restored_.takeBack(done);)
+        delete done;
 }
 
 void KymataPlugin::Log(const std::string& line, bool error) {
@@ -134,27 +138,50 @@ void KymataPlugin::LoadDefault() {
     HandOver(outcome.loaded.release());
 }
 
-void KymataPlugin::HandOver(LoadedModel* loaded) {
-    // One waits at most: a newer state replaces one run() has not taken yet
-    // (freed under the lock, as Save may be looking at it).
-    LoadedModel* replaced = handedOver_.exchange(loaded, std::memory_order_acq_rel);
+void KymataPlugin::FreeGivenBack() {
+    // Under the lock, as Save may be looking at one of them.
     const std::lock_guard<std::mutex> lock(saveMutex_);
-    delete replaced;
+    for (LoadedModel* done = nullptr; restored_.takeBack(done);)
+        delete done;
+}
+
+void KymataPlugin::HandOver(LoadedModel* loaded) {
+    FreeGivenBack();
+    {
+        const std::lock_guard<std::mutex> lock(saveMutex_);
+        restoredForSave_.store(loaded, std::memory_order_release);
+    }
+    if (!restored_.send(loaded)) {
+        // Eight states restored while run() took none: this one is dropped.
+        lv2_log_error(&logger_, "Kymata: the host restored states faster than it runs the "
+                                "plugin; one was dropped.\n");
+        const std::lock_guard<std::mutex> lock(saveMutex_);
+        restoredForSave_.store(nullptr, std::memory_order_release);
+        delete loaded;
+    }
 }
 
 void KymataPlugin::TakeHandedOver() {
-    LoadedModel* loaded = handedOver_.exchange(nullptr, std::memory_order_acq_rel);
+    // The newest state wins; older ones that were never played go back.
+    LoadedModel* loaded = nullptr;
+    for (LoadedModel* next = nullptr; restored_.room() > 0 && restored_.receive(next);) {
+        if (loaded != nullptr) restored_.giveBack(loaded);
+        loaded = next;
+    }
     if (loaded == nullptr) return;
     // Whatever the worker is still loading was asked for before this state.
     ++generation_;
-    if (!instrument_) {
-        Discard(loaded);
-    } else if (!retirement_.HasRoom()) {
-        Discard(loaded);
-        QueueReport(ReportCode::kTooManyChanges);
-    } else {
+    // Save stops looking at it only once it plays (Install tells Save), or
+    // before it may be freed.
+    const LoadedModel* expected = loaded;
+    if (instrument_ && retirement_.HasRoom()) {
         Install(loaded);
+        restoredForSave_.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+        return;
     }
+    restoredForSave_.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+    Discard(loaded);
+    if (instrument_) QueueReport(ReportCode::kTooManyChanges);
 }
 
 void KymataPlugin::ConnectPort(std::uint32_t port, void* data) {
@@ -558,7 +585,7 @@ LV2_State_Status KymataPlugin::Save(LV2_State_Store_Function store, LV2_State_Ha
     // Held throughout, so that the worker cannot free what is being stored.
     const std::lock_guard<std::mutex> lock(saveMutex_);
     // A state restored a moment ago that run() has not taken yet is what plays.
-    const LoadedModel* loaded = handedOver_.load(std::memory_order_acquire);
+    const LoadedModel* loaded = restoredForSave_.load(std::memory_order_acquire);
     if (loaded == nullptr) loaded = installedForSave_.load(std::memory_order_acquire);
     const bool playing = loaded != nullptr && loaded->chosen;
     const std::string& path = playing ? loaded->path : wanted_.path;

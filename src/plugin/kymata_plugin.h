@@ -12,6 +12,7 @@
 #include "core/instrument/instrument.h"
 #include "core/instrument/instrument_model.h"
 #include "core/instrument/instrument_parameters.h"
+#include "core/realtime/audio_handoff.h"
 #include "plugin/file_stamp.h"
 #include "plugin/loaded_model.h"
 #include "plugin/model_retirement.h"
@@ -103,6 +104,8 @@ private:
     // and drops whatever the worker was still doing for the state before.
     void HandOver(LoadedModel* loaded);
     void TakeHandedOver();
+    // Frees what run() gave back (never on the audio thread).
+    void FreeGivenBack();
     void Log(const std::string& line, bool error);
 
     double sampleRate_ = 0.0;
@@ -125,9 +128,14 @@ private:
     // What the instrument was given; read by Restore on another thread.
     std::array<std::atomic<double>, kMaxParameterPorts> values_{};
 
-    std::unique_ptr<Instrument> instrument_;        // null when the rate is unusable
-    LoadedModel* installed_ = nullptr;              // what new notes play; audio thread's
-    std::atomic<LoadedModel*> handedOver_{nullptr}; // from Restore, for the next run()
+    std::unique_ptr<Instrument> instrument_; // null when the rate is unusable
+    LoadedModel* installed_ = nullptr;       // what new notes play; audio thread's
+    // Models made by Restore for the next run(), and those it replaced or
+    // could not take, given back for Restore (or the destructor) to free.
+    AudioHandoff<LoadedModel*, 8> restored_;
+    // The model Restore sent last, until run() has installed it: what a Save
+    // in between stores.
+    std::atomic<const LoadedModel*> restoredForSave_{nullptr};
     ModelRetirement retirement_;
     std::uint32_t generation_ = 0;
     bool reportModel_ = false; // tell the host the model's path at the next run

@@ -10,8 +10,10 @@
 #include <lv2/presets/presets.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 namespace kymata {
 namespace {
@@ -90,6 +92,32 @@ TEST_F(PluginFixture, EveryPresetPlaysItsModelAsTheCommandLineDoes) {
         ASSERT_FALSE(changed.reportedPaths().empty());
         EXPECT_EQ(changed.reportedPaths().back(), plugin::PresetPath(KYMATA_LV2_BUNDLE, preset));
     }
+}
+
+// Hosts restore a preset from their own thread while run() goes on (Ardour
+// does): the preset reaches the next run(), nothing is freed under it.
+TEST_F(PluginFixture, PresetsChosenWhileItPlaysReachTheNextRun) {
+    HostedPlugin plugin(*host_, Plugin(), kSongRate, HostedPlugin::Worker::kThread);
+    ASSERT_TRUE(plugin.ok());
+    const auto presets = plugin::Presets();
+    std::atomic<bool> done{false};
+    std::thread chooser([&] {
+        for (int round = 0; round < 3; ++round)
+            for (const plugin::Preset& p : presets)
+                EXPECT_TRUE(plugin.ApplyPreset(std::string(p.name)));
+        done = true;
+    });
+    std::vector<float> l, r;
+    for (int block = 0; !done || block < 10; ++block) {
+        if (block % 20 == 0) plugin.QueueMidi(0, {0x90, 60, 100});
+        plugin.Run(256, l, r);
+    }
+    chooser.join();
+    ASSERT_TRUE(plugin.Settle());
+    plugin.QueueGetModel(0);
+    plugin.Run(16, l, r);
+    ASSERT_FALSE(plugin.reportedPaths().empty());
+    EXPECT_EQ(plugin.reportedPaths().back(), plugin::PresetPath(KYMATA_LV2_BUNDLE, presets.back()));
 }
 
 TEST_F(PluginFixture, AProgramChangePastThePresetsSaysSoAndKeepsTheModel) {
