@@ -78,7 +78,9 @@ void JackClient::close() {
     if (!shutDown_.load()) jack_deactivate(Client(client_));
     jack_client_close(Client(client_));
     client_ = nullptr;
-    port_ = left_ = right_ = nullptr;
+    port_ = nullptr;
+    left_.store(nullptr);
+    right_.store(nullptr);
     portName_.clear();
     leftName_.clear();
     rightName_.clear();
@@ -164,8 +166,8 @@ bool JackClient::openAudio(AudioRenderer& renderer, std::string* error) {
         }
         leftName_ = jack_port_name(left);
         rightName_ = jack_port_name(right);
-        left_ = left;
-        right_ = right;
+        right_.store(right);
+        left_.store(left); // the process thread looks at this one first
         ConnectToPlayback(client, leftName_.c_str(), rightName_.c_str());
     }
     renderer_.store(&renderer);
@@ -216,9 +218,10 @@ int JackClient::Process(unsigned frames, void* arg) {
         const jack_time_t usec = jack_frames_to_time(client, start + event.time);
         self->queue_.receive(event.buffer, event.size, static_cast<std::int64_t>(usec) * 1000);
     }
-    if (!self->left_) return 0;
-    auto* left = static_cast<float*>(jack_port_get_buffer(Port(self->left_), frames));
-    auto* right = static_cast<float*>(jack_port_get_buffer(Port(self->right_), frames));
+    void* leftPort = self->left_.load();
+    if (!leftPort) return 0;
+    auto* left = static_cast<float*>(jack_port_get_buffer(Port(leftPort), frames));
+    auto* right = static_cast<float*>(jack_port_get_buffer(Port(self->right_.load()), frames));
     self->inProcess_.store(true);
     AudioRenderer* renderer = self->renderer_.load();
     if (renderer) {

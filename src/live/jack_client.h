@@ -64,8 +64,10 @@ private:
 
     void* client_ = nullptr; // jack_client_t*
     void* port_ = nullptr;   // jack_port_t*, midi_in
-    void* left_ = nullptr;   // jack_port_t*, out_left (kept until close)
-    void* right_ = nullptr;  // jack_port_t*, out_right
+    // jack_port_t*, out_left and out_right: made while the process thread
+    // runs, kept until close.
+    std::atomic<void*> left_{nullptr};
+    std::atomic<void*> right_{nullptr};
     std::atomic<AudioRenderer*> renderer_{nullptr};
     std::atomic<bool> inProcess_{false};
     std::string portName_;

@@ -204,7 +204,7 @@ InstrumentWindow::InstrumentWindow(bool soundOutput, QWidget* parent) : QWidget(
     form->addRow(QStringLiteral("Block:"), blockRow);
     form->addRow(QStringLiteral("Priority:"), priority_);
     form->addRow(QStringLiteral("Root note:"), root_);
-    form->addRow(QStringLiteral("Highest playable note:"), highest_);
+    form->addRow(QStringLiteral("Notes:"), highest_);
     auto* voicesRow = new QHBoxLayout;
     voicesRow->addWidget(voices_);
     voicesRow->addWidget(sounding_, 1);
@@ -423,9 +423,8 @@ QString InstrumentWindow::rootText() const {
 QString InstrumentWindow::highestText() const {
     const InstrumentModel* m = player_->model();
     if (!m) return QStringLiteral("-");
-    const int highest = m->highestPlayableNote();
-    if (highest >= 127) return QStringLiteral("every note");
-    return QStringLiteral("%1 (higher notes are not played)").arg(NoteText(highest));
+    // What the keys cost, now that every key plays.
+    return QString::fromStdString(NoteCostText(*m, player_->options().tuningA4));
 }
 
 QString InstrumentWindow::statusText() const {
@@ -434,10 +433,10 @@ QString InstrumentWindow::statusText() const {
     if (!player_->modelError().isEmpty()) return Sentence(player_->modelError());
     const InstrumentModel* m = player_->model();
     if (m && !m->modes().stable)
-        return QStringLiteral("At its own pitch the network is unstable at %1 Hz; only notes up "
-                              "to %2 play.")
+        return QStringLiteral("At its own pitch the network is unstable at %1 Hz: its notes run "
+                              "at a multiple of that rate, so every key plays (%2).")
             .arg(std::lround(m->sampleRate()))
-            .arg(NoteText(m->highestPlayableNote()));
+            .arg(highestText());
     return QString();
 }
 

@@ -3,8 +3,8 @@
 // The Instrument window: the active document played live. It shows the MIDI
 // ports and their activity, the sound output (JACK's ports while a JACK server
 // runs, else the sound server) with its latency, underruns and priority, the
-// root note with its fundamental and cents, the highest playable note and a
-// clip light; it chooses the MIDI channel, the output and the block, and sets
+// root note with its fundamental and cents, what the notes cost and a clip
+// light; it chooses the MIDI channel, the output and the block, and sets
 // the polyphony, tuning, release, output level, MPE and velocity curve (ranges
 // and defaults from the instrument's parameter table). Its keyboard strip
 // plays with the mouse and the computer's keys. An edit of the document
