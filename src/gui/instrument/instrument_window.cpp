@@ -287,8 +287,12 @@ InstrumentWindow::InstrumentWindow(bool soundOutput, QWidget* parent) : QWidget(
     portsChanged();
     modelChanged();
     refreshTimer_->start();
-    // The computer's keys play as soon as the window opens.
-    keyboard_->setFocus(Qt::OtherFocusReason);
+}
+
+void InstrumentWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Once the window is in place (an MDI child is shown before it is active).
+    QTimer::singleShot(0, keyboard_, [this] { keyboard_->setFocus(Qt::OtherFocusReason); });
 }
 
 InstrumentWindow::~InstrumentWindow() {

@@ -81,6 +81,10 @@ public:
     // The commands it passes to the document it plays (Render to RAM and to Disk).
     static std::span<const int> documentCommands();
 
+protected:
+    // The computer's keys play as soon as the window shows.
+    void showEvent(QShowEvent* event) override;
+
 signals:
     // The window became the active one: the menus show only the commands it
     // takes or passes on.
