@@ -38,6 +38,8 @@ namespace {
 
 constexpr int kMidiRateMinimum = 22050;
 constexpr int kMidiRateMaximum = 192000;
+constexpr const char* kRateText =
+    "wants a sample rate from 1 to 65535 Hz, or from 22050 to 192000 Hz with --midi";
 
 // "from 1 to 64", from the parameter table.
 std::string RangeText(InstrumentParameter p) {
@@ -170,10 +172,9 @@ bool CheckInputFile(const std::string& path, RenderOptions& options, bool rateGi
 
 int RunRender(const RenderArgs& args) {
     if (args.rate && args.midi && (*args.rate < kMidiRateMinimum || *args.rate > kMidiRateMaximum))
-        throw CLI::ValidationError("--rate",
-                                   "wants a sample rate from 22050 to 192000 Hz with --midi");
+        throw CLI::ValidationError("--rate", kRateText);
     if (args.rate && !args.midi && *args.rate > 65535)
-        throw CLI::ValidationError("--rate", "wants a sample rate from 1 to 65535 Hz");
+        throw CLI::ValidationError("--rate", kRateText);
     if (args.midi) {
         MidiRenderArgs midi = args.instrument;
         midi.model = args.model;
@@ -294,7 +295,7 @@ CommandRun DefineRender(CLI::App& sub) {
                // A model's own field holds up to 65535 Hz; an instrument plays
                // at the rates hosts run (checked once the command line is read).
                if (!ParseInt(text, hz) || hz < 1 || hz > kMidiRateMaximum)
-                   throw CLI::ValidationError("--rate", "wants a sample rate from 1 to 65535 Hz");
+                   throw CLI::ValidationError("--rate", kRateText);
                args->rate = hz;
            },
            "sample rate in Hz, in place of the model's (with --midi 22050 to 192000)")

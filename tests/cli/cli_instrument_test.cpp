@@ -189,6 +189,12 @@ TEST_F(CliInstrumentTest, RenderMidiRefusesWithTheReasonAndWritesNothing) {
         {{"--midi", "song.mid", "--bits", "8"}, 1, "wants 16, 24 or 32f"},
         {{"--midi", "song.mid", "--length", "2"}, 1, "excludes"},
         {{"--voices", "4"}, 1, "--midi"},
+        {{"--midi", "song.mid", "--rate", "200000"}, 1, "from 22050 to 192000 Hz with --midi"},
+        {{"--midi", "song.mid", "--rate", "8000"}, 1, "from 22050 to 192000 Hz with --midi"},
+        {{"--rate", "96000"}, 1, "from 1 to 65535 Hz"},
+        {{"--midi", "song.mid", "--gain", "13"}, 1, "--gain: wants a level in dB, from -60 to 12"},
+        {{"--midi", "song.mid", "--tuning", "500"}, 1, "from 392 to 494"},
+        {{"--midi", "song.mid", "--velocity-curve", "medium"}, 1, "soft, linear or hard"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"render", "string.kym", "out.wav"};
@@ -204,6 +210,47 @@ TEST_F(CliInstrumentTest, RenderMidiRefusesWithTheReasonAndWritesNothing) {
         EXPECT_FALSE(fs::exists("out.wav")) << c.reason;
         EXPECT_TRUE(WorkFolders().empty()) << c.reason;
     }
+}
+
+// One track of events (delta ticks, bytes) at 960 ticks a second.
+testing::Bytes
+OneTrackSong(const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>& events) {
+    testing::Track t;
+    for (const auto& [delta, bytes] : events) {
+        testing::PutVlq(t.data, delta);
+        t.data.insert(t.data.end(), bytes.begin(), bytes.end());
+    }
+    return testing::SmfFile(0, 480, {t.Chunk()});
+}
+
+// Controllers at rest leave faders.kym as drawn; a loud chord is reported
+// with the gain to try; --gain, --mpe and a host's rate of 96 kHz play.
+TEST_F(CliInstrumentTest, RenderMidiFadersAtRestGainAndTheLimitReport) {
+    const std::string faders = std::string(KYMATA_SOURCE_DIR) + "/examples/faders.kym";
+    WriteAll("plain.mid", OneTrackSong({{0, {0x90, 61, 100}}, {960, {0x80, 61, 0}}}));
+    WriteAll(
+        "rest.mid",
+        OneTrackSong(
+            {{0, {0xB0, 1, 0}}, {0, {0xB0, 11, 0}}, {0, {0x90, 61, 100}}, {960, {0x80, 61, 0}}}));
+    ASSERT_EQ(Run({"render", faders, "plain.wav", "--midi", "plain.mid"}).status, 0);
+    ASSERT_EQ(Run({"render", faders, "rest.wav", "--midi", "rest.mid"}).status, 0);
+    EXPECT_EQ(ReadAll("plain.wav"), ReadAll("rest.wav"));
+
+    WriteAll("chord.mid", OneTrackSong({{0, {0x90, 61, 127}},
+                                        {0, {0x90, 65, 127}},
+                                        {0, {0x90, 68, 127}},
+                                        {0, {0x90, 73, 127}},
+                                        {960, {0xB0, 123, 0}}}));
+    testing::CliRun r = Run({"render", faders, "loud.wav", "--midi", "chord.mid", "--gain", "12"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("% of samples limited; try --gain "), std::string::npos) << r.err;
+    r = Run({"render", faders, "soft.wav", "--midi", "chord.mid", "--gain", "-6", "--rate", "96000",
+             "--mpe", "--velocity-curve", "hard"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("limited"), std::string::npos) << r.err;
+    const auto bytes = ReadAll("soft.wav");
+    ASSERT_GT(bytes.size(), 44u);
+    EXPECT_EQ(Le32(bytes, 24), 96000u);
 }
 
 // The sound never replaces the model, the song or the input file it is made

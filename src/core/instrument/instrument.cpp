@@ -392,7 +392,7 @@ void Instrument::noteOn(int note, int velocity, int channel) {
     block.lanes->StartLane(lane, rate, strength);
     // The input file plays in the note's time (or in its own, at the host rate).
     v.inputPosition = 0.0;
-    v.inputStep = inputFollowsPitch_ ? fs_ * block.factor / rate : 1.0 / block.factor;
+    v.inputStep = inputFollowsPitch_ ? fs_ / rate : 1.0 / block.factor;
     if (std::abs(v.inputStep - 1.0) < 1e-12) v.inputStep = 1.0;
     const VoiceNetwork& net = current_->network();
     for (int side = 0; side < 2; ++side) {
@@ -628,26 +628,10 @@ void Instrument::controlTick() {
             v.stillSamples = 0;
         } else if (!v.parked && v.stillSamples >= parkSamples_ && !v.model->drivesItself() &&
                    (!v.model->hasInput() ||
-                    v.inputPosition >= static_cast<double>(v.model->newInput().count))) {
+                    v.inputPosition >= static_cast<double>(v.model->inputFrames()))) {
             v.parked = true;
         }
     }
-}
-
-void Instrument::fillInput(Voice& v, int steps, std::int16_t* out) {
-    const VoiceInput file = v.model->newInput();
-    const double step = v.inputStep;
-    double pos = v.inputPosition;
-    for (int n = 0; n < steps; ++n, pos += step) {
-        const auto i = static_cast<std::int64_t>(pos);
-        const double t = pos - static_cast<double>(i);
-        for (int c = 0; c < 2; ++c) {
-            const double a = i < file.count ? file.frames[2 * i + c] : 0.0;
-            const double b = i + 1 < file.count ? file.frames[2 * (i + 1) + c] : 0.0;
-            out[2 * n + c] = static_cast<std::int16_t>(std::lround(a + (b - a) * t));
-        }
-    }
-    v.inputPosition = pos;
 }
 
 void Instrument::processChunk(float* left, float* right, int frames) {
@@ -678,7 +662,7 @@ void Instrument::processChunk(float* left, float* right, int frames) {
                 continue;
             }
             std::int16_t* frames16 = laneInput_.data() + At(2 * kScratch * l);
-            fillInput(v, steps, frames16);
+            v.model->fillInput(v.inputPosition, v.inputStep, steps, frames16);
             inputs[l] = {frames16, steps, 0};
         }
         block.lanes->Run(steps, inputs, laneLeft_.data(), laneRight_.data());

@@ -195,7 +195,6 @@ private:
     void retireUnused();
     void controlTick();
     void processChunk(float* left, float* right, int frames);
-    void fillInput(Voice& v, int steps, std::int16_t* out);
 
     // MPE: the zone (0 lower, 1 upper) a channel is a member of, -1 none.
     int memberZone(int channel) const;

@@ -50,6 +50,7 @@ InstrumentModel::prepare(const Model& model, const SettingsBlock& settings,
         error = LoadRefusalText(loaded);
         return nullptr;
     }
+    m->network_.setBowRate(settings.renderOptions.sampleRate);
     if (m->network_.massCount() == 0) {
         error = "the model has no masses to play";
         return nullptr;
@@ -235,17 +236,41 @@ bool InstrumentModel::loadInput(const SettingsBlock& settings, const std::string
     return true;
 }
 
+void InstrumentModel::fillInput(double& position, double step, int steps, std::int16_t* out) const {
+    const std::int64_t count = inputFrames();
+    const std::int16_t* frames = input_.data();
+    double pos = position;
+    for (int n = 0; n < steps; ++n, pos += step) {
+        const auto i = static_cast<std::int64_t>(pos);
+        const double t = pos - static_cast<double>(i);
+        for (int c = 0; c < 2; ++c) {
+            const double a = i < count ? frames[2 * i + c] : 0.0;
+            const double b = i + 1 < count ? frames[2 * (i + 1) + c] : 0.0;
+            out[2 * n + c] = static_cast<std::int16_t>(std::lround(a + (b - a) * t));
+        }
+    }
+    position = pos;
+}
+
 void InstrumentModel::computeLevel(const InstrumentOptions& options) {
     const int factor = oversampling(root_, options.tuningA4);
     const double fsV = voiceRate(root_, options.tuningA4, factor);
     auto voice = std::make_unique<ScalarVoice>();
     voice->Start(network_, fsV, 1.0);
-    VoiceInput input = newInput();
+    // The input file in the root note's time, as its voices play it.
+    const double step = fs_ / fsV;
+    double position = 0.0;
+    std::vector<std::int16_t> inputFrames(2048);
     const int total = std::max(1, static_cast<int>(std::lround(kLevellingSeconds * fs_))) * factor;
     std::vector<double> left(1024), right(1024);
     double peak = 0.0;
     for (int done = 0; done < total;) {
         const int frames = std::min(1024, total - done);
+        VoiceInput input;
+        if (!input_.empty()) {
+            fillInput(position, step, frames, inputFrames.data());
+            input = {inputFrames.data(), frames, 0};
+        }
         voice->Run(frames, input, left.data(), right.data());
         for (int n = 0; n < frames; ++n)
             peak = std::max({peak, std::abs(left[static_cast<std::size_t>(n)]),

@@ -83,6 +83,12 @@ public:
     // not tuned from A4: a root note given, no linear fundamental).
     double tuningOffset(double a4) const;
 
+    // steps frames of the input file from position (in its frames, advanced
+    // by step a frame, linearly interpolated), as 16-bit stereo frames into
+    // out; zeros past its end. Real-time safe.
+    void fillInput(double& position, double step, int steps, std::int16_t* out) const;
+    std::int64_t inputFrames() const { return static_cast<std::int64_t>(input_.size() / 2); }
+
     // A reader of the input file from its start (empty without input file).
     VoiceInput newInput() const;
     const std::string& inputPath() const { return inputPath_; }

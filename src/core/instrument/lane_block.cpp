@@ -25,6 +25,7 @@ struct LaneBlock::Tables {
     char* slots;
     char* coef; // each link's negK, zRate and dzPrev, a lane's width each
     const double* fsV;
+    const double* bowScale; // Bow's force at fsV as at the model's own rate
     // 2 and 1.0e7 (the limit of a displacement), read at run time: knowing
     // them, GCC would add z to itself on the busier adder instead of
     // multiplying, and spell the limits out as compares and blends instead of
@@ -100,7 +101,8 @@ struct Rows {
 // to its two slots.
 template <Law L, class V>
 KYMATA_LANE_INLINE void LinkForces(const Plan& plan, int first, int end, const Rows& m, char* slots,
-                                   char* coef, const CurveTable* curves, const V& fsV) {
+                                   char* coef, const CurveTable* curves, const V& fsV,
+                                   const V& bowScale) {
     using W = Width<V>;
     constexpr std::ptrdiff_t S = W::kScale;
     const Plan::LinkEnds* ends = plan.links().data();
@@ -119,7 +121,7 @@ KYMATA_LANE_INLINE void LinkForces(const Plan& plan, int first, int end, const R
             V bow;
             for (int q = 0; q < W::kLanes; ++q)
                 bow[q] = EvalBow(t, v[q]);
-            onA = -d * bow;
+            onA = -d * bow * bowScale;
             onB = -onA;
         } else if constexpr (L == Law::kGum) {
             const CurveTable& t = curves[plan.curve(p)];
@@ -252,17 +254,20 @@ KYMATA_LANE_INLINE void StepLanes(const LaneBlock::Tables& t, const Rows& m,
     const Plan& plan = t.net->lanePlan();
     const CurveTable* curves = t.net->curves().data();
     const V fsV = Load<V>(t.fsV);
+    const V bowScale = Load<V>(t.bowScale);
     const std::array<std::int32_t, 6>& law = plan.lawStart();
     auto first = [&](Law l) { return law[static_cast<std::size_t>(l)]; };
     auto end = [&](Law l) { return law[static_cast<std::size_t>(l) + 1]; };
     LinkForces<Law::kSpring>(plan, first(Law::kSpring), end(Law::kSpring), m, t.slots, t.coef,
-                             curves, fsV);
+                             curves, fsV, bowScale);
     LinkForces<Law::kEnergy>(plan, first(Law::kEnergy), end(Law::kEnergy), m, t.slots, t.coef,
-                             curves, fsV);
+                             curves, fsV, bowScale);
     LinkForces<Law::kHammer>(plan, first(Law::kHammer), end(Law::kHammer), m, t.slots, t.coef,
-                             curves, fsV);
-    LinkForces<Law::kBow>(plan, first(Law::kBow), end(Law::kBow), m, t.slots, t.coef, curves, fsV);
-    LinkForces<Law::kGum>(plan, first(Law::kGum), end(Law::kGum), m, t.slots, t.coef, curves, fsV);
+                             curves, fsV, bowScale);
+    LinkForces<Law::kBow>(plan, first(Law::kBow), end(Law::kBow), m, t.slots, t.coef, curves, fsV,
+                          bowScale);
+    LinkForces<Law::kGum>(plan, first(Law::kGum), end(Law::kGum), m, t.slots, t.coef, curves, fsV,
+                          bowScale);
     for (const Plan::Chain& chain : plan.chains()) {
         if (chain.reversed) {
             if (chain.energy)
@@ -403,6 +408,7 @@ void LaneBlock::SetNetwork(const VoiceNetwork* network) {
     std::fill_n(rows_.begin(), scale_ * net_->massCount(), MassLanes{});
     std::fill_n(links_.begin(), scale_ * net_->linkCount(), LinkLanes{});
     std::fill(std::begin(fsV_), std::end(fsV_), 0.0);
+    std::fill(std::begin(bowScale_), std::end(bowScale_), 0.0);
 }
 
 void LaneBlock::StartLane(int lane, double fsV, double gain) {
@@ -424,6 +430,7 @@ void LaneBlock::RefreshElongations(int lane) {
 
 void LaneBlock::SetLaneRate(int lane, double fsV) {
     fsV_[lane] = fsV;
+    bowScale_[lane] = net_->BowScale(fsV);
     for (int i = 0; i < net_->massCount(); ++i)
         RowLanes(i, kInv)[lane] = net_->InvMassDt2(i, fsV);
     for (int j = 0; j < net_->linkCount(); ++j) {
@@ -451,6 +458,7 @@ void LaneBlock::Run(int frames, VoiceInput* inputs, double* outLeft, double* out
                       reinterpret_cast<char*>(slots_.data()),
                       reinterpret_cast<char*>(links_.data()),
                       fsV_,
+                      bowScale_,
                       2.0,
                       1.0e7};
     run_(t, frames, inputs, outLeft, outRight);

@@ -91,6 +91,7 @@ private:
     const VoiceNetwork* net_ = nullptr;
     int now_ = 0; // which of the two displacements is the current one
     double fsV_[kMaxLanes] = {};
+    double bowScale_[kMaxLanes] = {};
     std::vector<MassLanes> rows_;
     std::vector<Lanes> slots_; // the force on each link end in the current step
     std::vector<LinkLanes> links_;

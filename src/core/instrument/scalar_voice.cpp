@@ -20,6 +20,7 @@ void ScalarVoice::Start(const VoiceNetwork& network, double fsV, double gain) {
 
 void ScalarVoice::SetRate(double fsV) {
     fsV_ = fsV;
+    bowScale_ = net_->BowScale(fsV);
     for (int i = 0; i < net_->massCount(); ++i)
         inv_[static_cast<std::size_t>(i)] = net_->InvMassDt2(i, fsV);
     for (int j = 0; j < net_->linkCount(); ++j)
@@ -67,7 +68,7 @@ void ScalarVoice::Step() {
             }
             case Law::kBow: {
                 const double d = dz - dzp;
-                const double f = -d * EvalBow(curves[rows[j].curve], fsV_ * d);
+                const double f = -d * EvalBow(curves[rows[j].curve], fsV_ * d) * bowScale_;
                 force[a] += f;
                 force[b] -= f;
                 break;

@@ -40,6 +40,7 @@ private:
     };
     const VoiceNetwork* net_ = nullptr;
     double fsV_ = 0.0;
+    double bowScale_ = 1.0;
     std::vector<MassRow> state_;
     std::vector<double> inv_, force_;
     std::vector<LinkRow> links_;

@@ -83,6 +83,12 @@ public:
     double NegKTotal(int j, double fsV) const {
         return -(ZRate(j, fsV) + links_[Index(j)].stiffness);
     }
+    // The engine's Bow force per sample, -d Bow(fs d), is a friction of
+    // v Bow(v) / fs: a voice at rate fsV scales it by fsV / the model's own
+    // rate, so that the bow grips as the model was drawn at every note. 1
+    // until setBowRate() names that rate.
+    double BowScale(double fsV) const { return bowRate_ > 0.0 ? fsV / bowRate_ : 1.0; }
+    void setBowRate(double fs) { bowRate_ = fs; }
     // Whether a fader may move mass i: it moves, and it is no input mass.
     bool FaderMovable(int i) const;
 
@@ -103,6 +109,7 @@ private:
     std::vector<Run> runs_;
     std::vector<CurveTable> curves_;
     LaneBlockPlan lanePlan_;
+    double bowRate_ = 0.0;
 };
 
 } // namespace kymata
