@@ -4,6 +4,7 @@
 #include "cli/model_argument.h"
 #include "cli/model_modes.h"
 #include "core/analysis/modes.h"
+#include "core/instrument/instrument_model.h"
 #include "core/model/cp1252.h"
 #include "core/model/model_check.h"
 #include "core/model/model_file.h"
@@ -14,6 +15,8 @@
 
 namespace kymata::cli {
 namespace {
+
+constexpr int kHostRate = 48000;
 
 int RunInfo(const std::string& path) {
     Model model;
@@ -41,6 +44,13 @@ int RunInfo(const std::string& path) {
         const ModeAnalysis modes = AnalyseHeardModes(model, settings, r.sampleRate);
         out << "Fundamental:   " << FundamentalText(modes) << "\n"
             << "Stability:     " << StabilityVerdict(modes) << "\n";
+        // What its notes cost as an instrument at a host's usual rate (a
+        // model that cannot play says why when it is played).
+        std::string error;
+        if (const auto instrument =
+                InstrumentModel::prepare(model, settings, path, kHostRate, {}, error))
+            out << "Instrument:    " << NoteCostText(*instrument) << " (at " << kHostRate
+                << " Hz)\n";
     }
     std::cout << out.str();
     return kExitOk;

@@ -108,6 +108,11 @@ TEST_F(CliInstrumentTest, InfoNamesTheFundamentalAndTheStability) {
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("Stability:"), std::string::npos) << r.out;
+    // As an instrument every key plays; the top ones cost more.
+    r = Run({"info", std::string(KYMATA_SOURCE_DIR) + "/examples/plucked-string.kym"});
+    EXPECT_NE(r.out.find("Instrument:    every key plays; up to "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("x the work above "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" (at 48000 Hz)\n"), std::string::npos) << r.out;
 }
 
 // The file holds exactly what the instrument plays for the song's events at

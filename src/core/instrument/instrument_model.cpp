@@ -74,6 +74,13 @@ InstrumentModel::prepare(const Model& model, const SettingsBlock& settings,
     if (m->hasLinearFundamental())
         m->rootCents_ = (NoteNumber(m->fundamentalHz(), options.tuningA4) - m->root_) * 100.0;
     m->findStiffest();
+    // The root's own bend of its partials, at the lowest factor that plays it.
+    for (int k = 1; k <= kMaxOversampling && m->rootWarp_.empty(); ++k) {
+        const double fsV = m->voiceRate(m->root_, 440.0, k);
+        if (fsV <= 0.0 && k < kMaxOversampling) continue;
+        for (double lambda : m->lowLambdas_)
+            m->rootWarp_.push_back(fsV > 0.0 ? std::max(0.0, m->warpCents(lambda, fsV)) : 0.0);
+    }
     if (m->voiceRate(0, options.tuningA4, kMaxOversampling) <= 0.0) {
         char rate[32];
         std::snprintf(rate, sizeof rate, "%.0f", sampleRate);
@@ -112,30 +119,30 @@ double InstrumentModel::voiceRate(double note, double a4, int factor) const {
     return fsV;
 }
 
+double InstrumentModel::warpCents(double lambda, double fsV) const {
+    // How far the recurrence at fsV raises a mode's ratio to the fundamental
+    // above the network's own ratio, in cents (a mode near the rate's Nyquist
+    // rises more than a low one); infinite where it would not ring.
+    const double x = std::sqrt(lambda) / (2.0 * fsV);
+    const double x1 = std::sqrt(modes_.fundamentalLambda) / (2.0 * fsV);
+    if (x >= 1.0 || x1 >= 1.0) return INFINITY;
+    const double ratio = std::sqrt(lambda / modes_.fundamentalLambda);
+    return 1200.0 * std::log2(std::asin(x) / std::asin(x1) / ratio);
+}
+
 int InstrumentModel::oversampling(double note, double a4) const {
     const double nyquist = fs_ / 2.0;
     const double hz = modes_.hasLinearFundamental ? hzOf(note, a4) : 0.0;
     for (int k = 1; k < kMaxOversampling; ++k) {
         const double fsV = voiceRate(note, a4, k);
         if (fsV <= 0.0) continue;
-        // The recurrence raises a mode near its rate's Nyquist more than a low
-        // one: the lowest partials heard must keep their ratios to the
-        // fundamental within a few cents, as the root plays them.
+        // The lowest partials heard keep their ratios to the fundamental
+        // within a few cents of the root note's.
         bool inTune = true;
-        const double x1 = std::sqrt(modes_.fundamentalLambda) / (2.0 * fsV);
-        for (double lambda : lowLambdas_) {
-            const double ratio = std::sqrt(lambda / modes_.fundamentalLambda);
+        for (std::size_t i = 0; i < lowLambdas_.size() && inTune; ++i) {
+            const double ratio = std::sqrt(lowLambdas_[i] / modes_.fundamentalLambda);
             if (ratio <= 1.0 || hz * ratio >= nyquist) continue;
-            const double x = std::sqrt(lambda) / (2.0 * fsV);
-            if (x >= 1.0) {
-                inTune = false;
-                break;
-            }
-            const double warped = std::asin(x) / std::asin(x1);
-            if (std::abs(1200.0 * std::log2(warped / ratio)) > 3.0) {
-                inTune = false;
-                break;
-            }
+            inTune = warpCents(lowLambdas_[i], fsV) <= rootWarp_[i] + kWarpCents;
         }
         if (inTune) return k;
     }

@@ -100,6 +100,7 @@ private:
     void computeLevel(const InstrumentOptions& options);
     void findStiffest();
     double hzOf(double note, double a4) const;
+    double warpCents(double lambda, double fsV) const;
 
     double fs_ = 0.0;
     VoiceNetwork network_;
@@ -109,6 +110,9 @@ private:
     double rootCents_ = 0.0;
     double minRate_ = 0.0;
     std::vector<double> lowLambdas_; // the lowest modes' eigenvalues, ascending
+    std::vector<double> rootWarp_;   // their warpCents at the root
+    // How far above the root's a note's partials may rise, cents.
+    static constexpr double kWarpCents = 6.0;
     double travel_ = 1e-3;
     bool drivesItself_ = false;
     double level_ = 1.0;
