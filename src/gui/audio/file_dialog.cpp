@@ -47,14 +47,21 @@ struct Layout {
     bool play;
 };
 
+// The lists are wider than the template's, so that a file's whole name
+// shows: this many dialog units more for the files, half as many for the
+// folders, and the buttons move right by the sum.
+constexpr int kWiderFiles = 40;
+constexpr int kWiderFolders = 20;
+constexpr int kWider = kWiderFiles + kWiderFolders;
+
 Layout LayoutFor(int templateId) {
     switch (templateId) {
     case kFileSaveTemplate:
-        return {{258, 146}, 75, 51, 117, false};
+        return {{258 + kWider, 146}, 75, 51, 117, false};
     case kWaveOpenTemplate:
-        return {{258, 231}, 153, 48, 195, true};
+        return {{258 + kWider, 231}, 153, 48, 195, true};
     default:
-        return {{258, 231}, 153, 51, 195, false};
+        return {{258 + kWider, 231}, 153, 51, 195, false};
     }
 }
 
@@ -104,30 +111,30 @@ void FileDialog::buildControls() {
     nameEdit_ = new QLineEdit(this);
     nameEdit_->setObjectName(QStringLiteral("100"));
     nameEdit_->setMaxLength(kFileNameFieldLength);
-    nameEdit_->setGeometry(rect(84, 18, 98, 12));
+    nameEdit_->setGeometry(rect(84, 18, 98 + kWider, 12));
     nameLabel->setBuddy(nameEdit_);
 
     auto* dirLabel = new QLabel(QStringLiteral("Directory:"), this);
     dirLabel->setGeometry(rect(48, 32, 36, 10));
     directory_ = new QLabel(this);
     directory_->setObjectName(QStringLiteral("101"));
-    directory_->setGeometry(rect(84, 32, 98, 10));
+    directory_->setGeometry(rect(84, 32, 98 + kWider, 10));
 
     auto* filesLabel = new QLabel(QStringLiteral("&Files:"), this);
     filesLabel->setGeometry(rect(48, 44, 64, 10));
     files_ = new QListWidget(this);
     files_->setObjectName(QStringLiteral("102"));
-    files_->setGeometry(rect(50, 57, 64, layout.listHeight));
+    files_->setGeometry(rect(50, 57, 64 + kWiderFiles, layout.listHeight));
     // Whole names: a long one scrolls sideways instead of losing its end.
     files_->setTextElideMode(Qt::ElideNone);
     files_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     filesLabel->setBuddy(files_);
 
     auto* dirsLabel = new QLabel(QStringLiteral("&Directories:"), this);
-    dirsLabel->setGeometry(rect(114, 45, 64, 10));
+    dirsLabel->setGeometry(rect(114 + kWiderFiles, 45, 64, 10));
     directories_ = new QListWidget(this);
     directories_->setObjectName(QStringLiteral("103"));
-    directories_->setGeometry(rect(117, 57, 64, layout.listHeight));
+    directories_->setGeometry(rect(117 + kWiderFiles, 57, 64 + kWiderFolders, layout.listHeight));
     directories_->setTextElideMode(Qt::ElideNone);
     directories_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     dirsLabel->setBuddy(directories_);
@@ -136,20 +143,20 @@ void FileDialog::buildControls() {
     ok_->setObjectName(QStringLiteral("1"));
     ok_->setDefault(true);
     ok_->setAutoDefault(true);
-    ok_->setGeometry(rect(198, 18, 48, 21));
+    ok_->setGeometry(rect(198 + kWider, 18, 48, 21));
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setObjectName(QStringLiteral("2"));
     cancel_->setAutoDefault(false);
-    cancel_->setGeometry(rect(198, layout.cancelY, 48, 15));
+    cancel_->setGeometry(rect(198 + kWider, layout.cancelY, 48, 15));
     delete_ = new QPushButton(QStringLiteral("Delete File"), this);
     delete_->setObjectName(QStringLiteral("104"));
     delete_->setAutoDefault(false);
-    delete_->setGeometry(rect(198, layout.deleteY, 48, 15));
+    delete_->setGeometry(rect(198 + kWider, layout.deleteY, 48, 15));
     if (layout.play) {
         play_ = new QPushButton(QStringLiteral("Play File"), this);
         play_->setObjectName(QStringLiteral("105"));
         play_->setAutoDefault(false);
-        play_->setGeometry(rect(198, 117, 48, 15));
+        play_->setGeometry(rect(198 + kWider, 117, 48, 15));
         play_->setEnabled(false);
         connect(play_, &QPushButton::clicked, this, &FileDialog::playFilePressed);
     }

@@ -24,6 +24,8 @@ namespace kymata {
 namespace {
 
 const QColor kTextColour(0, 0, 128);
+// The view's own grey, under the labels of masses and links.
+const QColor kLabelGround(128, 128, 128);
 
 QFont MakeViewFont() {
     QFont font(QStringLiteral("Small Fonts"));
@@ -155,7 +157,7 @@ void FramePainter::KeepLabels(const TextAt* texts, int count) {
         kept.y = texts[i].y;
         kept.text.assign(texts[i].text);
     }
-    keptGroups_.push_back(count);
+    keptGroups_.emplace_back(count, labelRooms_.size() - 1);
 }
 
 void FramePainter::DrawTexts(QPainter& p, const TextAt* texts, int count) {
@@ -342,10 +344,12 @@ void FramePainter::PaintFrame(QPainter& p, const FrameView& view, const EngineAr
     for (int i = 0; i < arrays.massCount(); ++i)
         DrawMass(p, i);
     if (view.showData) {
-        // The labels over the whole picture, each group in its own room.
-        p.setPen(kTextColour);
+        // The labels over the whole picture, each group in its own room on
+        // the view's ground, so that a dense mesh behind does not hide it.
         std::size_t at = 0;
-        for (int count : keptGroups_) {
+        for (const auto& [count, room] : keptGroups_) {
+            p.fillRect(labelRooms_[room], kLabelGround);
+            p.setPen(kTextColour);
             DrawTexts(p, keptLabels_.data() + at, count);
             at += std::size_t(count);
         }

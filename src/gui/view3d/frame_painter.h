@@ -147,7 +147,8 @@ private:
     std::vector<std::uint8_t> labelCells_;
     std::vector<QRect> labelRooms_;
     std::vector<TextAt> keptLabels_; // reused: their strings keep their room
-    std::vector<int> keptGroups_;    // the size of each kept group
+    // Each kept group: how many labels, and its room in labelRooms_.
+    std::vector<std::pair<int, std::size_t>> keptGroups_;
     std::size_t keptCount_ = 0;
     int lineHeight_ = 10;
 
