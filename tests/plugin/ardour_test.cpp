@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -197,8 +198,9 @@ protected:
     std::string lua_;
 };
 
-// Ardour's export is longer than the render (it ends at four seconds): the
-// render's samples first, then silence.
+// Ardour's export is longer than the render (it ends at four seconds; the
+// render ends once every voice stays below -90 dBFS): the render's samples
+// first, then no more than that fading tail.
 void ExpectExportIsRender(const Stereo& exported, const Stereo& rendered) {
     ASSERT_GE(exported.left.size(), rendered.left.size());
     Stereo head{std::vector<float>(exported.left.begin(),
@@ -211,9 +213,10 @@ void ExpectExportIsRender(const Stereo& exported, const Stereo& rendered) {
         ASSERT_NEAR(head.left[i], rendered.left[i], 1e-6) << "left, frame " << i;
         ASSERT_NEAR(head.right[i], rendered.right[i], 1e-6) << "right, frame " << i;
     }
+    const float quiet = std::pow(10.0f, -90.0f / 20.0f);
     for (std::size_t i = rendered.left.size(); i < exported.left.size(); ++i) {
-        ASSERT_EQ(exported.left[i], 0.0f) << "left, frame " << i;
-        ASSERT_EQ(exported.right[i], 0.0f) << "right, frame " << i;
+        ASSERT_LT(std::abs(exported.left[i]), quiet) << "left, frame " << i;
+        ASSERT_LT(std::abs(exported.right[i]), quiet) << "right, frame " << i;
     }
 }
 
