@@ -16,7 +16,7 @@ target_compile_definitions(${name} PRIVATE
 find_program(KYMATA_LV2_VALIDATE lv2_validate REQUIRED)
 add_test(NAME plugin_lv2_validate
          COMMAND ${KYMATA_LV2_VALIDATE} "${KYMATA_LV2_BUNDLE_DIR}/manifest.ttl"
-                 "${KYMATA_LV2_BUNDLE_DIR}/kymata.ttl")
+                 "${KYMATA_LV2_BUNDLE_DIR}/kymata.ttl" "${KYMATA_LV2_BUNDLE_DIR}/presets.ttl")
 set_tests_properties(plugin_lv2_validate PROPERTIES TIMEOUT 60)
 # The preset list the tests hold the bundle to.
 target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src/plugin/presets.cpp)
