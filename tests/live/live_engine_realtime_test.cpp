@@ -8,6 +8,8 @@
 #include "live/live_engine.h"
 #include "live/midi_port_queue.h"
 
+#include "live/dsp_live_renderer.h"
+#include "tests/core/dsp/dsp_test_rig.h"
 #include "tests/core/instrument/counting_allocator.h"
 #include "tests/live/string_model.h"
 
@@ -69,6 +71,38 @@ TEST(LiveEngineRealtime, RenderAllocatesNothing) {
         if (retired.model == first.get() && retired.instrument == &instrument) firstBack = true;
     EXPECT_TRUE(firstBack);
     EXPECT_EQ(instrument.model(), second.get());
+}
+
+// The board's sound as the live output asks for it: the program at the
+// converter rate, resampled to the output's, with the input a capture thread
+// handed over; once the conversion is set up nothing allocates.
+TEST(DspLiveRendererRealtime, PlaysTheBoardAndItsInputAllocationFree) {
+    testing::DspRig rig;
+    Model model;
+    SettingsBlock settings;
+    testing::Oscillator(0.0, &model, &settings);
+    settings.inputLeft = settings.inputRight = 1; // input and output on one mass
+    rig.Download(model, settings);
+    DspLiveRenderer renderer(rig.dsp());
+    renderer.setOutputRate(kRate);
+    std::array<float, kBlock> left{}, right{};
+    renderer.render(left.data(), right.data(), kBlock, 0); // sets the conversion up
+    renderer.setInputOpen(true);
+    std::vector<float> input(2 * 128, 0.25f);
+    testing::tCountAllocations = true;
+    for (int b = 0; b < 40; ++b) {
+        renderer.pushInput(input.data(), 128); // the capture side, a block ahead
+        renderer.render(left.data(), right.data(), kBlock, 0);
+    }
+    testing::tCountAllocations = false;
+    EXPECT_EQ(testing::gCountedAllocations.load(), 0);
+    EXPECT_NEAR(left[100], 0.25f, 0.02f);
+    EXPECT_NEAR(right[100], 0.25f, 0.02f);
+    // Input closed: the program hears silence again.
+    renderer.setInputOpen(false);
+    for (int b = 0; b < 40; ++b)
+        renderer.render(left.data(), right.data(), kBlock, 0);
+    EXPECT_NEAR(left[100], 0.0f, 0.02f);
 }
 
 } // namespace
