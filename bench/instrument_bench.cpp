@@ -166,6 +166,75 @@ template <Maker Make> void WholeInstrument(benchmark::State& state) {
     Report(state, in.activeVoices());
 }
 
+// 8 voices of the top octave (C7 to C8) beside the same 8 voices at and below
+// the root: what oversampling the top keys costs. Notes are struck again every
+// two seconds of sound, so that none falls silent and is parked.
+template <Maker Make> void EightVoices(benchmark::State& state) {
+    Prepared p(Make);
+    if (!p.m) return state.SkipWithError("model refused");
+    const bool top = state.range(0) == 1;
+    InstrumentOptions options;
+    options.voices = 8;
+    Instrument in(kFs, options);
+    in.setModel(p.m.get());
+    constexpr int kSteps[8] = {0, 2, 4, 5, 7, 9, 11, 12};
+    auto strike = [&] {
+        for (int step : kSteps)
+            in.noteOn(top ? 96 + step : p.m->rootNote() - 12 + step, 100);
+    };
+    std::vector<float> l(kBlock), r(kBlock);
+    const int restrike = static_cast<int>(2.0 * kFs / kBlock);
+    int blocks = 0;
+    strike();
+    for (auto _ : state) {
+        if (++blocks % restrike == 0) strike();
+        in.process(l.data(), r.data(), kBlock);
+        benchmark::DoNotOptimize(l.data());
+    }
+    Report(state, 8);
+    state.counters["block_steps_per_sample"] =
+        static_cast<double>(in.blockSteps()) / static_cast<double>(in.renderedSamples());
+}
+
+// A dense song: a note every 60 ms within an octave around the root, each held
+// 0.4 s, at a polyphony of range(0). The work (lane-block steps a sample) and
+// the time show how well the voices are packed into blocks.
+template <Maker Make> void DenseSong(benchmark::State& state) {
+    Prepared p(Make);
+    if (!p.m) return state.SkipWithError("model refused");
+    InstrumentOptions options;
+    options.voices = static_cast<int>(state.range(0));
+    Instrument in(kFs, options);
+    in.setModel(p.m.get());
+    std::vector<float> l(kBlock), r(kBlock);
+    const int every = static_cast<int>(0.06 * kFs / kBlock);
+    const int hold = static_cast<int>(0.4 * kFs / kBlock);
+    std::uint32_t seed = 12345;
+    std::vector<std::pair<int, int>> held; // note, block it ends in
+    int blocks = 0;
+    for (auto _ : state) {
+        if (blocks % every == 0) {
+            seed = seed * 1664525u + 1013904223u;
+            const int note = p.m->rootNote() - 6 + static_cast<int>(seed >> 28);
+            in.noteOn(note, 100);
+            held.push_back({note, blocks + hold});
+        }
+        for (auto it = held.begin(); it != held.end();)
+            if (it->second <= blocks) {
+                in.noteOff(it->first);
+                it = held.erase(it);
+            } else {
+                ++it;
+            }
+        in.process(l.data(), r.data(), kBlock);
+        ++blocks;
+        benchmark::DoNotOptimize(l.data());
+    }
+    Report(state, in.voices());
+    state.counters["block_steps_per_sample"] =
+        static_cast<double>(in.blockSteps()) / static_cast<double>(in.renderedSamples());
+}
+
 #define KYMATA_VOICES ->RangeMultiplier(2)->Range(1, 64)->Unit(benchmark::kMicrosecond)
 BENCHMARK(Lanes<StringOf100>) KYMATA_VOICES;
 BENCHMARK(BaselineLanes<StringOf100>) KYMATA_VOICES;
@@ -182,5 +251,9 @@ BENCHMARK(EightLanes<PlateKym>) KYMATA_VOICES;
 BENCHMARK(OneByOne<PlateKym>) KYMATA_VOICES;
 BENCHMARK(EngineOneByOne<PlateKym>) KYMATA_VOICES;
 BENCHMARK(WholeInstrument<PlateKym>) KYMATA_VOICES;
+// range 0: at the root, 1: the top octave.
+BENCHMARK(EightVoices<PluckedStringKym>)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EightVoices<PlateKym>)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DenseSong<PluckedStringKym>)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 } // namespace

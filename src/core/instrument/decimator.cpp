@@ -83,21 +83,42 @@ void Decimator::push(Channel& c, const double* lanes) {
         low[l] = high[l] = lanes[l];
 }
 
+namespace {
+
+// The window's samples oldest first, four lanes each, against taps that are
+// the same read from either end (a linear-phase filter): each pair of
+// samples is added before the one product.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+void SymmetricFir(const double* h, int length, const double* base, double* out) {
+    double acc[Decimator::kLanes] = {0.0, 0.0, 0.0, 0.0};
+    const int half = length / 2;
+    const double* last = base + static_cast<std::size_t>(length - 1) * Decimator::kLanes;
+    for (int i = 0; i < half; ++i) {
+        const double* x = base + static_cast<std::size_t>(i) * Decimator::kLanes;
+        const double* y = last - static_cast<std::size_t>(i) * Decimator::kLanes;
+        for (int l = 0; l < Decimator::kLanes; ++l)
+            acc[l] += h[i] * (x[l] + y[l]);
+    }
+    if (length % 2 != 0) {
+        const double* x = base + static_cast<std::size_t>(half) * Decimator::kLanes;
+        for (int l = 0; l < Decimator::kLanes; ++l)
+            acc[l] += h[half] * x[l];
+    }
+    for (int l = 0; l < Decimator::kLanes; ++l)
+        out[l] = acc[l];
+}
+
+} // namespace
+
 void Decimator::filter(const Channel& c, double* out) const {
     // The newest sample sits at write_ (just pushed) in the upper copy; the
     // window is the taps' length back from it.
     const int length = static_cast<int>(taps_->size());
     const double* base =
         c.ring.data() + static_cast<std::size_t>(write_ + kLength - length + 1) * kLanes;
-    const double* h = taps_->data();
-    double acc[kLanes] = {0.0, 0.0, 0.0, 0.0};
-    for (int i = 0; i < length; ++i) {
-        const double* x = base + static_cast<std::size_t>(i) * kLanes;
-        for (int l = 0; l < kLanes; ++l)
-            acc[l] += h[i] * x[l];
-    }
-    for (int l = 0; l < kLanes; ++l)
-        out[l] = acc[l];
+    SymmetricFir(taps_->data(), length, base, out);
 }
 
 void Decimator::run(int frames, const double* inLeft, const double* inRight, double* outLeft,

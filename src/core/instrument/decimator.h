@@ -15,7 +15,7 @@ public:
     static constexpr int kLanes = 4;
     static constexpr int kMaxFactor = 32;
     // Taps per host sample: the filter is kTapsPerFactor * factor long.
-    static constexpr int kTapsPerFactor = 40;
+    static constexpr int kTapsPerFactor = 32;
 
     Decimator();
 

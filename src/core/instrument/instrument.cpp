@@ -18,7 +18,7 @@ const double kStillLevel = std::pow(10.0, -120.0 / 20.0);
 constexpr double kParkSeconds = 0.05;
 // A note may bend this far up before its factor no longer keeps it stable
 // (past that it plays at its lowest stable rate, a little flat).
-constexpr double kFactorHeadroom = 2.0;
+constexpr double kFactorHeadroom = 1.0;
 constexpr int kNoRpn = 0x3FFF;
 
 // Linear up to the knee, then bending smoothly towards full scale: loud chords
@@ -589,7 +589,21 @@ bool Instrument::quiet() const {
 
 // --- rendering ---
 
+void Instrument::exchangeModels() {
+    // A new model only while the one it replaces could be given back.
+    Offered offered{};
+    while (handoff_.room() > static_cast<std::size_t>(kMaxModels) && handoff_.receive(offered)) {
+        offered_ = true;
+        setModel(offered.model);
+    }
+    if (!offered_) return;
+    handoff_.flush();
+    while (retiredCount_ > 0 && handoff_.room() > 0)
+        handoff_.giveBack({retired_[At(--retiredCount_)]});
+}
+
 void Instrument::process(float* left, float* right, int frames) {
+    exchangeModels();
     for (int done = 0; done < frames;) {
         const int phase = static_cast<int>(clock_ % kControlTick);
         if (phase == 0) controlTick();
@@ -599,6 +613,7 @@ void Instrument::process(float* left, float* right, int frames) {
         clock_ += n;
     }
     retireUnused();
+    if (offered_) exchangeModels();
 }
 
 void Instrument::controlTick() {

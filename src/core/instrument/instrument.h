@@ -16,6 +16,7 @@
 #include "core/instrument/instrument_options.h"
 #include "core/instrument/instrument_parameters.h"
 #include "core/instrument/lane_block.h"
+#include "core/realtime/audio_handoff.h"
 
 #include <array>
 #include <cstddef>
@@ -55,6 +56,19 @@ public:
     // when there is none.
     const InstrumentModel* takeRetiredModel();
     const InstrumentModel* model() const { return current_; }
+
+    // The same through the one handoff to an audio thread (AudioHandoff), for
+    // a host that sends models from another thread: offerModel() queues a
+    // model (or nullptr) for the next process(), which installs it as
+    // setModel() would; reclaimModel() returns, on the owner's thread, the
+    // models the instrument is done with (those takeRetiredModel() would
+    // hand out). Use one way or the other for a host's models. False /
+    // nullptr when the queue is full / empty.
+    bool offerModel(const InstrumentModel* model) { return handoff_.send({model}); }
+    const InstrumentModel* reclaimModel() {
+        Offered back{};
+        return handoff_.takeBack(back) ? back.model : nullptr;
+    }
 
     // One complete MIDI message: note on/off, polyphonic and channel pressure,
     // controllers 1 and 11 (the faders), 6/38/100/101 (RPN 0: bend range, RPN
@@ -217,6 +231,12 @@ private:
     std::array<const InstrumentModel*, kMaxModels> ringing_{}; // models voices may play
     std::array<const InstrumentModel*, 4 * kMaxModels> retired_{};
     int retiredCount_ = 0;
+    struct Offered {
+        const InstrumentModel* model;
+    };
+    AudioHandoff<Offered, 4 * kMaxModels> handoff_;
+    bool offered_ = false; // models come by the handoff: they go back by it
+    void exchangeModels();
 
     std::vector<Block> blocks_;
     std::vector<Voice> voices_;

@@ -151,7 +151,7 @@ int InstrumentModel::oversampling(double note, double a4) const {
 
 void InstrumentModel::findStiffest() {
     // The lowest modes' eigenvalues, as the recurrence at fs rang them.
-    constexpr std::size_t kPartials = 8;
+    constexpr std::size_t kPartials = 6;
     for (double f : modes_.frequenciesHz) {
         if (lowLambdas_.size() >= kPartials) break;
         if (f <= 0.0 || f >= fs_ / 2.0) continue;
@@ -296,11 +296,13 @@ void InstrumentModel::computeLevel(const InstrumentOptions& options) {
 }
 
 std::string NoteCostText(const InstrumentModel& model, double a4) {
-    const int top = model.oversampling(127, a4);
+    int top = 1, first = 128;
+    for (int n = 127; n >= 0; --n) {
+        const int factor = model.oversampling(n, a4);
+        top = std::max(top, factor);
+        if (factor > 1) first = n;
+    }
     if (top <= 1) return "every key plays at the root's cost";
-    int first = 127;
-    while (first > 0 && model.oversampling(first - 1, a4) > 1)
-        --first;
     return "every key plays; up to " + std::to_string(top) + "x the work above " + NoteName(first);
 }
 

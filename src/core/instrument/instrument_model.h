@@ -112,7 +112,7 @@ private:
     std::vector<double> lowLambdas_; // the lowest modes' eigenvalues, ascending
     std::vector<double> rootWarp_;   // their warpCents at the root
     // How far above the root's a note's partials may rise, cents.
-    static constexpr double kWarpCents = 6.0;
+    static constexpr double kWarpCents = 8.0;
     double travel_ = 1e-3;
     bool drivesItself_ = false;
     double level_ = 1.0;

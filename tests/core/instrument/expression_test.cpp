@@ -466,5 +466,33 @@ TEST_F(ExpressionTest, VelocityCurves) {
     EXPECT_LT(hard, linear / 1.5);
 }
 
+// Models sent through the handoff are installed by the next process() and
+// come back by it, on the owner's side, once no voice plays them.
+TEST_F(ExpressionTest, ModelsTravelByTheHandoff) {
+    Model other;
+    SettingsBlock otherSettings;
+    testing::PluckedString(8, other, otherSettings);
+    auto second = testing::PrepareOrFail(other, otherSettings, kFs);
+    ASSERT_TRUE(second);
+    Instrument in(kFs, {});
+    ASSERT_TRUE(in.offerModel(prepared_.get()));
+    Stereo out;
+    Render(in, 16, out);
+    EXPECT_EQ(in.model(), prepared_.get());
+    in.noteOn(root_, 100);
+    ASSERT_TRUE(in.offerModel(second.get()));
+    Render(in, 480, out);
+    EXPECT_EQ(in.model(), second.get());
+    EXPECT_EQ(in.reclaimModel(), nullptr); // its note still sounds
+    in.noteOff(root_);
+    Render(in, static_cast<int>(kFs), out);
+    EXPECT_EQ(in.reclaimModel(), prepared_.get());
+    EXPECT_EQ(in.takeRetiredModel(), nullptr);
+    ASSERT_TRUE(in.offerModel(nullptr));
+    Render(in, 16, out);
+    EXPECT_EQ(in.reclaimModel(), second.get());
+    EXPECT_EQ(in.reclaimModel(), nullptr);
+}
+
 } // namespace
 } // namespace kymata
