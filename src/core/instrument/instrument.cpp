@@ -616,7 +616,45 @@ void Instrument::process(float* left, float* right, int frames) {
     if (offered_) exchangeModels();
 }
 
+void Instrument::compactBlocks() {
+    // Two blocks of one model at the host rate whose voices fit in one: the
+    // emptier one's voices move into the other, which steps them bit for bit
+    // as before (a fade that opened a block for a new note leaves it so).
+    const int blocks = static_cast<int>(blocks_.size());
+    auto count = [&](int b) {
+        int n = 0;
+        for (int l = 0; l < LaneBlock::kLanes; ++l)
+            if (sounding(voices_[At(b * LaneBlock::kLanes + l)])) ++n;
+        return n;
+    };
+    for (int from = 0; from < blocks; ++from) {
+        Block& source = blocks_[At(from)];
+        const int moving = count(from);
+        if (moving == 0 || source.factor != 1) continue;
+        for (int to = 0; to < blocks; ++to) {
+            Block& target = blocks_[At(to)];
+            const int there = to == from ? 0 : count(to);
+            if (there == 0 || target.factor != 1 ||
+                target.lanes->network() != source.lanes->network() ||
+                there + moving > LaneBlock::kLanes || there < moving)
+                continue;
+            int free = 0;
+            for (int l = 0; l < LaneBlock::kLanes; ++l) {
+                Voice& v = voices_[At(from * LaneBlock::kLanes + l)];
+                if (!sounding(v)) continue;
+                while (sounding(voices_[At(to * LaneBlock::kLanes + free)]))
+                    ++free;
+                target.lanes->CopyLane(*source.lanes, l, free);
+                voices_[At(to * LaneBlock::kLanes + free)] = v;
+                v = Voice{};
+            }
+            break;
+        }
+    }
+}
+
 void Instrument::controlTick() {
+    compactBlocks();
     for (int index = 0; index < static_cast<int>(voices_.size()); ++index) {
         Voice& v = voices_[At(index)];
         if (!sounding(v)) continue;

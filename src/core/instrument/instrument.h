@@ -208,6 +208,7 @@ private:
     void release(Voice& v);
     void retireUnused();
     void controlTick();
+    void compactBlocks();
     void processChunk(float* left, float* right, int frames);
 
     // MPE: the zone (0 lower, 1 upper) a channel is a member of, -1 none.

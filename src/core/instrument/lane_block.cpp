@@ -439,6 +439,20 @@ void LaneBlock::SetLaneRate(int lane, double fsV) {
     }
 }
 
+void LaneBlock::CopyLane(const LaneBlock& from, int fromLane, int toLane) {
+    fsV_[toLane] = from.fsV_[fromLane];
+    bowScale_[toLane] = from.bowScale_[fromLane];
+    for (int i = 0; i < net_->massCount(); ++i) {
+        RowLanes(i, now_)[toLane] = from.RowLanes(i, from.now_)[fromLane];
+        RowLanes(i, 1 - now_)[toLane] = from.RowLanes(i, 1 - from.now_)[fromLane];
+        RowLanes(i, kInv)[toLane] = from.RowLanes(i, kInv)[fromLane];
+    }
+    LaneBlock& source = const_cast<LaneBlock&>(from);
+    for (int j = 0; j < net_->linkCount(); ++j)
+        for (int part : {kNegK, kZRate, kDzPrev})
+            LinkLanesOf(j, part)[toLane] = source.LinkLanesOf(j, part)[fromLane];
+}
+
 void LaneBlock::SetLanePosition(int lane, int i, double z) {
     RowLanes(i, 0)[lane] = z;
     RowLanes(i, 1)[lane] = z;

@@ -41,6 +41,9 @@ public:
     void StartLane(int lane, double fsV, double gain);
     void SetLaneRate(int lane, double fsV);
     void SetLanePosition(int lane, int i, double z);
+    // Lane toLane becomes lane fromLane of from (a block of the same network
+    // and lanes): the voice goes on here bit for bit. Real-time safe.
+    void CopyLane(const LaneBlock& from, int fromLane, int toLane);
     // Moves mass i of a lane by dz, its velocity kept (a push). Real-time safe.
     void ShiftLaneMass(int lane, int i, double dz);
 

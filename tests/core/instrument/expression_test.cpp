@@ -494,5 +494,24 @@ TEST_F(ExpressionTest, ModelsTravelByTheHandoff) {
     EXPECT_EQ(in.reclaimModel(), nullptr);
 }
 
+// A stolen voice's fade may open a second block for the new note; once the
+// fade is over the voices are packed into one block again.
+TEST_F(ExpressionTest, AStolenVoicesBlockIsPackedAgain) {
+    InstrumentOptions options;
+    options.voices = 4;
+    Instrument in(kFs, options);
+    in.setModel(prepared_.get());
+    for (int n : {0, 2, 4, 5})
+        in.noteOn(root_ + n, 100);
+    Stereo out;
+    Render(in, 1000, out);
+    in.noteOn(root_ + 7, 100); // steals the oldest, which fades out
+    Render(in, 1000, out);
+    const std::int64_t before = in.blockSteps();
+    Render(in, 1000, out);
+    EXPECT_EQ(in.blockSteps() - before, 1000);
+    EXPECT_EQ(in.activeVoices(), 4);
+}
+
 } // namespace
 } // namespace kymata
