@@ -91,11 +91,17 @@ bool NeedsRender(const Model& model, const std::vector<int>& row) {
 }
 
 // The lowest strong partial of either output over the model's render length
-// (a quarter of a second to four seconds) from its drawn state, without input;
-// 0 when nothing sounds.
-double MeasurePitch(const Model& model, const SettingsBlock& settings, double fs) {
+// (a quarter of a second to four seconds) from its drawn state, without input,
+// as Render to RAM plays it: at the model's own sample rate where the network
+// is stable there (a pitch in Hz hardly moves with the rate, and a host's 96
+// kHz would cost four times a 22050 Hz render), else at fs. 0 when nothing
+// sounds.
+double MeasurePitch(const Model& model, const SettingsBlock& settings, double fs,
+                    double lambdaMax) {
     auto arrays = EngineArrays::Allocate();
-    const int rate = static_cast<int>(std::lround(fs));
+    const double own = settings.renderOptions.sampleRate;
+    const int rate =
+        static_cast<int>(std::lround(own >= 1.0 && lambdaMax / (own * own) < 4.0 ? own : fs));
     if (!arrays || arrays->LoadModel(rate, model, settings) != LoadResult::kOk) return 0.0;
     const double seconds = std::clamp(settings.renderOptions.renderLength, 0.25, 4.0);
     std::vector<double> left(static_cast<std::size_t>(std::lround(seconds * rate))),
@@ -335,7 +341,7 @@ ModeAnalysis Analyse(const Model& model, const SettingsBlock& settings, double f
         result.pitch = ModeAnalysis::Pitch::kLowestHeardMode;
     }
     if (result.stable && (heardLambda == 0.0 || NeedsRender(model, row))) {
-        const double measured = MeasurePitch(model, settings, fs);
+        const double measured = MeasurePitch(model, settings, fs, result.lambdaMax);
         if (measured > 0.0 && measured < fs / 2.0) {
             result.fundamentalHz = measured;
             // The eigenvalue the recurrence rings at that frequency.
