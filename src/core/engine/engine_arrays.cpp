@@ -40,7 +40,7 @@ void EngineArrays::Clear() {
     curves_.clear();
     curveKeys_.clear();
     kernel_.Begin(0);
-    kernel_.Finish();
+    kernel_.Finish(curves_.data());
 }
 
 LoadResult EngineArrays::LoadModel(int fs, const Model& model, const SettingsBlock& settings) {
@@ -97,7 +97,7 @@ LoadResult EngineArrays::LoadModel(int fs, const Model& model, const SettingsBlo
         }
         kernel_.AddLink(c.a, c.b, law, c.kTotal, c.zRate, curve);
     }
-    kernel_.Finish();
+    kernel_.Finish(curves_.data());
     const double fsSquared = fsReal_ * fsReal_;
     for (int i = 0; i < masses; ++i) {
         const Mass& m = model.masses[i];
@@ -106,10 +106,14 @@ LoadResult EngineArrays::LoadModel(int fs, const Model& model, const SettingsBlo
         const double inv = (m.fixed == 1 || m.m == 0.0) ? 0.0 : 1.0 / (fsSquared * m.m * 1e-9);
         kernel_.SetMass(i, 0.001 * m.z0, 0.001 * m.z0 - m.v0 / fsReal_, inv);
     }
-    if (masses > 0)
+    FindRows();
+    return LoadResult::kOk;
+}
+
+void EngineArrays::FindRows() {
+    if (massCount_ > 0)
         for (int k = 0; k < 4; ++k)
             ioRows_[Index(k)] = kernel_.Row(ioIndices_[Index(k)]);
-    return LoadResult::kOk;
 }
 
 void EngineArrays::Step() {

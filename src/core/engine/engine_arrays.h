@@ -76,8 +76,18 @@ public:
 
     // Which compiled step runs (the fastest by default); every path gives the
     // same bits.
-    void SetSimdPath(SimdPath path) { kernel_.SetSimdPath(path); }
+    void SetSimdPath(SimdPath path) {
+        kernel_.SetSimdPath(path);
+        FindRows();
+    }
     SimdPath simdPath() const { return kernel_.simdPath(); }
+    // Whether a network of a few masses takes the kernel's tiny plan (see
+    // EngineKernel::TinyPlan); the same bits either way.
+    void SetTinyPlan(EngineKernel::TinyPlan plan) {
+        kernel_.SetTinyPlan(plan);
+        FindRows();
+    }
+    bool tinyPlan() const { return kernel_.tiny(); }
 
     int sampleRate() const { return fs_; }
     int massCount() const { return massCount_; }
@@ -110,6 +120,8 @@ private:
     bool Valid(int i) const { return i >= 0 && i < massCount_; }
     static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
     void Clear();
+    // The inputs' and outputs' rows in the kernel's plan.
+    void FindRows();
 
     int fs_ = 0;
     double fsReal_ = 0.0;

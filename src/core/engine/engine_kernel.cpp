@@ -100,6 +100,8 @@ EngineKernel::EngineKernel(int massCapacity, int linkCapacity)
     linkEnds_.assign(2 * links, 0);
     slotOfEnd_.assign(2 * links, 0);
     chainLink_.assign(links, 0);
+    layoutRow_.assign(Index(massCapacity), 0);
+    tinyTables_.resize(1);
     // The batches grow only within these capacities, so loading never allocates.
     specs_.reserve(links);
     chains_.reserve(links / kMinChain + 1);
@@ -123,12 +125,13 @@ bool EngineKernel::AddLink(std::int32_t a, std::int32_t b, Law law, double kTota
     return true;
 }
 
-void EngineKernel::Finish() {
+void EngineKernel::Finish(const CurveTable* tables) {
     const int masses = massCount_;
     const int links = linkCount_;
     now_ = 0;
     inputCount_ = 0;
     stale_ = false;
+    tinyFits_ = tiny_ = false;
 
     // The link ends of every mass in link order (end 2 j is link j's first
     // mass, 2 j + 1 its second), by a counting sort.
@@ -223,7 +226,6 @@ void EngineKernel::Finish() {
     }
     const int rows = RoundUpRows(row);
     rowCount_ = rows;
-    SetSimdPath(requested_);
     for (Chain& c : chains_) {
         const int firstLink = c.position, lastLink = c.position + c.links - 1;
         c.startSlot = slotOfEnd_[Index(2 * firstLink + (c.reversed ? 1 : 0))];
@@ -302,12 +304,116 @@ void EngineKernel::Finish() {
     std::fill(slots_.begin(), slots_.begin() + trashSlot + 1, 0.0);
     std::fill(dzPrev_.begin(), dzPrev_.begin() + position, 0.0);
     std::fill(linkForce_.begin(), linkForce_.begin() + position, 0.0);
+    std::copy(row_.begin(), row_.begin() + masses, layoutRow_.begin());
+    slotCount_ = trashSlot + 1;
+    positionCount_ = position;
+
+    bool curves = false;
+    for (const Spec& s : specs_)
+        curves = curves || s.law == Law::kBow || s.law == Law::kGum;
+    tinyFits_ = masses >= 1 && masses <= Tiny::kLanes && links < Tiny::kLanes &&
+                maxDegree <= Tiny::kMaxDegree && (!curves || tables != nullptr);
+    if (tinyFits_) LayOutTiny(tables);
+    SetSimdPath(requested_);
+}
+
+void EngineKernel::LayOutTiny(const CurveTable* tables) {
+    const int masses = massCount_;
+    const int links = linkCount_;
+    Tiny& t = tinyTables_[0];
+    t = Tiny{};
+    t.massRegs = masses > 8 ? 2 : 1;
+    // A lane without a link, whose force is 0, for the ends a mass lacks.
+    t.linkRegs = links + 1 > 8 ? 2 : 1;
+    const std::int64_t none = 8 * t.linkRegs - 1;
+    for (int j = 0; j < links; ++j) {
+        const Spec& s = specs_[Index(j)];
+        t.a[j] = s.a;
+        t.b[j] = s.b;
+        t.negK[j] = -s.kTotal;
+        t.zRate[j] = s.zRate;
+        t.keep[j] = -1;
+        t.hammer[j] = s.law == Law::kHammer ? -1 : 0;
+        t.bow[j] = s.law == Law::kBow ? -1 : 0;
+        if (s.law != Law::kBow && s.law != Law::kGum) continue;
+        t.curve[j] = -1;
+        t.curves[j / 8] = true;
+        const CurveTable& c = tables[s.curve];
+        for (int p = 0; p < 9; ++p) {
+            t.x[p][j] = c.x[Index(p)];
+            t.y[p][j] = c.y[Index(p)];
+            t.slope[p][j] = c.slope[Index(p)];
+        }
+        // EvalBow's and EvalGum's ranges.
+        const bool bow = s.law == Law::kBow;
+        t.low[j] = bow ? -1000.0 : -1.0;
+        t.high[j] = bow ? 1000.0 : 1.0;
+        t.lowValue[j] = bow ? 0.0 : c.y[1];
+        t.highValue[j] = bow ? 0.0 : c.y[7];
+    }
+    for (int k = 0; k < Tiny::kMaxDegree; ++k)
+        for (int i = 0; i < Tiny::kLanes; ++i)
+            t.end[k][i] = none;
+    constexpr std::int64_t kSign = std::int64_t{1} << 63;
+    for (int i = 0; i < masses; ++i) {
+        const int first = endStart_[Index(i)], degree = endStart_[Index(i) + 1] - first;
+        for (int k = 0; k < degree; ++k) {
+            const int end = linkEnds_[Index(first + k)];
+            const int j = end / 2;
+            // Norm pushes its first mass by +F, Energy by -F; the second the
+            // other way.
+            const bool plus = (end % 2 == 0) != (specs_[Index(j)].law == Law::kEnergy);
+            t.end[k][i] = j;
+            t.sign[k][i] = plus ? 0 : kSign;
+        }
+        t.degree[i / 8] = std::max(t.degree[i / 8], degree);
+    }
+}
+
+void EngineKernel::SetTinyPlan(TinyPlan plan) {
+    tinyPlan_ = plan;
+    SetSimdPath(requested_);
+}
+
+void EngineKernel::ChoosePlan() {
+    const bool tiny = tinyFits_ && (tinyPlan_ == TinyPlan::kAlways ||
+                                    (tinyPlan_ == TinyPlan::kAuto && path_ == SimdPath::kAvx512));
+    if (tiny != tiny_) SwitchPlan(tiny);
+}
+
+void EngineKernel::SwitchPlan(bool tiny) {
+    const int masses = massCount_;
+    double z[Tiny::kLanes], zPrev[Tiny::kLanes], inv[Tiny::kLanes];
+    for (int i = 0; i < masses; ++i) {
+        const std::size_t r = Row(i);
+        z[i] = z_[now_][r];
+        zPrev[i] = z_[1 - now_][r];
+        inv[i] = inv_[r];
+    }
+    const std::size_t rows = Index(std::max(rowCount_, Tiny::kLanes));
+    for (auto* table : {&z_[0], &z_[1], &inv_})
+        std::fill(table->begin(), table->begin() + static_cast<std::ptrdiff_t>(rows), 0.0);
+    for (int i = 0; i < masses; ++i) {
+        row_[Index(i)] = tiny ? i : layoutRow_[Index(i)];
+        const std::size_t r = Row(i);
+        z_[now_][r] = z[i];
+        z_[1 - now_][r] = zPrev[i];
+        inv_[r] = inv[i];
+    }
+    std::fill(slots_.begin(), slots_.begin() + slotCount_, 0.0);
+    std::fill(linkForce_.begin(), linkForce_.begin() + positionCount_, 0.0);
+    Tiny& t = tinyTables_[0];
+    std::fill(std::begin(t.force), std::end(t.force), 0.0);
+    tiny_ = tiny;
+    stale_ = true;
 }
 
 void EngineKernel::SetSimdPath(SimdPath path) {
     requested_ = path;
-    path_ = ResolveSimdPath(path == SimdPath::kFastest && rowCount_ < kWideRows ? SimdPath::kAvx2
-                                                                                : path);
+    // A tiny network is fastest with its own plan on the AVX-512 path.
+    const bool wide = rowCount_ >= kWideRows || (tinyFits_ && tinyPlan_ != TinyPlan::kNever);
+    path_ = ResolveSimdPath(path == SimdPath::kFastest && !wide ? SimdPath::kAvx2 : path);
+    ChoosePlan();
 }
 
 void EngineKernel::SetMass(int i, double z, double zPrev, double invMassDt2) {
@@ -326,6 +432,14 @@ void EngineKernel::SetPosition(int i, double z, double zPrev) {
 }
 
 void EngineKernel::RefreshElongations() {
+    stale_ = false;
+    if (tiny_) {
+        const double* zPrev = z_[1 - now_].data();
+        Tiny& t = tinyTables_[0];
+        for (int j = 0; j < linkCount_; ++j)
+            t.dzPrev[j] = zPrev[t.a[j]] - zPrev[t.b[j]];
+        return;
+    }
     const char* before = reinterpret_cast<const char*>(z_[1 - now_].data());
     auto at = [&](std::uint64_t offset) {
         double v;
@@ -340,6 +454,7 @@ void EngineKernel::RefreshElongations() {
 }
 
 double EngineKernel::force(int i) const {
+    if (tiny_) return tinyTables_[0].force[i];
     double acc = 0.0;
     for (std::int32_t k = endStart_[Index(i)]; k < endStart_[Index(i) + 1]; ++k) {
         const EndForce& e = endForces_[Index(k)];

@@ -25,6 +25,14 @@
 //   Energy writes its two forces the other way round), four at a time where
 //   the law needs no curve. Each keeps the elongation it computed, which the
 //   next step reads as zPrev[a] - zPrev[b].
+// A tiny network (at most 16 masses and 15 links) has a plan of its own
+// instead: masses in rows by model position, two registers of eight at most,
+// links in lanes by link order. A step loads the displacements once, finds
+// every link's two masses with one permutation each, evaluates all laws (a
+// Bow's and a Gum's curve lane by lane in one scan) and sums each mass's link
+// ends with one permutation per end, all in registers: the fixed cost of the
+// layout's loops and look-ups is what bounds so small a network.
+#include "core/engine/curve_eval.h"
 #include "core/engine/line_allocator.h"
 #include "core/engine/simd_path.h"
 
@@ -61,8 +69,11 @@ public:
     // (adding nothing) beyond the link capacity.
     bool AddLink(std::int32_t a, std::int32_t b, Law law, double kTotal, double zRate,
                  std::int32_t curve = 0);
-    // Lays out rows, chains, batches and force slots for the links added since Begin.
-    void Finish();
+    // Lays out rows, chains, batches and force slots for the links added since
+    // Begin. tables: the curve tables the curve indices name, where the step's
+    // curves evaluate exactly these (EvalBow and EvalGum); without them a
+    // network with Bow or Gum links never takes the tiny plan.
+    void Finish(const CurveTable* tables = nullptr);
     // Sets mass i (a model position) after Finish.
     void SetMass(int i, double z, double zPrev, double invMassDt2);
 
@@ -75,12 +86,21 @@ public:
     // told otherwise); every path gives the same bits.
     template <class Curves> void Step(const Curves& curves, double fs);
     template <simd::Isa I, class Curves> void StepOn(const Curves& curves, double fs);
+    template <simd::Isa I, int MassRegs, int LinkRegs> void StepTiny(double fs);
     // The fastest: AVX-512 for a network of at least kWideRows rows, else
     // AVX2 (eight masses to a register pay only where there are many to
     // step; a small network's step is as fast with four), where the processor
     // has them.
     void SetSimdPath(SimdPath path);
     SimdPath simdPath() const { return path_; }
+    // Whether a tiny network takes its own plan: kAuto where it is the faster
+    // (on the AVX-512 path, whose permutations of two registers it needs),
+    // or always or never (to compare them; every plan gives the same bits).
+    // A change of plan keeps the displacements; the forces of the last step
+    // read 0 until the next.
+    enum class TinyPlan : std::uint8_t { kAuto, kAlways, kNever };
+    void SetTinyPlan(TinyPlan plan);
+    bool tiny() const { return tiny_; }
     static constexpr int kWideRows = 128;
 
     int massCount() const { return massCount_; }
@@ -150,7 +170,34 @@ private:
     };
 
     void RefreshElongations();
+    void ChoosePlan();
+    void SwitchPlan(bool tiny);
+    void LayOutTiny(const CurveTable* tables);
 
+public:
+    // The tiny plan's tables, eight lanes to a register, by register.
+    struct alignas(64) Tiny {
+        static constexpr int kLanes = 16;
+        // By link lane: its masses' rows, the laws' masks (all bits set where
+        // the lane's link has that law), a mask that keeps real links' forces.
+        alignas(64) std::int64_t a[kLanes], b[kLanes];
+        alignas(64) std::int64_t hammer[kLanes], bow[kLanes], curve[kLanes], keep[kLanes];
+        alignas(64) double negK[kLanes], zRate[kLanes];
+        // The curve of a Bow or Gum lane: points 0 .. 8, slopes, and below
+        // low (or not a number) lowValue, from high on highValue.
+        alignas(64) double x[9][kLanes], y[9][kLanes], slope[9][kLanes];
+        alignas(64) double low[kLanes], high[kLanes], lowValue[kLanes], highValue[kLanes];
+        // By mass row and link end k: the link lane whose force it is (a lane
+        // without a link where the mass has fewer ends) and its sign bit.
+        static constexpr int kMaxDegree = 8;
+        alignas(64) std::int64_t end[kMaxDegree][kLanes], sign[kMaxDegree][kLanes];
+        // The last step's elongations by link lane, forces by mass row.
+        alignas(64) double dzPrev[kLanes], force[kLanes];
+        int massRegs = 1, linkRegs = 1, degree[2] = {0, 0};
+        bool curves[2] = {false, false};
+    };
+
+private:
     int massCapacity_;
     int linkCapacity_;
     int massCount_ = 0;
@@ -179,7 +226,13 @@ private:
     };
     Input inputs_[2] = {};
     int inputCount_ = 0;
-    bool stale_ = false; // dzPrev_ to be worked out again from zPrev
+    bool stale_ = false;    // dzPrev_ to be worked out again from zPrev
+    bool tinyFits_ = false; // the network fits the tiny plan
+    bool tiny_ = false;     // it takes it
+    TinyPlan tinyPlan_ = TinyPlan::kAuto;
+    LineVector<Tiny> tinyTables_;         // one
+    std::vector<std::int32_t> layoutRow_; // model position -> row of the layout of batches
+    int slotCount_ = 0, positionCount_ = 0;
     // 2 and the limit of a displacement, for the step (see Numbers there).
     double two_ = 2.0, limit_ = 1.0e7;
 

@@ -273,10 +273,118 @@ template <class Curves> inline void EngineKernel::Step(const Curves& curves, dou
     engine_kernel::StepBaseline(*this, curves, fs);
 }
 
+namespace engine_kernel {
+
+// Lanes idx of the sixteen doubles of two registers (of the first alone when
+// there is one).
+template <int Regs> KYMATA_SIMD_INLINE simd::V8 Permute(const simd::V8* v, const simd::V8i& idx) {
+    if constexpr (Regs == 1)
+        return __builtin_shuffle(v[0], v[0], idx);
+    else
+        return __builtin_shuffle(v[0], v[1], idx);
+}
+
+KYMATA_SIMD_INLINE simd::V8 Bits(const simd::V8& v, const simd::V8i& mask) {
+    return reinterpret_cast<simd::V8>(reinterpret_cast<simd::V8i>(v) & mask);
+}
+
+} // namespace engine_kernel
+
+template <simd::Isa I, int MassRegs, int LinkRegs>
+KYMATA_SIMD_INLINE void EngineKernel::StepTiny(double fs) {
+    using namespace engine_kernel;
+    using simd::V8;
+    using simd::V8i;
+    Tiny& t = tinyTables_[0];
+    double* now = z_[now_].data();
+    double* before = z_[1 - now_].data();
+    V8 z[2], zp[2];
+    const V8i lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (int r = 0; r < MassRegs; ++r) {
+        z[r] = Load<V8>(now + 8 * r);
+        zp[r] = Load<V8>(before + 8 * r);
+        // The inputs replace displacements, which the next step reads as
+        // the earlier ones.
+        if (inputCount_ > 0) {
+            for (int q = 0; q < inputCount_; ++q)
+                z[r] = simd::Select(lane + 8 * r == inputs_[q].row, simd::Splat<V8>(inputs_[q].z),
+                                    z[r]);
+            Store(now + 8 * r, z[r]);
+        }
+    }
+    inputCount_ = 0;
+    const V8 zero = simd::Splat<V8>(0.0);
+    V8 f[2];
+    for (int g = 0; g < LinkRegs; ++g) {
+        const int o = 8 * g;
+        const V8 za = Permute<MassRegs>(z, Load<V8i>(t.a + o));
+        const V8 zb = Permute<MassRegs>(z, Load<V8i>(t.b + o));
+        const V8 dz = za - zb;
+        const V8 dzp = Load<V8>(t.dzPrev + o);
+        Store(t.dzPrev + o, dz);
+        const V8 zRate = Load<V8>(t.zRate + o);
+        V8 force = Load<V8>(t.negK + o) * dz + zRate * dzp;
+        // Apart, a hammer adds nothing.
+        force = simd::Select(Load<V8i>(t.hammer + o) & (za > zb), zero, force);
+        if (t.curves[g]) {
+            // Bow's curve over the relative velocity, Gum's over the
+            // elongation, in one scan: the first point from 1 on at or
+            // beyond the argument (point 8 at the latest).
+            const V8i bow = Load<V8i>(t.bow + o);
+            const V8 motion = dz - dzp;
+            const V8 arg = simd::Select(bow, simd::Splat<V8>(fs) * motion, dz);
+            V8 y = Load<V8>(t.y[7] + o), slope = Load<V8>(t.slope[8] + o), x = Load<V8>(t.x[7] + o);
+            for (int p = 7; p >= 1; --p) {
+                const V8i reached = Load<V8>(t.x[p] + o) >= arg;
+                y = simd::Select(reached, Load<V8>(t.y[p - 1] + o), y);
+                slope = simd::Select(reached, Load<V8>(t.slope[p] + o), slope);
+                x = simd::Select(reached, Load<V8>(t.x[p - 1] + o), x);
+            }
+            V8 c = y + slope * (arg - x);
+            c = simd::Select(arg >= Load<V8>(t.high + o), Load<V8>(t.highValue + o), c);
+            c = simd::Select(arg > Load<V8>(t.low + o), c, Load<V8>(t.lowValue + o));
+            const V8 bowForce = -motion * c;
+            const V8 gumForce = -(c + zRate) * dz + zRate * dzp;
+            force =
+                simd::Select(Load<V8i>(t.curve + o), simd::Select(bow, bowForce, gumForce), force);
+        }
+        f[g] = Bits(force, Load<V8i>(t.keep + o));
+    }
+    const Numbers num = {two_, limit_};
+    for (int r = 0; r < MassRegs; ++r) {
+        const int o = 8 * r;
+        // Each mass sums its link ends in link order from 0, as the plain
+        // loop does (a missing end adds 0, which changes no such sum).
+        V8 sum = zero;
+        for (int k = 0; k < t.degree[r]; ++k)
+            sum += reinterpret_cast<V8>(
+                reinterpret_cast<V8i>(Permute<LinkRegs>(f, Load<V8i>(t.end[k] + o))) ^
+                Load<V8i>(t.sign[k] + o));
+        Store(before + o, Integrate<I>(z[r], zp[r], Load<V8>(inv_.data() + o), sum, num));
+        Store(t.force + o, sum);
+    }
+    now_ = 1 - now_;
+}
+
 template <simd::Isa I, class Curves>
 KYMATA_SIMD_INLINE void EngineKernel::StepOn(const Curves& curves, double fs) {
     using namespace engine_kernel;
     if (stale_) RefreshElongations();
+    if (tiny_) {
+        const Tiny& t = tinyTables_[0];
+        if (t.massRegs == 1) {
+            if (t.linkRegs == 1)
+                StepTiny<I, 1, 1>(fs);
+            else
+                StepTiny<I, 1, 2>(fs);
+        } else {
+            if (t.linkRegs == 1)
+                StepTiny<I, 2, 1>(fs);
+            else
+                StepTiny<I, 2, 2>(fs);
+        }
+        return;
+    }
     double* now = z_[now_].data();
     double* before = z_[1 - now_].data();
     const double* inv = inv_.data();

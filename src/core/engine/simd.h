@@ -72,11 +72,17 @@ template <class V> KYMATA_SIMD_INLINE void Store(void* p, const V& v) {
     std::memcpy(p, &v, sizeof v);
 }
 
+// x in every lane, as one broadcast (GCC 12 makes a broadcast per lane of
+// a vector built from its lanes, AVX-512's masked, one after the other).
 template <class V, class T = double> KYMATA_SIMD_INLINE V Splat(T x) {
-    V v;
-    for (int k = 0; k < kWidth<V>; ++k)
-        v[k] = x;
-    return v;
+    using E = std::remove_cvref_t<decltype(V{}[0])>;
+    const V v = {static_cast<E>(x)};
+    if constexpr (sizeof(V) == 2 * sizeof(E))
+        return __builtin_shufflevector(v, v, 0, 0);
+    else if constexpr (sizeof(V) == 4 * sizeof(E))
+        return __builtin_shufflevector(v, v, 0, 0, 0, 0);
+    else
+        return __builtin_shufflevector(v, v, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 
 // mask ? yes : no lane by lane, in integer operations.

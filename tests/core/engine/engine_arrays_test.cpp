@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 namespace kymata {
 namespace {
@@ -167,6 +169,17 @@ TEST(EngineArrays, CoefficientsFollowTheSampleRate) {
     EXPECT_DOUBLE_EQ(l.kTotal, 0.3 + 48000 * 200.0 * 1e-9);
 }
 
+// Every plan of a tiny network (its own, the layout of batches, the one the
+// path prefers) on every path.
+constexpr EngineKernel::TinyPlan kPlans[3] = {
+    EngineKernel::TinyPlan::kAuto, EngineKernel::TinyPlan::kAlways, EngineKernel::TinyPlan::kNever};
+
+const char* PlanName(EngineKernel::TinyPlan plan) {
+    return plan == EngineKernel::TinyPlan::kAuto     ? "plan of the path"
+           : plan == EngineKernel::TinyPlan::kAlways ? "tiny plan"
+                                                     : "layout of batches";
+}
+
 // A random network whose Bow and Gum links take one of two curves (the
 // engine shares a curve's table among its links, but never between the two
 // laws, which scale it differently).
@@ -195,7 +208,9 @@ TEST(EngineArrays, StepGivesExactlyThePlainAlgorithm) {
                           {random, 3, 60, 200, 44100},    {random, 4, 300, 1025, 11025},
                           {random, 5, 1297, 1025, 22050}, {random, 6, 8, 0, 22050},
                           {strings, 7, 40, 0, 44100},     {strings, 8, 301, 5, 44100},
-                          {strings, 9, 1000, 25, 22050},  {SharedCurves, 10, 40, 120, 44100}};
+                          {strings, 9, 1000, 25, 22050},  {SharedCurves, 10, 40, 120, 44100},
+                          {random, 11, 16, 15, 44100},    {random, 12, 9, 7, 22050},
+                          {random, 13, 5, 12, 22050},     {SharedCurves, 14, 12, 9, 44100}};
     for (const Case& c : cases) {
         Model model;
         model.masses.setParameters(20, 20, EngineArrays::kMassCapacity);
@@ -203,13 +218,25 @@ TEST(EngineArrays, StepGivesExactlyThePlainAlgorithm) {
         SettingsBlock settings;
         c.build(c.seed, c.masses, c.links, model, settings);
         ASSERT_EQ(model.masses.count(), c.masses);
+        // The tiny plan: at most 16 masses, 15 links and 8 link ends a mass.
+        std::vector<int> ends(static_cast<std::size_t>(c.masses), 0);
+        for (const Link& l : model.links) {
+            ++ends[static_cast<std::size_t>(l.massA)];
+            ++ends[static_cast<std::size_t>(l.massB)];
+        }
+        const bool tinyFits = c.masses <= 16 && c.links < 16 &&
+                              (ends.empty() || *std::max_element(ends.begin(), ends.end()) <= 8);
         SimdPath paths[3];
         const int pathCount = RunnableSimdPaths(paths);
-        for (int k = 0; k < pathCount; ++k) {
-            SCOPED_TRACE(SimdPathName(paths[k]));
+        for (int k = 0; k < 3 * pathCount; ++k) {
+            SCOPED_TRACE(SimdPathName(paths[k % pathCount]));
+            SCOPED_TRACE(PlanName(kPlans[k / pathCount]));
             auto arrays = Load(c.fs, model, settings);
-            arrays->SetSimdPath(paths[k]);
-            ASSERT_EQ(arrays->simdPath(), paths[k]);
+            arrays->SetSimdPath(paths[k % pathCount]);
+            arrays->SetTinyPlan(kPlans[k / pathCount]);
+            ASSERT_EQ(arrays->simdPath(), paths[k % pathCount]);
+            if (kPlans[k / pathCount] == EngineKernel::TinyPlan::kAlways)
+                EXPECT_EQ(arrays->tinyPlan(), tinyFits);
             testing::reference::Engine plain(c.fs, model, settings);
             std::mt19937 rng(c.seed);
             std::uniform_int_distribution<int> sample(-32767, 32767);
@@ -277,10 +304,12 @@ TEST(EngineArrays, StringsGiveExactlyThePlainAlgorithm) {
             model.links.insert(MakeLink(c.reversed ? b : a, c.reversed ? a : b, c.type, k, d));
         }
         settings.SetMarkerIndices({2, 0, 1, masses - 2, 0, 0});
-        for (int k = 0; k < pathCount; ++k) {
-            SCOPED_TRACE(SimdPathName(paths[k]));
+        for (int k = 0; k < 3 * pathCount; ++k) {
+            SCOPED_TRACE(SimdPathName(paths[k % pathCount]));
+            SCOPED_TRACE(PlanName(kPlans[k / pathCount]));
             auto arrays = Load(44100, model, settings);
-            arrays->SetSimdPath(paths[k]);
+            arrays->SetSimdPath(paths[k % pathCount]);
+            arrays->SetTinyPlan(kPlans[k / pathCount]);
             testing::reference::Engine plain(44100, model, settings);
             bool reachedLimit = false;
             for (int n = 0; n < 600; ++n) {
