@@ -375,9 +375,12 @@ void EngineKernel::SetTinyPlan(TinyPlan plan) {
     SetSimdPath(requested_);
 }
 
+// A short string steps as fast in its chain's registers.
 void EngineKernel::ChoosePlan() {
-    const bool tiny = tinyFits_ && (tinyPlan_ == TinyPlan::kAlways ||
-                                    (tinyPlan_ == TinyPlan::kAuto && path_ == SimdPath::kAvx512));
+    const bool tiny =
+        tinyFits_ &&
+        (tinyPlan_ == TinyPlan::kAlways ||
+         (tinyPlan_ == TinyPlan::kAuto && path_ == SimdPath::kAvx512 && chains_.empty()));
     if (tiny != tiny_) SwitchPlan(tiny);
 }
 
@@ -411,7 +414,8 @@ void EngineKernel::SwitchPlan(bool tiny) {
 void EngineKernel::SetSimdPath(SimdPath path) {
     requested_ = path;
     // A tiny network is fastest with its own plan on the AVX-512 path.
-    const bool wide = rowCount_ >= kWideRows || (tinyFits_ && tinyPlan_ != TinyPlan::kNever);
+    const bool wide =
+        rowCount_ >= kWideRows || (tinyFits_ && chains_.empty() && tinyPlan_ != TinyPlan::kNever);
     path_ = ResolveSimdPath(path == SimdPath::kFastest && !wide ? SimdPath::kAvx2 : path);
     ChoosePlan();
 }
