@@ -123,7 +123,8 @@ double StepFlops(const Model& model) {
 
 using ModelBuilder = void (*)(Model&, SettingsBlock&);
 
-template <ModelBuilder Build, SimdPath Path = SimdPath::kFastest>
+template <ModelBuilder Build, SimdPath Path = SimdPath::kFastest,
+          EngineKernel::TinyPlan Plan = EngineKernel::TinyPlan::kAuto>
 void StepOptimised(benchmark::State& state) {
     if (!SimdPathRuns(Path)) {
         state.SkipWithError("the processor does not run this path");
@@ -134,6 +135,7 @@ void StepOptimised(benchmark::State& state) {
     Build(model, settings);
     auto arrays = EngineArrays::Allocate();
     arrays->SetSimdPath(Path);
+    arrays->SetTinyPlan(Plan);
     if (arrays->LoadModel(22050, model, settings) != LoadResult::kOk) {
         state.SkipWithError("model refused");
         return;
@@ -250,6 +252,8 @@ BENCHMARK(Peak)->Name("Peak/fma")->Iterations(1);
 BENCHMARK_TEMPLATE(StepOptimised, SmallModel)->Name("Step/small/optimised");
 BENCHMARK_TEMPLATE(StepOptimised, SmallModel, SimdPath::kAvx2)->Name("Step/small/avx2");
 BENCHMARK_TEMPLATE(StepOptimised, SmallModel, SimdPath::kBaseline)->Name("Step/small/baseline");
+BENCHMARK_TEMPLATE(StepOptimised, SmallModel, SimdPath::kFastest, EngineKernel::TinyPlan::kNever)
+    ->Name("Step/small/batches");
 BENCHMARK_TEMPLATE(StepPlain, SmallModel)->Name("Step/small/plain");
 BENCHMARK_TEMPLATE(StepOptimised, testing::LargestModel)->Name("Step/largest/optimised");
 BENCHMARK_TEMPLATE(StepOptimised, testing::LargestModel, SimdPath::kAvx2)
@@ -261,6 +265,8 @@ BENCHMARK_TEMPLATE(StepPlain, testing::LargestSpringModel)->Name("Step/largest-s
 BENCHMARK_TEMPLATE(StepOptimised, TinyModel)->Name("Step/tiny/optimised");
 BENCHMARK_TEMPLATE(StepOptimised, String10, SimdPath::kAvx2)->Name("Step/string-10/avx2");
 BENCHMARK_TEMPLATE(StepOptimised, String10)->Name("Step/string-10/optimised");
+BENCHMARK_TEMPLATE(StepOptimised, String10, SimdPath::kAvx512, EngineKernel::TinyPlan::kAlways)
+    ->Name("Step/string-10/tiny");
 BENCHMARK_TEMPLATE(StepPlain, String10)->Name("Step/string-10/plain");
 BENCHMARK_TEMPLATE(StepOptimised, String300)->Name("Step/string-300/optimised");
 BENCHMARK_TEMPLATE(StepOptimised, String300, SimdPath::kAvx2)->Name("Step/string-300/avx2");

@@ -375,12 +375,9 @@ void EngineKernel::SetTinyPlan(TinyPlan plan) {
     SetSimdPath(requested_);
 }
 
-// A short string steps as fast in its chain's registers.
 void EngineKernel::ChoosePlan() {
-    const bool tiny =
-        tinyFits_ &&
-        (tinyPlan_ == TinyPlan::kAlways ||
-         (tinyPlan_ == TinyPlan::kAuto && path_ == SimdPath::kAvx512 && chains_.empty()));
+    const bool tiny = tinyFits_ && (tinyPlan_ == TinyPlan::kAlways ||
+                                    (tinyPlan_ == TinyPlan::kAuto && path_ == SimdPath::kAvx512));
     if (tiny != tiny_) SwitchPlan(tiny);
 }
 
@@ -414,8 +411,7 @@ void EngineKernel::SwitchPlan(bool tiny) {
 void EngineKernel::SetSimdPath(SimdPath path) {
     requested_ = path;
     // A tiny network is fastest with its own plan on the AVX-512 path.
-    const bool wide =
-        rowCount_ >= kWideRows || (tinyFits_ && chains_.empty() && tinyPlan_ != TinyPlan::kNever);
+    const bool wide = rowCount_ >= kWideRows || (tinyFits_ && tinyPlan_ != TinyPlan::kNever);
     path_ = ResolveSimdPath(path == SimdPath::kFastest && !wide ? SimdPath::kAvx2 : path);
     ChoosePlan();
 }

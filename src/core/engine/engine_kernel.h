@@ -86,6 +86,7 @@ public:
     // told otherwise); every path gives the same bits.
     template <class Curves> void Step(const Curves& curves, double fs);
     template <simd::Isa I, class Curves> void StepOn(const Curves& curves, double fs);
+    template <simd::Isa I> void StepTinyOn(double fs);
     template <simd::Isa I, int MassRegs, int LinkRegs> void StepTiny(double fs);
     // The fastest: AVX-512 for a network of at least kWideRows rows, else
     // AVX2 (eight masses to a register pay only where there are many to

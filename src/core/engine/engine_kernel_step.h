@@ -246,6 +246,13 @@ KYMATA_SIMD_INLINE void IntegrateRun(const EngineKernel::MassRun& run, const dou
                 Store(before + p, simd::Limited<I>(Load<V>(before + p), simd::Splat<V>(num.limit)));
 }
 
+// The tiny plan's step compiled for each path (defined below).
+void StepTinyBaseline(EngineKernel& k, double fs);
+#if KYMATA_SIMD_DISPATCH
+KYMATA_TARGET_AVX2 void StepTinyAvx2(EngineKernel& k, double fs);
+KYMATA_TARGET_AVX512 void StepTinyAvx512(EngineKernel& k, double fs);
+#endif
+
 // The step compiled for each path.
 template <class Curves> void StepBaseline(EngineKernel& k, const Curves& curves, double fs) {
     k.StepOn<Isa::kBaseline>(curves, fs);
@@ -266,6 +273,14 @@ KYMATA_TARGET_AVX512 void StepAvx512(EngineKernel& k, const Curves& curves, doub
 } // namespace engine_kernel
 
 template <class Curves> inline void EngineKernel::Step(const Curves& curves, double fs) {
+    // The tiny plan in a function of its own, whose entry costs little.
+    if (tiny_) {
+#if KYMATA_SIMD_DISPATCH
+        if (path_ == SimdPath::kAvx512) return engine_kernel::StepTinyAvx512(*this, fs);
+        if (path_ == SimdPath::kAvx2) return engine_kernel::StepTinyAvx2(*this, fs);
+#endif
+        return engine_kernel::StepTinyBaseline(*this, fs);
+    }
 #if KYMATA_SIMD_DISPATCH
     if (path_ == SimdPath::kAvx512) return engine_kernel::StepAvx512(*this, curves, fs);
     if (path_ == SimdPath::kAvx2) return engine_kernel::StepAvx2(*this, curves, fs);
@@ -274,15 +289,6 @@ template <class Curves> inline void EngineKernel::Step(const Curves& curves, dou
 }
 
 namespace engine_kernel {
-
-// Lanes idx of the sixteen doubles of two registers (of the first alone when
-// there is one).
-template <int Regs> KYMATA_SIMD_INLINE simd::V8 Permute(const simd::V8* v, const simd::V8i& idx) {
-    if constexpr (Regs == 1)
-        return __builtin_shuffle(v[0], v[0], idx);
-    else
-        return __builtin_shuffle(v[0], v[1], idx);
-}
 
 KYMATA_SIMD_INLINE simd::V8 Bits(const simd::V8& v, const simd::V8i& mask) {
     return reinterpret_cast<simd::V8>(reinterpret_cast<simd::V8i>(v) & mask);
@@ -298,27 +304,25 @@ KYMATA_SIMD_INLINE void EngineKernel::StepTiny(double fs) {
     Tiny& t = tinyTables_[0];
     double* now = z_[now_].data();
     double* before = z_[1 - now_].data();
-    V8 z[2], zp[2];
-    const V8i lane = {0, 1, 2, 3, 4, 5, 6, 7};
-    for (int r = 0; r < MassRegs; ++r) {
-        z[r] = Load<V8>(now + 8 * r);
-        zp[r] = Load<V8>(before + 8 * r);
-        // The inputs replace displacements, which the next step reads as
-        // the earlier ones.
-        if (inputCount_ > 0) {
-            for (int q = 0; q < inputCount_; ++q)
-                z[r] = simd::Select(lane + 8 * r == inputs_[q].row, simd::Splat<V8>(inputs_[q].z),
-                                    z[r]);
-            Store(now + 8 * r, z[r]);
+    // Every register a value of its own, so that none goes through the stack.
+    V8 z0 = Load<V8>(now), z1 = MassRegs == 2 ? Load<V8>(now + 8) : z0;
+    if (inputCount_ > 0) {
+        // The inputs replace displacements, which the next step reads as the
+        // earlier ones.
+        const V8i lane = {0, 1, 2, 3, 4, 5, 6, 7};
+        for (int q = 0; q < inputCount_; ++q) {
+            const V8 in = simd::Splat<V8>(inputs_[q].z);
+            z0 = simd::Select(lane == inputs_[q].row, in, z0);
+            if constexpr (MassRegs == 2) z1 = simd::Select(lane + 8 == inputs_[q].row, in, z1);
         }
+        Store(now, z0);
+        if constexpr (MassRegs == 2) Store(now + 8, z1);
+        inputCount_ = 0;
     }
-    inputCount_ = 0;
     const V8 zero = simd::Splat<V8>(0.0);
-    V8 f[2];
-    for (int g = 0; g < LinkRegs; ++g) {
-        const int o = 8 * g;
-        const V8 za = Permute<MassRegs>(z, Load<V8i>(t.a + o));
-        const V8 zb = Permute<MassRegs>(z, Load<V8i>(t.b + o));
+    auto linkForces = [&](int o, bool curves) KYMATA_SIMD_INLINE_LAMBDA {
+        const V8 za = __builtin_shuffle(z0, z1, Load<V8i>(t.a + o));
+        const V8 zb = __builtin_shuffle(z0, z1, Load<V8i>(t.b + o));
         const V8 dz = za - zb;
         const V8 dzp = Load<V8>(t.dzPrev + o);
         Store(t.dzPrev + o, dz);
@@ -326,21 +330,31 @@ KYMATA_SIMD_INLINE void EngineKernel::StepTiny(double fs) {
         V8 force = Load<V8>(t.negK + o) * dz + zRate * dzp;
         // Apart, a hammer adds nothing.
         force = simd::Select(Load<V8i>(t.hammer + o) & (za > zb), zero, force);
-        if (t.curves[g]) {
+        if (curves) {
             // Bow's curve over the relative velocity, Gum's over the
             // elongation, in one scan: the first point from 1 on at or
             // beyond the argument (point 8 at the latest).
             const V8i bow = Load<V8i>(t.bow + o);
             const V8 motion = dz - dzp;
             const V8 arg = simd::Select(bow, simd::Splat<V8>(fs) * motion, dz);
-            V8 y = Load<V8>(t.y[7] + o), slope = Load<V8>(t.slope[8] + o), x = Load<V8>(t.x[7] + o);
-            for (int p = 7; p >= 1; --p) {
-                const V8i reached = Load<V8>(t.x[p] + o) >= arg;
-                y = simd::Select(reached, Load<V8>(t.y[p - 1] + o), y);
-                slope = simd::Select(reached, Load<V8>(t.slope[p] + o), slope);
-                x = simd::Select(reached, Load<V8>(t.x[p - 1] + o), x);
+            // Each segment's interpolation at once, then the first point
+            // reached picked in a tree of selections (from registers: a
+            // chain of loads under masks would wait for each other).
+            V8 at[9];
+            V8i reached[9];
+            for (int p = 1; p <= 8; ++p) {
+                at[p] = Load<V8>(t.y[p - 1] + o) +
+                        Load<V8>(t.slope[p] + o) * (arg - Load<V8>(t.x[p - 1] + o));
+                if (p < 8) reached[p] = Load<V8>(t.x[p] + o) >= arg;
             }
-            V8 c = y + slope * (arg - x);
+            const V8i r12 = reached[1] | reached[2], r56 = reached[5] | reached[6];
+            const V8 s12 = simd::Select(reached[1], at[1], at[2]);
+            const V8 s34 = simd::Select(reached[3], at[3], at[4]);
+            const V8 s56 = simd::Select(reached[5], at[5], at[6]);
+            const V8 s78 = simd::Select(reached[7], at[7], at[8]);
+            const V8 s1234 = simd::Select(r12, s12, s34);
+            const V8 s5678 = simd::Select(r56, s56, s78);
+            V8 c = simd::Select(r12 | reached[3] | reached[4], s1234, s5678);
             c = simd::Select(arg >= Load<V8>(t.high + o), Load<V8>(t.highValue + o), c);
             c = simd::Select(arg > Load<V8>(t.low + o), c, Load<V8>(t.lowValue + o));
             const V8 bowForce = -motion * c;
@@ -348,43 +362,48 @@ KYMATA_SIMD_INLINE void EngineKernel::StepTiny(double fs) {
             force =
                 simd::Select(Load<V8i>(t.curve + o), simd::Select(bow, bowForce, gumForce), force);
         }
-        f[g] = Bits(force, Load<V8i>(t.keep + o));
-    }
+        return Bits(force, Load<V8i>(t.keep + o));
+    };
+    const V8 f0 = linkForces(0, t.curves[0]);
+    const V8 f1 = LinkRegs == 2 ? linkForces(8, t.curves[1]) : f0;
     const Numbers num = {two_, limit_};
-    for (int r = 0; r < MassRegs; ++r) {
-        const int o = 8 * r;
+    const double* inv = inv_.data();
+    auto integrate = [&](int o, const V8& z, int degree) KYMATA_SIMD_INLINE_LAMBDA {
         // Each mass sums its link ends in link order from 0, as the plain
         // loop does (a missing end adds 0, which changes no such sum).
         V8 sum = zero;
-        for (int k = 0; k < t.degree[r]; ++k)
+        for (int k = 0; k < degree; ++k)
             sum += reinterpret_cast<V8>(
-                reinterpret_cast<V8i>(Permute<LinkRegs>(f, Load<V8i>(t.end[k] + o))) ^
+                reinterpret_cast<V8i>(__builtin_shuffle(f0, f1, Load<V8i>(t.end[k] + o))) ^
                 Load<V8i>(t.sign[k] + o));
-        Store(before + o, Integrate<I>(z[r], zp[r], Load<V8>(inv_.data() + o), sum, num));
+        Store(before + o, Integrate<I>(z, Load<V8>(before + o), Load<V8>(inv + o), sum, num));
         Store(t.force + o, sum);
-    }
+    };
+    integrate(0, z0, t.degree[0]);
+    if constexpr (MassRegs == 2) integrate(8, z1, t.degree[1]);
     now_ = 1 - now_;
+}
+
+template <simd::Isa I> KYMATA_SIMD_INLINE void EngineKernel::StepTinyOn(double fs) {
+    if (stale_) RefreshElongations();
+    const Tiny& t = tinyTables_[0];
+    if (t.massRegs == 1) {
+        if (t.linkRegs == 1)
+            StepTiny<I, 1, 1>(fs);
+        else
+            StepTiny<I, 1, 2>(fs);
+    } else {
+        if (t.linkRegs == 1)
+            StepTiny<I, 2, 1>(fs);
+        else
+            StepTiny<I, 2, 2>(fs);
+    }
 }
 
 template <simd::Isa I, class Curves>
 KYMATA_SIMD_INLINE void EngineKernel::StepOn(const Curves& curves, double fs) {
     using namespace engine_kernel;
     if (stale_) RefreshElongations();
-    if (tiny_) {
-        const Tiny& t = tinyTables_[0];
-        if (t.massRegs == 1) {
-            if (t.linkRegs == 1)
-                StepTiny<I, 1, 1>(fs);
-            else
-                StepTiny<I, 1, 2>(fs);
-        } else {
-            if (t.linkRegs == 1)
-                StepTiny<I, 2, 1>(fs);
-            else
-                StepTiny<I, 2, 2>(fs);
-        }
-        return;
-    }
     double* now = z_[now_].data();
     double* before = z_[1 - now_].data();
     const double* inv = inv_.data();
@@ -472,5 +491,24 @@ KYMATA_SIMD_INLINE void EngineKernel::StepOn(const Curves& curves, double fs) {
         });
     now_ = 1 - now_;
 }
+
+namespace engine_kernel {
+
+// The tiny plan's step compiled for each path.
+inline void StepTinyBaseline(EngineKernel& k, double fs) {
+    k.StepTinyOn<Isa::kBaseline>(fs);
+}
+
+#if KYMATA_SIMD_DISPATCH
+KYMATA_TARGET_AVX2 inline void StepTinyAvx2(EngineKernel& k, double fs) {
+    k.StepTinyOn<Isa::kAvx2>(fs);
+}
+
+KYMATA_TARGET_AVX512 inline void StepTinyAvx512(EngineKernel& k, double fs) {
+    k.StepTinyOn<Isa::kAvx512>(fs);
+}
+#endif
+
+} // namespace engine_kernel
 
 } // namespace kymata
