@@ -321,8 +321,8 @@ KYMATA_SIMD_INLINE void EngineKernel::StepTiny(double fs) {
     }
     const V8 zero = simd::Splat<V8>(0.0);
     auto linkForces = [&](int o, bool curves) KYMATA_SIMD_INLINE_LAMBDA {
-        const V8 za = __builtin_shuffle(z0, z1, Load<V8i>(t.a + o));
-        const V8 zb = __builtin_shuffle(z0, z1, Load<V8i>(t.b + o));
+        const V8 za = simd::Permute(z0, z1, Load<V8i>(t.a + o));
+        const V8 zb = simd::Permute(z0, z1, Load<V8i>(t.b + o));
         const V8 dz = za - zb;
         const V8 dzp = Load<V8>(t.dzPrev + o);
         Store(t.dzPrev + o, dz);
@@ -374,7 +374,7 @@ KYMATA_SIMD_INLINE void EngineKernel::StepTiny(double fs) {
         V8 sum = zero;
         for (int k = 0; k < degree; ++k)
             sum += reinterpret_cast<V8>(
-                reinterpret_cast<V8i>(__builtin_shuffle(f0, f1, Load<V8i>(t.end[k] + o))) ^
+                reinterpret_cast<V8i>(simd::Permute(f0, f1, Load<V8i>(t.end[k] + o))) ^
                 Load<V8i>(t.sign[k] + o));
         Store(before + o, Integrate<I>(z, Load<V8>(before + o), Load<V8>(inv + o), sum, num));
         Store(t.force + o, sum);

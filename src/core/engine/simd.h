@@ -85,6 +85,22 @@ template <class V, class T = double> KYMATA_SIMD_INLINE V Splat(T x) {
         return __builtin_shufflevector(v, v, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 
+// Lane idx[q] of the lanes of a followed by those of b, lane by lane (one
+// permutation of two registers with AVX-512; Clang, which takes the baseline
+// only, has no such builtin).
+template <class V, class Vi> KYMATA_SIMD_INLINE V Permute(const V& a, const V& b, const Vi& idx) {
+#if defined(__clang__)
+    V r;
+    for (int q = 0; q < kWidth<V>; ++q) {
+        const long long i = idx[q];
+        r[q] = i < kWidth<V> ? a[i] : b[i - kWidth<V>];
+    }
+    return r;
+#else
+    return __builtin_shuffle(a, b, idx);
+#endif
+}
+
 // mask ? yes : no lane by lane, in integer operations.
 template <class V, class M> KYMATA_SIMD_INLINE V Select(const M& mask, const V& yes, const V& no) {
     return reinterpret_cast<V>((mask & reinterpret_cast<M>(yes)) |
