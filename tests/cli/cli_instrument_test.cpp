@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kymata-cli modes, the modes in info, and render --midi, run as a program.
+#include "core/instrument/midi_file.h"
 #include "core/instrument/midi_render.h"
 #include "tests/cli/cli_render_fixture.h"
 #include "tests/core/instrument/song.h"
@@ -256,6 +257,64 @@ TEST_F(CliInstrumentTest, RenderMidiFadersAtRestGainAndTheLimitReport) {
     const auto bytes = ReadAll("soft.wav");
     ASSERT_GT(bytes.size(), 44u);
     EXPECT_EQ(Le32(bytes, 24), 96000u);
+}
+
+// An MPE song (a note on each of two member channels, one bent, the other
+// under a pressure sweep) renders with --mpe exactly as the core plays it,
+// and the sweep adds no jump.
+TEST_F(CliInstrumentTest, RenderMidiPlaysMpeAsTheCoreDoes) {
+    Model model;
+    SettingsBlock settings;
+    testing::PluckedString(16, model, settings);
+    settings.renderOptions.sampleRate = 44100;
+    Save("string.kym", model, settings);
+    auto prepared = testing::PrepareOrFail(model, settings, 44100);
+    ASSERT_TRUE(prepared);
+    const auto root = static_cast<std::uint8_t>(prepared->rootNote());
+    std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> events = {
+        {0, {0x91, root, 100}},
+        {0, {0x92, static_cast<std::uint8_t>(root + 4), 100}},
+        {480, {0xE1, 0x00, 0x48}}};
+    for (int k = 0; k <= 127; k += 8)
+        events.push_back({24, {0xD2, static_cast<std::uint8_t>(k)}});
+    events.push_back({960, {0xB0, 123, 0}});
+    const testing::Bytes song = OneTrackSong(events);
+    WriteAll("mpe.mid", song);
+    MidiFile parsed;
+    std::string error;
+    ASSERT_TRUE(parsed.Parse(song.data(), song.size(), error)) << error;
+    InstrumentOptions options;
+    options.mpe = true;
+    std::vector<float> expected, left;
+    const MidiRenderReport report =
+        RenderMidi(*prepared, parsed, options, [&](const float* l, const float* r, int n) {
+            for (int i = 0; i < n; ++i) {
+                expected.push_back(l[i]);
+                expected.push_back(r[i]);
+                left.push_back(l[i]);
+            }
+            return true;
+        });
+    testing::CliRun r =
+        Run({"render", "string.kym", "out.wav", "--midi", "mpe.mid", "--mpe", "--bits", "32f"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto bytes = ReadAll("out.wav");
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size() && std::memcmp(&bytes[at], "data", 4) != 0)
+        at += 8 + Le32(bytes, at + 4);
+    ASSERT_LE(at + 8, bytes.size());
+    ASSERT_EQ(Le32(bytes, at + 4), 8 * report.frames);
+    std::vector<float> written(static_cast<std::size_t>(2 * report.frames));
+    std::memcpy(written.data(), &bytes[at + 8], 4 * written.size());
+    EXPECT_EQ(written, expected);
+    auto largestStep = [&](double from, double to) {
+        double step = 0.0;
+        for (auto i = static_cast<std::size_t>(from * 44100) + 1;
+             i < static_cast<std::size_t>(to * 44100) && i < left.size(); ++i)
+            step = std::max(step, static_cast<double>(std::abs(left[i] - left[i - 1])));
+        return step;
+    };
+    EXPECT_LE(largestStep(0.55, 1.5), 2.0 * largestStep(0.0, 0.45));
 }
 
 // The sound never replaces the model, the song or the input file it is made
