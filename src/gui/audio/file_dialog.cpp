@@ -8,20 +8,19 @@
 #include "gui/audio/file_dialog_paths.h"
 #include "gui/audio/show_play_error.h"
 #include "gui/model/dialog_fields.h"
+#include "platform/folder_listing.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpression>
 
 #include <algorithm>
+#include <vector>
 
 namespace kymata {
 
@@ -70,8 +69,36 @@ QString Caption(int templateId) {
                                            : QStringLiteral("File Open");
 }
 
-// The path of a directory-list entry, with its trailing '/'.
+// The path of a directory-list entry, with its trailing '/'; the name of a
+// file-list entry. Both as kept without loss: the text shows U+FFFD instead.
 constexpr int kEntryPathRole = Qt::UserRole;
+
+// Qt's file classes decode and encode names with loss, so the lists and
+// tests of files go by the system's bytes.
+std::vector<platform::FolderEntry> ListEntries(const QString& directory, platform::EntryKind kind) {
+    std::vector<platform::FolderEntry> entries;
+    platform::ListFolder(LocalPath(directory), &entries);
+    // Names beginning with a dot are hidden, as in the system's file lists.
+    std::erase_if(entries, [kind](const platform::FolderEntry& e) {
+        return e.kind != kind || e.name.starts_with('.');
+    });
+    return entries;
+}
+
+QStringList SortedNames(const std::vector<platform::FolderEntry>& entries) {
+    QStringList names;
+    for (const platform::FolderEntry& entry : entries)
+        names.append(PathFromBytes(QByteArray::fromStdString(entry.name)));
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = ShownName(a).compare(ShownName(b), Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
+}
+
+bool Exists(const QString& path) {
+    return platform::PathExists(LocalPath(path));
+}
 
 } // namespace
 
@@ -209,14 +236,13 @@ bool FileDialog::refreshFileLists(const QString& pathName) {
     const QString directory = slash <= 0 ? QStringLiteral("/") : full.left(slash);
     QString pattern = full.mid(slash + 1);
     if (pattern.isEmpty()) pattern = QStringLiteral("*.*");
-    const QFileInfo info(directory);
-    if (!info.isDir() || !info.isExecutable() || !info.isReadable()) return false;
-    if (!QDir::setCurrent(directory)) return false;
+    const std::string local = LocalPath(directory);
+    if (!platform::IsEnterableFolder(local) || !platform::SetCurrentFolder(local)) return false;
 
     shownDirectory_ = directory;
     fillFileList(directory, pattern);
     fillDirectoryList(directory);
-    const QString shown = QDir::toNativeSeparators(directory);
+    const QString shown = ShownName(QDir::toNativeSeparators(directory));
     directory_->setToolTip(shown);
     directory_->setText(
         directory_->fontMetrics().elidedText(shown, Qt::ElideLeft, directory_->width()));
@@ -228,20 +254,14 @@ bool FileDialog::refreshFileLists(const QString& pathName) {
 }
 
 void FileDialog::fillFileList(const QString& directory, const QString& pattern) {
-    QStringList names;
-    const QDir dir(directory);
-    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
-        if (MatchesPattern(entry.fileName(), pattern)) names.append(entry.fileName());
-    }
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
     const QSignalBlocker block(files_);
     files_->clear();
-    files_->addItems(names);
-    for (int i = 0; i < files_->count(); ++i)
-        files_->item(i)->setToolTip(files_->item(i)->text());
+    for (const QString& name : SortedNames(ListEntries(directory, platform::EntryKind::File))) {
+        if (!MatchesPattern(name, pattern)) continue;
+        auto* item = new QListWidgetItem(ShownName(name), files_);
+        item->setData(kEntryPathRole, name);
+        item->setToolTip(item->text());
+    }
 }
 
 void FileDialog::fillDirectoryList(const QString& directory) {
@@ -253,13 +273,8 @@ void FileDialog::fillDirectoryList(const QString& directory) {
         item->setToolTip(text);
     };
     if (directory != QLatin1String("/")) add(QStringLiteral(".."), QStringLiteral("../"));
-    QStringList subdirs = QDir(directory).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    std::sort(subdirs.begin(), subdirs.end(), [](const QString& a, const QString& b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
-    for (const QString& name : subdirs)
-        add(name + '/', name + '/');
+    for (const QString& name : SortedNames(ListEntries(directory, platform::EntryKind::Folder)))
+        add(ShownName(name) + '/', name + '/');
     // In place of drives: the top of the file system and the home folder.
     add(QStringLiteral("/"), QStringLiteral("/"));
     const QString home = QDir::homePath();
@@ -268,7 +283,7 @@ void FileDialog::fillDirectoryList(const QString& directory) {
 
 void FileDialog::showPathName() {
     const QSignalBlocker block(nameEdit_);
-    nameEdit_->setText(pathName_);
+    nameEdit_->setText(ShownName(pathName_));
     nameEdit_->selectAll();
     ok_->setEnabled(!nameEdit_->text().isEmpty());
 }
@@ -287,7 +302,7 @@ void FileDialog::nameEdited(const QString& text) {
 }
 
 void FileDialog::fileChosen(QListWidgetItem* item) {
-    pathName_ = item->text();
+    pathName_ = item->data(kEntryPathRole).toString();
     showPathName();
     updatePlayButton();
 }
@@ -298,7 +313,9 @@ void FileDialog::directoryChosen(QListWidgetItem* item) {
 }
 
 void FileDialog::okPressed() {
-    pathName_ = nameEdit_->text();
+    // The name field shows stand-ins for bytes that are no text; what is left
+    // of them keeps the bytes of the name last shown.
+    pathName_ = NameFromShown(nameEdit_->text(), pathName_);
     QString full = ExpandPath(pathName_, shownDirectory_);
     if (full.endsWith('/') || ContainsWildcard(full) || directories_->hasFocus()) {
         if (full.endsWith('/')) full += filePattern_;
@@ -313,17 +330,18 @@ void FileDialog::okPressed() {
     if (refreshFileLists(full + '/' + filePattern_)) return;
     if (ExtensionPart(full).isEmpty() && !defaultExtension_.isEmpty()) {
         QString withExtension = full + defaultExtension_.toLower();
-        if (template_ != kFileSaveTemplate && !QFileInfo::exists(withExtension)) {
+        if (template_ != kFileSaveTemplate && !Exists(withExtension)) {
             // Opening, song typed, only SONG.KYM there: that file is the one
             // meant. A save keeps the name as typed.
-            const QFileInfo typed(withExtension);
-            const QStringList same =
-                typed.dir()
-                    .entryList(QDir::Files)
-                    .filter(QRegularExpression(
-                        QStringLiteral("^%1$").arg(QRegularExpression::escape(typed.fileName())),
-                        QRegularExpression::CaseInsensitiveOption));
-            if (same.size() == 1) withExtension = typed.dir().filePath(same.first());
+            const qsizetype slash = withExtension.lastIndexOf('/');
+            const QString folder = withExtension.left(slash + 1);
+            const QString typed = ShownName(withExtension.mid(slash + 1));
+            QStringList same;
+            for (const QString& name :
+                 SortedNames(ListEntries(folder, platform::EntryKind::File))) {
+                if (ShownName(name).compare(typed, Qt::CaseInsensitive) == 0) same.append(name);
+            }
+            if (same.size() == 1) withExtension = folder + same.first();
         }
         full = withExtension;
     }
@@ -332,7 +350,7 @@ void FileDialog::okPressed() {
 
 void FileDialog::acceptPath(const QString& path) {
     path_ = path;
-    if (template_ == kFileSaveTemplate && QFileInfo::exists(path)) {
+    if (template_ == kFileSaveTemplate && Exists(path)) {
         if (ShowMessageBox(this, QStringLiteral("Overwrite File ?"), QStringLiteral("File Save As"),
                            QMessageBox::Question,
                            QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
@@ -348,12 +366,13 @@ void FileDialog::reject() {
 void FileDialog::deleteFilePressed() {
     const QString full = ExpandPath(pathName_, shownDirectory_);
     if (full.endsWith('/') || ContainsWildcard(full)) return;
-    if (ShowMessageBox(this, QDir::toNativeSeparators(full) + QStringLiteral("  Delete ?"),
+    if (ShowMessageBox(this,
+                       ShownName(QDir::toNativeSeparators(full)) + QStringLiteral("  Delete ?"),
                        QStringLiteral("Delete File"), QMessageBox::Question,
                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    QFile::remove(full);
-    fillFileList(QDir::currentPath(), filePattern_);
+    platform::RemoveFile(LocalPath(full));
+    fillFileList(shownDirectory_, filePattern_);
 }
 
 void FileDialog::playFilePressed() {
@@ -373,17 +392,24 @@ QString& LastFolder() {
     return folder;
 }
 
+// The folder part of an absolute path, without its last '/' unless it is the
+// top; by text, as Qt would test and tidy the name with loss.
+QString FolderOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
 } // namespace
 
 QString StartingPattern(const QString& pattern, const QString& documentFile) {
     QString folder;
-    const QFileInfo document(documentFile);
-    if (!documentFile.isEmpty() && document.isAbsolute() && document.dir().exists())
-        folder = document.absolutePath();
-    else if (!LastFolder().isEmpty() && QDir(LastFolder()).exists())
+    const auto isFolder = [](const QString& path) { return platform::IsFolder(LocalPath(path)); };
+    if (documentFile.startsWith('/') && isFolder(FolderOf(documentFile)))
+        folder = FolderOf(documentFile);
+    else if (!LastFolder().isEmpty() && isFolder(LastFolder()))
         folder = LastFolder();
     if (folder.isEmpty()) return pattern;
-    return QDir(folder).filePath(pattern);
+    return folder.endsWith('/') ? folder + pattern : folder + '/' + pattern;
 }
 
 int RunFileDialog(QWidget* parent, int templateId, QString& path) {
@@ -391,7 +417,7 @@ int RunFileDialog(QWidget* parent, int templateId, QString& path) {
     FileDialog dialog(parent, templateId, path);
     if (dialog.exec() != 1) return 2;
     path = dialog.path();
-    LastFolder() = QFileInfo(path).absolutePath();
+    LastFolder() = FolderOf(path);
     return 1;
 }
 

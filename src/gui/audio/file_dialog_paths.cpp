@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/audio/file_dialog_paths.h"
 
+#include "gui/app/file_names.h"
+#include "platform/folder_listing.h"
+
 #include <QDir>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace kymata {
 
@@ -30,7 +35,10 @@ QString ExpandPath(const QString& path, const QString& base) {
     else if (p.startsWith(QLatin1String("~/")))
         p = QDir::homePath() + p.mid(1);
     const bool trailingSlash = p.endsWith('/') || p.isEmpty();
-    const QDir from = base.isEmpty() ? QDir::current() : QDir(base);
+    // Qt would decode the current folder's name with loss.
+    const QDir from(base.isEmpty()
+                        ? PathFromBytes(QByteArray::fromStdString(platform::CurrentFolder()))
+                        : base);
     QString full = QDir::cleanPath(from.absoluteFilePath(p));
     if (trailingSlash && !full.endsWith('/')) full += '/';
     return full;
@@ -38,9 +46,32 @@ QString ExpandPath(const QString& path, const QString& base) {
 
 bool MatchesPattern(const QString& name, const QString& pattern) {
     if (pattern == QLatin1String("*.*") || pattern == QLatin1String("*")) return true;
-    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern),
+    // Matched as shown: the expression takes no unpaired surrogate.
+    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(ShownName(pattern)),
                                 QRegularExpression::CaseInsensitiveOption);
-    return re.match(name).hasMatch();
+    return re.match(ShownName(name)).hasMatch();
+}
+
+QString ShownName(const QString& name) {
+    QString shown = name;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i].isLowSurrogate() && (i == 0 || !shown[i - 1].isHighSurrogate()))
+            shown[i] = QChar::ReplacementCharacter;
+    }
+    return shown;
+}
+
+QString NameFromShown(const QString& edited, const QString& name) {
+    const QString shown = ShownName(name);
+    if (edited == shown) return name;
+    const qsizetype most = std::min(edited.size(), shown.size());
+    qsizetype head = 0;
+    while (head < most && edited[head] == shown[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < most - head && edited[edited.size() - 1 - tail] == shown[shown.size() - 1 - tail])
+        ++tail;
+    return name.left(head) + edited.mid(head, edited.size() - head - tail) + name.right(tail);
 }
 
 } // namespace kymata

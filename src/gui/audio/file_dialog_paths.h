@@ -15,10 +15,20 @@ QString ExtensionPart(const QString& path);
 // True if the text contains '*' or '?'.
 bool ContainsWildcard(const QString& text);
 // The absolute, cleaned form of path relative to base (empty: the current
-// directory); a leading "~" is the home directory. A trailing '/' is kept.
+// directory), both in the lossless form of gui/app/file_names.h; a leading "~" is the home
+// directory. A trailing '/' is kept.
 QString ExpandPath(const QString& path, const QString& base = {});
 // Whether name matches the wildcard pattern, ignoring case. "*.*" matches
 // every name, with or without a dot, as it always has.
 bool MatchesPattern(const QString& name, const QString& pattern);
+
+// How a name kept without loss (see gui/app/file_names.h) is shown: each byte
+// that is no part of a UTF-8 character as U+FFFD, one character for one, so
+// that positions in the shown text are those in the name.
+QString ShownName(const QString& name);
+// The name meant by edited, a text once shown as ShownName(name) and perhaps
+// edited since: what is left of the shown text at either end keeps the bytes
+// of name it stood for.
+QString NameFromShown(const QString& edited, const QString& name);
 
 } // namespace kymata

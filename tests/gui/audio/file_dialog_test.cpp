@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's file dialogs on a real folder: listing by pattern regardless
 // of case, entering folders, relisting, the default extension, the overwrite
-// question, Delete File and Play File.
+// question, Delete File and Play File; names that are not UTF-8.
+#include "core/model/model_file.h"
+#include "gui/app/file_names.h"
 #include "gui/app/message_box.h"
 #include "gui/audio/file_dialog.h"
 #include "gui/audio/file_dialog_paths.h"
+#include "platform/folder_listing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <vector>
 
 namespace kymata {
@@ -336,6 +340,84 @@ TEST_F(FileDialogTest, StartsBesideTheDocumentOrWhereTheLastFileWasChosen) {
     const auto found = d.fileList()->findItems(longName, Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found.first()->toolTip(), longName);
+}
+
+// Names made on a Latin-1 system (0xE9 for e-acute is no UTF-8) list with a
+// stand-in for that byte, and a folder or file chosen so is exactly that one:
+// here two files that show alike and differ only in that byte.
+TEST_F(FileDialogTest, NamesThatAreNotUtf8AreListedEnteredAndOpened) {
+    const std::string folder = LocalPath(root) + "/d\xE9mo";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    // QTemporaryDir cannot name it to remove it.
+    struct Remove {
+        std::string path;
+        ~Remove() { std::filesystem::remove_all(path); }
+    } remove{folder};
+    std::string error;
+    for (const char* name : {"caf\xE8.kym", "caf\xE9.kym"}) {
+        Model model;
+        for (int i = 0; i < (name[3] == '\xE9' ? 1 : 2); ++i)
+            model.masses.insert(NewMass(100 + 50 * i, 100, false));
+        ASSERT_TRUE(SaveModelFile(folder + '/' + name, model, SettingsBlock{}, &error)) << error;
+    }
+    const QString shownFolder = QString::fromUtf8("d\uFFFDmo/");
+    const QString shownFile = QString::fromUtf8("caf\uFFFD.kym");
+
+    FileDialog d(nullptr, kFileOpenTemplate, "*.KYM");
+    const auto entries = d.directoryList()->findItems(shownFolder, Qt::MatchExactly);
+    ASSERT_EQ(entries.size(), 1) << items(d.directoryList()).join(' ').toStdString();
+    emit d.directoryList()->itemDoubleClicked(entries.first());
+    EXPECT_EQ(platform::CurrentFolder(), folder);
+    EXPECT_EQ(d.directoryLabel()->toolTip(), root + '/' + shownFolder.chopped(1));
+    ASSERT_EQ(items(d.fileList()), (QStringList{shownFile, shownFile}));
+    // The name field shows the stand-in too, and OK still takes the bytes.
+    d.fileList()->setCurrentRow(1);
+    EXPECT_EQ(d.nameEdit()->text(), shownFile);
+    d.okPressed();
+    ASSERT_EQ(d.result(), 1);
+    Model opened;
+    SettingsBlock settings;
+    ASSERT_EQ(LocalPath(d.path()), folder + "/caf\xE9.kym");
+    ASSERT_TRUE(LoadModelFile(LocalPath(d.path()), opened, settings, &error)) << error;
+    EXPECT_EQ(opened.masses.count(), 1);
+
+    // Double-clicking the other, from a dialog started in that folder.
+    FileDialog again(nullptr, kFileOpenTemplate, d.path().chopped(8) + "*.KYM");
+    ASSERT_EQ(items(again.fileList()).size(), 2);
+    emit again.fileList()->itemDoubleClicked(again.fileList()->item(0));
+    ASSERT_EQ(LocalPath(again.path()), folder + "/caf\xE8.kym");
+    ASSERT_TRUE(LoadModelFile(LocalPath(again.path()), opened, settings, &error)) << error;
+    EXPECT_EQ(opened.masses.count(), 2);
+
+    // Saving over one asks first, and the next dialog starts in that folder.
+    FileDialog save(nullptr, kFileSaveTemplate, again.path().chopped(8) + "*.KYM");
+    answers = {QMessageBox::Cancel};
+    save.fileList()->setCurrentRow(0);
+    save.okPressed();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Overwrite File ?");
+    EXPECT_EQ(StartingPattern("*.KYM", again.path()), again.path().chopped(8) + "*.KYM");
+}
+
+TEST(FileDialogPathsTest, ShownNamesKeepTheBytesTheyStandFor) {
+    const QString name = PathFromBytes("caf\xE9.kym");
+    EXPECT_EQ(ShownName(name), QString::fromUtf8("caf\uFFFD.kym"));
+    EXPECT_EQ(ShownName(QString::fromUtf8("\U0001F3BB.kym")), QString::fromUtf8("\U0001F3BB.kym"));
+    struct Case {
+        const char* edited; // UTF-8
+        QByteArray meant;
+    };
+    const Case cases[] = {
+        {"caf\uFFFD.kym", "caf\xE9.kym"},         // as shown
+        {"caf\uFFFD.kym.bak", "caf\xE9.kym.bak"}, // added to
+        {"caf\uFFFD", "caf\xE9"},                 // cut
+        {"sub/caf\uFFFD.kym", "sub/caf\xE9.kym"}, // put in a folder
+        {"other.kym", "other.kym"},               // typed anew
+        {"\uFFFD.kym", "\xE9.kym"},               // cut at the front
+        {"x\uFFFDy.kym", "x\xEF\xBF\xBDy.kym"},   // a stand-in typed anew is a character
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PathBytes(NameFromShown(QString::fromUtf8(c.edited), name)), c.meant) << c.edited;
 }
 
 TEST(FileDialogPathsTest, Parts) {
