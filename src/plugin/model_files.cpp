@@ -3,6 +3,7 @@
 
 #include "core/engine/simulation.h"
 #include "core/instrument/instrument_options.h"
+#include "core/model/cp1252.h"
 #include "core/model/json_file.h"
 #include "core/model/kym_file.h"
 #include "core/model/model_file.h"
@@ -37,18 +38,32 @@ std::string RealPath(const std::string& path) {
 }
 
 // The input file a model names, beside the model's real file: the name as
-// stored when it is an absolute path to a file, else beside the model.
-std::string InputBeside(const std::string& inputFile, const std::string& realModel) {
+// stored when it is an absolute path to a file, else beside the model; empty
+// when neither is there. Not in the host's current folder, which is no place
+// of the user's.
+std::string FindInputBeside(const std::string& inputFile, const fs::path& folder) {
     std::error_code ec;
     auto isFile = [&ec](const fs::path& p) {
         return fs::exists(p, ec) && !fs::is_directory(p, ec);
     };
     const fs::path stored(inputFile);
     if (stored.is_absolute() && isFile(stored)) return inputFile;
-    const fs::path folder = fs::path(realModel).parent_path();
     if (stored.is_relative() && isFile(folder / stored)) return (folder / stored).string();
     const std::string name = LastPathComponent(inputFile);
     if (!name.empty() && isFile(folder / name)) return (folder / name).string();
+    return {};
+}
+
+// As above, then (as the desktop and the command line do) with the stored
+// bytes read as Windows-1252 letters in this system's UTF-8, how the JSON form
+// and models made elsewhere keep a name; when nothing is found, where the name
+// as stored points.
+std::string InputBeside(const std::string& inputFile, const std::string& realModel) {
+    const fs::path folder = fs::path(realModel).parent_path();
+    if (std::string found = FindInputBeside(inputFile, folder); !found.empty()) return found;
+    if (const std::string letters = Cp1252ToUtf8(inputFile); letters != inputFile)
+        if (std::string found = FindInputBeside(letters, folder); !found.empty()) return found;
+    const fs::path stored(inputFile);
     return stored.is_absolute() || folder.empty() ? inputFile : (folder / stored).string();
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A model the plugin cannot read: the host's log names the user's own path and
-// says what is wrong with it, and the model that played plays on.
+// says what is wrong with it, and the model that played plays on; an input
+// file named in Windows-1252 letters is found under their UTF-8 bytes.
+#include "core/model/model_file.h"
 #include "tests/plugin/plugin_fixture.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +76,37 @@ TEST_F(PluginFixture, AModelThatCannotBeReadIsNamedWithWhatIsWrong) {
         ASSERT_FALSE(plugin.reportedPaths().empty());
         EXPECT_EQ(plugin.reportedPaths().back(), model_);
     }
+    ExpectSameSamples(Play(plugin, song, frames, {256}), expected);
+}
+
+// A model file keeps its input file's name as Windows-1252 (the JSON form
+// writes it so); the file on this system has the letters' UTF-8 bytes.
+TEST_F(PluginFixture, AnInputFileNamedInWindows1252IsFoundInUtf8) {
+    const fs::path models = dir_ / "models";
+    const std::string model = CopyExample("input-driven.kym", models);
+    CopyExample("excitation.wav", models);
+    const auto song = TestSong();
+    const std::size_t frames = song.back().frame + 24000;
+    HostedPlugin reference(*host_, Plugin(), kSongRate, HostedPlugin::Worker::kThread);
+    ASSERT_TRUE(LoadModel(reference, model));
+    const Stereo expected = Play(reference, song, frames, {256});
+
+    fs::rename(models / "excitation.wav", models / "Gl\xC3\xB6"
+                                                   "ckchen.wav");
+    Model contents;
+    SettingsBlock settings;
+    std::string error;
+    ASSERT_TRUE(LoadModelFile(model, contents, settings, &error)) << error;
+    ASSERT_TRUE(settings.renderOptions.SetInputFile("Gl\xF6"
+                                                    "ckchen.wav"));
+    const std::string renamed = (models / "bell.kym").string();
+    ASSERT_TRUE(SaveModelFile(renamed, contents, settings, &error)) << error;
+
+    host_->ClearLog();
+    HostedPlugin plugin(*host_, Plugin(), kSongRate, HostedPlugin::Worker::kThread);
+    ASSERT_TRUE(LoadModel(plugin, renamed));
+    for (const std::string& line : host_->LogLines())
+        EXPECT_EQ(line.find(LV2_LOG__Error), std::string::npos) << line;
     ExpectSameSamples(Play(plugin, song, frames, {256}), expected);
 }
 
