@@ -48,7 +48,7 @@ void RealTime(benchmark::State& state, std::int64_t frames) {
 template <class Network> void Step(benchmark::State& state, Network& net, const DspCurveTable& t) {
     double l = 0, r = 0;
     for (auto _ : state) {
-        net.Advance(0.0, 0.0, t, l, r);
+        net.advance(0.0, 0.0, t, l, r);
         benchmark::DoNotOptimize(l);
         benchmark::DoNotOptimize(r);
     }
@@ -57,7 +57,7 @@ template <class Network> void Step(benchmark::State& state, Network& net, const 
 
 void NetworkKernel(benchmark::State& state) {
     const Download d = LargestDownload();
-    std::unique_ptr<DspNetwork> net(DspNetwork::FromStream(d.model, kRate));
+    std::unique_ptr<DspNetwork> net(DspNetwork::fromStream(d.model, kRate));
     Step(state, *net, d.table);
 }
 
@@ -72,14 +72,14 @@ void NetworkPlain(benchmark::State& state) {
 void Program(benchmark::State& state) {
     const Download d = LargestDownload();
     DspRealtime dsp(0.0);
-    dsp.SetConverter(1.0, 1.0, 6 | 8 | 16); // 48 kHz, analogue input
-    dsp.SetRunning(true);
-    dsp.PublishNetwork(std::unique_ptr<DspNetwork>(DspNetwork::FromStream(d.model, kRate)));
-    dsp.PublishCurveTable(std::make_unique<DspCurveTable>(d.table));
+    dsp.setConverter(1.0, 1.0, 6 | 8 | 16); // 48 kHz, analogue input
+    dsp.setRunning(true);
+    dsp.publishNetwork(std::unique_ptr<DspNetwork>(DspNetwork::fromStream(d.model, kRate)));
+    dsp.publishCurveTable(std::make_unique<DspCurveTable>(d.table));
     constexpr int kBlock = 128;
     std::vector<float> out(2 * kBlock);
     for (auto _ : state) {
-        dsp.Process(nullptr, out.data(), kBlock);
+        dsp.process(nullptr, out.data(), kBlock);
         benchmark::DoNotOptimize(out.data());
     }
     RealTime(state, state.iterations() * kBlock);

@@ -36,12 +36,12 @@ void SmallModel(Model& model, SettingsBlock& settings) {
     model.links.insert(MakeLink(2, 3, kLinkBow, 0.3, 100.0));
     model.links.insert(MakeLink(3, 0, kLinkGum, 0.3, 100.0));
     model.links.insert(MakeLink(1, 3, kLinkEnergy, 0.01, 1.0));
-    settings.SetMarkerIndices({0, 0, 2, 3, 0, 0});
+    settings.setMarkerIndices({0, 0, 2, 3, 0, 0});
 }
 
 void TinyModel(Model& model, SettingsBlock& settings) {
     model.masses.insert(testing::MakeMass(30.0, 1.0, 0.1));
-    settings.SetMarkerIndices({0, 0, 0, 0, 0, 0});
+    settings.setMarkerIndices({0, 0, 0, 0, 0, 0});
 }
 
 // The 300-mass string (302 masses with the fixed ends, 301 links).
@@ -53,7 +53,7 @@ void String300(Model& model, SettingsBlock& settings) {
 // of a sample shows.
 void String10(Model& model, SettingsBlock& settings) {
     testing::BenchString(10, model, settings);
-    settings.SetMarkerIndices({0, 0, 3, 8, 0, 0});
+    settings.setMarkerIndices({0, 0, 3, 8, 0, 0});
 }
 
 // This core's peak in double-precision flops a second: twelve independent
@@ -133,16 +133,16 @@ void StepOptimised(benchmark::State& state) {
     Model model;
     SettingsBlock settings;
     Build(model, settings);
-    auto arrays = EngineArrays::Allocate();
-    arrays->SetSimdPath(Path);
-    arrays->SetTinyPlan(Plan);
-    if (arrays->LoadModel(22050, model, settings) != LoadResult::kOk) {
+    auto arrays = EngineArrays::allocate();
+    arrays->setSimdPath(Path);
+    arrays->setTinyPlan(Plan);
+    if (arrays->loadModel(22050, model, settings) != LoadResult::kOk) {
         state.SkipWithError("model refused");
         return;
     }
     double l = 0, r = 0;
     for (auto _ : state) {
-        arrays->Advance(0.0, 0.0, l, r);
+        arrays->advance(0.0, 0.0, l, r);
         benchmark::DoNotOptimize(l);
         benchmark::DoNotOptimize(r);
     }
@@ -156,8 +156,8 @@ template <ModelBuilder Build> void StepVersusPlain(benchmark::State& state) {
     Model model;
     SettingsBlock settings;
     Build(model, settings);
-    auto arrays = EngineArrays::Allocate();
-    if (arrays->LoadModel(22050, model, settings) != LoadResult::kOk) {
+    auto arrays = EngineArrays::allocate();
+    if (arrays->loadModel(22050, model, settings) != LoadResult::kOk) {
         state.SkipWithError("model refused");
         return;
     }
@@ -169,12 +169,12 @@ template <ModelBuilder Build> void StepVersusPlain(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (int n = 0; n < block; ++n) {
-            arrays->Advance(0.0, 0.0, l, r);
+            arrays->advance(0.0, 0.0, l, r);
             benchmark::DoNotOptimize(l);
         }
         const auto t1 = Clock::now();
         for (int n = 0; n < block; ++n) {
-            plain.Advance(0.0, 0.0, l, r);
+            plain.advance(0.0, 0.0, l, r);
             benchmark::DoNotOptimize(l);
         }
         const auto t2 = Clock::now();
@@ -203,7 +203,7 @@ template <ModelBuilder Build> void StepPlain(benchmark::State& state) {
     testing::reference::Engine engine(22050, model, settings);
     double l = 0, r = 0;
     for (auto _ : state) {
-        engine.Advance(0.0, 0.0, l, r);
+        engine.advance(0.0, 0.0, l, r);
         benchmark::DoNotOptimize(l);
         benchmark::DoNotOptimize(r);
     }
@@ -226,16 +226,16 @@ void RenderToFile(benchmark::State& state) {
     Build(model, settings);
     settings.renderOptions.renderLength = Seconds;
     settings.renderOptions.sampleRate = Fs;
-    auto arrays = EngineArrays::Allocate();
+    auto arrays = EngineArrays::allocate();
     int samples = 0;
     for (auto _ : state) {
-        if (arrays->LoadModel(settings.renderOptions.sampleRate, model, settings) !=
+        if (arrays->loadModel(settings.renderOptions.sampleRate, model, settings) !=
             LoadResult::kOk) {
             state.SkipWithError("model refused");
             break;
         }
         Simulation sim(settings.renderOptions, *arrays, nullptr, "bench");
-        if (sim.RenderToFile() != kRenderOk) {
+        if (sim.renderToFile() != kRenderOk) {
             state.SkipWithError("render failed");
             break;
         }

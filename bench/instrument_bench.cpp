@@ -132,14 +132,14 @@ template <Maker Make> void EngineOneByOne(benchmark::State& state) {
     const int voices = static_cast<int>(state.range(0));
     std::vector<std::unique_ptr<EngineArrays>> all;
     for (int v = 0; v < voices; ++v) {
-        all.push_back(EngineArrays::Allocate());
-        all.back()->LoadModel(static_cast<int>(kFs), model, settings);
+        all.push_back(EngineArrays::allocate());
+        all.back()->loadModel(static_cast<int>(kFs), model, settings);
     }
     double l = 0, r = 0;
     for (auto _ : state) {
         for (auto& a : all)
             for (int n = 0; n < kBlock; ++n)
-                a->Advance(0.0, 0.0, l, r);
+                a->advance(0.0, 0.0, l, r);
         benchmark::DoNotOptimize(l);
     }
     Report(state, voices);

@@ -31,7 +31,7 @@ void AnalyseLongestString(benchmark::State& state) {
         model.masses.insert(testing::MakeMass(30.0 + i % 7, 0.0, 0.0, i == 1024));
     for (int i = 0; i < kMaxLinks; ++i)
         model.links.insert(testing::MakeLink(i, i + 1, kLinkNorm, 0.3, 100.0));
-    settings.SetMarkerIndices({0, 0, 2, 3, 0, 0});
+    settings.setMarkerIndices({0, 0, 2, 3, 0, 0});
     for (auto _ : state) {
         ModeAnalysis a = AnalyseModes(model, settings, 48000);
         benchmark::DoNotOptimize(a.fundamentalHz);

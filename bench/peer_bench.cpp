@@ -28,9 +28,9 @@ void PeerString10(benchmark::State& state) {
     Model model;
     SettingsBlock settings;
     testing::BenchString(10, model, settings);
-    settings.SetMarkerIndices({0, 0, 3, 8, 0, 0});
-    auto arrays = EngineArrays::Allocate();
-    if (arrays->LoadModel(kFs, model, settings) != LoadResult::kOk) {
+    settings.setMarkerIndices({0, 0, 3, 8, 0, 0});
+    auto arrays = EngineArrays::allocate();
+    if (arrays->loadModel(kFs, model, settings) != LoadResult::kOk) {
         state.SkipWithError("model refused");
         return;
     }
@@ -49,7 +49,7 @@ void PeerString10(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (int n = 0; n < kBlock; ++n)
-            arrays->Advance(0.0, 0.0, left[n], right[n]);
+            arrays->advance(0.0, 0.0, left[n], right[n]);
         benchmark::DoNotOptimize(left);
         benchmark::DoNotOptimize(right);
         const auto t1 = Clock::now();

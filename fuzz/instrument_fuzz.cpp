@@ -38,7 +38,7 @@ void CheckBlock(const std::vector<float>& left, const std::vector<float>& right)
 
 void Play(const kymata::Model& model, kymata::SettingsBlock settings) {
     // The input file would be read from wherever the fuzzer runs.
-    settings.renderOptions.SetInputFile("");
+    settings.renderOptions.setInputFile("");
     kymata::InstrumentOptions options;
     options.voices = 4;
     std::string error;

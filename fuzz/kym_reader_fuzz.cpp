@@ -62,16 +62,16 @@ void CheckEditing(const kymata::Model& model, const kymata::SettingsBlock& setti
         doc.model().masses[i].selected = 1;
     if (doc.model().links.count() > 0) doc.model().links[0].selected = 1;
     kymata::Clipboard clipboard;
-    doc.Copy(clipboard);
-    doc.Paste(clipboard, nullptr);
-    doc.Plate();
+    doc.copy(clipboard);
+    doc.paste(clipboard, nullptr);
+    doc.makePlate();
     kymata::MassRandom random;
-    doc.RandomMass(7, random);
-    doc.Cut(clipboard);
-    doc.Undo();
-    doc.Redo();
-    doc.Paste(clipboard, nullptr);
-    doc.MakeRectangle();
+    doc.randomizeMasses(7, random);
+    doc.cut(clipboard);
+    doc.undo();
+    doc.redo();
+    doc.paste(clipboard, nullptr);
+    doc.makeRectangle();
     std::string error;
     Require(kymata::CheckModel(doc.model(), doc.settings(), &error),
             "editing broke the model's invariants");

@@ -50,7 +50,7 @@ const kymata::InstrumentModel& StringModel() {
             model.links.insert(link);
         }
         kymata::SettingsBlock settings;
-        settings.SetMarkerIndices({1, 2, 3, 4, 5, 6});
+        settings.setMarkerIndices({1, 2, 3, 4, 5, 6});
         std::string error;
         auto m = kymata::InstrumentModel::prepare(model, settings, {}, kRate, {}, error);
         Require(m != nullptr, "the string model is refused");

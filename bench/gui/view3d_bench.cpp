@@ -58,13 +58,13 @@ void BM_Frame(benchmark::State& state) {
     Model model;
     SettingsBlock settings;
     BuildLargestModel(model, settings);
-    auto arrays = EngineArrays::Allocate();
-    if (arrays->LoadModel(settings.renderOptions.sampleRate, model, settings) != LoadResult::kOk) {
+    auto arrays = EngineArrays::allocate();
+    if (arrays->loadModel(settings.renderOptions.sampleRate, model, settings) != LoadResult::kOk) {
         state.SkipWithError("model refused");
         return;
     }
     for (int i = 0; i < 200; ++i)
-        arrays->Step();
+        arrays->step();
 
     FramePainter painter;
     painter.setDirectDrawing(state.range(1) != 0);
@@ -81,7 +81,7 @@ void BM_Frame(benchmark::State& state) {
     for (auto _ : state) {
         if (running) {
             RotateView(view.matrix, 0, 3, 0);
-            arrays->Step();
+            arrays->step();
             ++readout.n;
         }
         image.fill(QColor(128, 128, 128));

@@ -50,7 +50,7 @@ struct Builder {
     }
     void text(int px, int py, const std::string& line) {
         TextElement t = NewTextElement(px, py);
-        t.SetText(line);
+        t.setText(line);
         model.texts.insert(t);
     }
     // A row of free masses between two ground masses; returns the free masses.
@@ -245,7 +245,7 @@ Builder InputDriven() {
     (void)g;
     b.settings.inputLeft = in;
     b.settings.inputRight = in;
-    b.settings.renderOptions.SetInputFile("excitation.wav");
+    b.settings.renderOptions.setInputFile("excitation.wav");
     b.outputs(s[4], s[8]);
     b.text(12, 12, "Input driven: the first free mass follows the input WAV file,");
     b.text(12, 36, "and the string behind it filters the sound (excitation.wav).");
@@ -283,12 +283,12 @@ Builder Faders() {
 
 // Renders a model the way Render to RAM does and keeps KYMTEMP.WAV as path.
 bool RenderTo(const Builder& b, const std::filesystem::path& path) {
-    auto arrays = EngineArrays::Allocate();
-    if (!arrays || arrays->LoadModel(b.settings.renderOptions.sampleRate, b.model, b.settings) !=
+    auto arrays = EngineArrays::allocate();
+    if (!arrays || arrays->loadModel(b.settings.renderOptions.sampleRate, b.model, b.settings) !=
                        LoadResult::kOk)
         return false;
     Simulation sim(b.settings.renderOptions, *arrays, nullptr, "excitation");
-    if (sim.RenderToFile() != kRenderOk) return false;
+    if (sim.renderToFile() != kRenderOk) return false;
     std::error_code ec;
     std::filesystem::copy_file(kTempWaveFile, path,
                                std::filesystem::copy_options::overwrite_existing, ec);

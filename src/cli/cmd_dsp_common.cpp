@@ -43,7 +43,7 @@ DspCliBoard::OpenResult DspCliBoard::Open(const std::optional<std::string>& dspO
     // The emulated board answers at once; a real one gets its full waits.
     if (emulated) host->setWait(nullptr);
     host->setBeep([this] { ++timeouts; });
-    host->FindBoard();
+    host->findBoard();
     recorder->setBase(host->basePort());
     return kOpened;
 }

@@ -23,7 +23,7 @@ int RunInfo(const std::string& path) {
     SettingsBlock settings;
     if (!LoadModelArgument(path, model, settings)) return kExitRefused;
     const RenderOptions& r = settings.renderOptions;
-    const std::string input = r.InputFile();
+    const std::string input = r.inputFileString();
     std::ostringstream out;
     out << "Model:         " << path << "\n"
         << "Masses:        " << model.masses.count() << "\n"

@@ -93,7 +93,7 @@ public:
         if (drawn_) std::cerr << "\n";
     }
 
-    bool OnProgress(int n, int total, const std::string& /*titleText*/) override {
+    bool onProgress(int n, int total, const std::string& /*titleText*/) override {
         if (show_ && total > 0) Draw(static_cast<int>(static_cast<long long>(n) * 100 / total));
         return gInterrupted != 0;
     }
@@ -207,7 +207,7 @@ int RunRender(const RenderArgs& args) {
         return kExitRefused;
     }
     const std::string input =
-        args.input ? *args.input : InputPathBesideModel(options.InputFile(), args.model);
+        args.input ? *args.input : InputPathBesideModel(options.inputFileString(), args.model);
     if (args.input && !args.input->empty() &&
         !CheckInputFile(input, options, args.rate.has_value()))
         return kExitRender;
@@ -215,12 +215,12 @@ int RunRender(const RenderArgs& args) {
     if (SameFile(args.out, args.model) || (!input.empty() && SameFile(args.out, input)))
         throw CLI::ValidationError("OUT", args.out + " is the model or its input file");
 
-    auto arrays = EngineArrays::Allocate();
+    auto arrays = EngineArrays::allocate();
     if (!arrays) {
         std::cerr << "kymata-cli: not enough memory for the engine\n";
         return kExitRender;
     }
-    const LoadResult loaded = arrays->LoadModel(options.sampleRate, model, settings);
+    const LoadResult loaded = arrays->loadModel(options.sampleRate, model, settings);
     if (loaded != LoadResult::kOk) {
         std::cerr << "kymata-cli: " << args.model << ": " << LoadRefusalText(loaded) << "\n";
         return kExitRefused;
@@ -251,7 +251,7 @@ int RunRender(const RenderArgs& args) {
         InterruptGuard guard;
         TerminalProgress progress;
         Simulation simulation(options, *arrays, &progress, args.model, input);
-        code = simulation.RenderToFile();
+        code = simulation.renderToFile();
         detail = simulation.errorDetail();
         if (code == kRenderOk && !gInterrupted) progress.Finished();
     }

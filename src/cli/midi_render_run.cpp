@@ -69,7 +69,7 @@ int RunMidiRender(const MidiRenderArgs& args, const std::function<bool()>& stopR
         std::cerr << "kymata-cli: " << args.midi << ": " << error << "\n";
         return kExitRefused;
     }
-    if (args.noInput) settings.renderOptions.SetInputFile("");
+    if (args.noInput) settings.renderOptions.setInputFile("");
     const int rate = args.rate ? *args.rate : settings.renderOptions.sampleRate;
     InstrumentOptions options;
     options.voices = args.voices;

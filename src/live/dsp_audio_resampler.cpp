@@ -17,10 +17,10 @@ public:
     double rate() const override { return dsp_.converterRate(); }
     void Next(float* block) override {
         if (input_) {
-            input_->Pop(in_.data(), kBlock);
-            dsp_.Process(in_.data(), block, kBlock);
+            input_->pop(in_.data(), kBlock);
+            dsp_.process(in_.data(), block, kBlock);
         } else {
-            dsp_.Process(nullptr, block, kBlock);
+            dsp_.process(nullptr, block, kBlock);
         }
     }
 

@@ -19,13 +19,13 @@ void DspLiveRenderer::render(float* left, float* right, int frames, std::int64_t
         moved_[static_cast<std::size_t>(2 * n)] = f.left;
         moved_[static_cast<std::size_t>(2 * n + 1)] = f.right;
         if (++n == static_cast<int>(moved_.size() / 2)) {
-            input_.Push(moved_.data(), n);
+            input_.push(moved_.data(), n);
             n = 0;
         }
     }
-    if (n > 0) input_.Push(moved_.data(), n);
+    if (n > 0) input_.push(moved_.data(), n);
     const bool input = inputOpen_.load(std::memory_order_relaxed);
-    if (!input) input_.Clear();
+    if (!input) input_.clear();
     for (int done = 0; done < frames;) {
         const int part = std::min(frames - done, kMaxFrames);
         resampler_.Render(dsp_, interleaved_.data(), part, outputRate_, input ? &input_ : nullptr);

@@ -200,7 +200,7 @@ LoadOutcome LoadPluginModel(const std::string& path, const StoredCopies& copies,
                             "; playing the copy saved with the project.\n");
     }
 
-    const std::string inputFile = settings.renderOptions.InputFile();
+    const std::string inputFile = settings.renderOptions.inputFileString();
     if (!inputFile.empty()) {
         loaded->inputPath = InputBeside(inputFile, real);
         loaded->inputStamp = StampOf(loaded->inputPath);

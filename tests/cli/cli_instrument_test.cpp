@@ -324,7 +324,7 @@ TEST_F(CliInstrumentTest, RenderMidiKeepsItsSourcesAndWritesOnlyPlainFiles) {
     Model model;
     SettingsBlock settings;
     testing::PluckedString(8, model, settings);
-    settings.renderOptions.SetInputFile("input.wav");
+    settings.renderOptions.setInputFile("input.wav");
     Save("string.kym", model, settings);
     WriteAll("input.wav", StereoWave({{100, -100}, {200, -200}}));
     WriteAll("song.mid", testing::SongBytes(60));

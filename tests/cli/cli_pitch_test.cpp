@@ -36,7 +36,7 @@ TEST_F(CliPitchTest, InfoAndModesNameTheModesAListenerHears) {
     model.links.insert(MakeLink(0, 2, kLinkNorm, 1.0, 10.0));
     model.links.insert(MakeLink(2, 3, kLinkNorm, 1.0, 10.0));
     model.links.insert(MakeLink(3, 1, kLinkNorm, 1.0, 10.0));
-    settings.SetMarkerIndices({0, 1, 2, 2, 0, 0});
+    settings.setMarkerIndices({0, 1, 2, 2, 0, 0});
     Save("pair.kym", model, settings);
     const ModeAnalysis modes = AnalyseHeardModes(model, settings, 22050);
     ASSERT_EQ(modes.frequenciesHz.size(), 2u);

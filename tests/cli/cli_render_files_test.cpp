@@ -182,7 +182,7 @@ TEST_F(CliRenderFilesTest, TargetsThatAreNotPlainFiles) {
 TEST_F(CliRenderFilesTest, InputsThatAreNotPlainFilesAreRefusedAtOnce) {
     ASSERT_EQ(mkfifo("fifo.wav", 0644), 0);
     ASSERT_EQ(mkfifo("fifo.kym", 0644), 0);
-    settings_.renderOptions.SetInputFile("fifo.wav");
+    settings_.renderOptions.setInputFile("fifo.wav");
     Save("driven.kym");
     const struct {
         const char* args;

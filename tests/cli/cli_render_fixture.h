@@ -32,7 +32,7 @@ protected:
         model_.masses.insert(MakeMass(1e300, 0.0, 0.0, true));
         model_.masses.insert(MakeMass(30.0, 1.0, 0.0));
         model_.links.insert(MakeLink(1, 0, kLinkNorm, 0.3, 100.0));
-        settings_.SetMarkerIndices({0, 0, 1, 0, 0, 0});
+        settings_.setMarkerIndices({0, 0, 1, 0, 0, 0});
         settings_.renderOptions.renderLength = 0.1;
         Save("bell.kym");
     }

@@ -42,7 +42,7 @@ TEST_F(CliRenderTest, RendersAndCopiesTheResult) {
 
 TEST_F(CliRenderTest, InputFileOptions) {
     WriteAll("in.wav", StereoWave({{1000, -1000}, {2000, 0}}));
-    settings_.renderOptions.SetInputFile("C:\\SOUNDS\\GONE.WAV");
+    settings_.renderOptions.setInputFile("C:\\SOUNDS\\GONE.WAV");
     Save("input.kym");
     EXPECT_EQ(Run("render input.kym a.wav"), 3);
     EXPECT_NE(err_.find("Input File not found!"), std::string::npos) << err_;
@@ -199,7 +199,7 @@ TEST_F(CliRenderTest, OutputThatIsTheModelOrTheInputIsRefused) {
         EXPECT_NE(err_.find("is the model or its input file"), std::string::npos) << err_;
     }
     // A model's own input file counts too.
-    settings_.renderOptions.SetInputFile("in.wav");
+    settings_.renderOptions.setInputFile("in.wav");
     Save("driven.kym");
     EXPECT_EQ(Run("render driven.kym in.wav"), 1) << err_;
     EXPECT_EQ(ReadAll("bell.kym"), model);

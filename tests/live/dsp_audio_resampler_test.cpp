@@ -46,7 +46,7 @@ TEST(DspAudioResampler, HandsTheInputToTheProgram) {
     rig.Download(model, settings);
     DspInputFifo fifo;
     std::vector<float> in(2 * 1000, 0.25f);
-    fifo.Push(in.data(), 1000);
+    fifo.push(in.data(), 1000);
     DspAudioResampler resampler;
     std::vector<float> out(2 * 500);
     resampler.Render(rig.dsp(), out.data(), 500, 24000, &fifo);

@@ -45,7 +45,7 @@ struct PlainDspNetwork {
     std::vector<LinkWords> springs, hammers, bows, gums;
     bool valid = false;
 
-    static std::int32_t IntegerOf(std::uint32_t word) {
+    static std::int32_t integerOf(std::uint32_t word) {
         word &= 0xFFFFFF;
         return (word & 0x800000) ? static_cast<std::int32_t>(word) - 0x1000000
                                  : static_cast<std::int32_t>(word);
@@ -70,7 +70,7 @@ struct PlainDspNetwork {
             invMassDt2[i] = FromDspFraction(w[p++]);
         }
         auto index = [&](std::uint32_t word) {
-            const std::int32_t i = IntegerOf(word);
+            const std::int32_t i = integerOf(word);
             return i >= 0 && i < static_cast<std::int32_t>(m) ? i : -1;
         };
         inLeft = index(w[0]);
@@ -107,7 +107,7 @@ struct PlainDspNetwork {
         }
     }
 
-    void Step(const DspCurveTable& table) {
+    void step(const DspCurveTable& table) {
         for (double& f : force)
             f = 0.0;
         for (const LinkWords& l : springs) {
@@ -145,10 +145,10 @@ struct PlainDspNetwork {
         }
     }
 
-    void Advance(double inL, double inR, const DspCurveTable& table, double& outL, double& outR) {
+    void advance(double inL, double inR, const DspCurveTable& table, double& outL, double& outR) {
         if (inLeft >= 0) z[static_cast<std::size_t>(inLeft)] = inL;
         if (inRight >= 0) z[static_cast<std::size_t>(inRight)] = inR;
-        Step(table);
+        step(table);
         outL = outLeft >= 0 ? z[static_cast<std::size_t>(outLeft)] : 0.0;
         outR = outRight >= 0 ? z[static_cast<std::size_t>(outRight)] : 0.0;
     }

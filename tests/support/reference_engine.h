@@ -67,7 +67,7 @@ struct Engine {
 
     Engine(int rate, const Model& model, const SettingsBlock& settings) {
         fs = rate;
-        io = settings.MarkerIndices();
+        io = settings.markerIndices();
         for (const Mass& m : model.masses) {
             MassRow r;
             r.z = 0.001 * m.z0;
@@ -88,7 +88,7 @@ struct Engine {
         }
     }
 
-    void Step() {
+    void step() {
         for (MassRow& m : masses)
             m.force = 0.0;
         for (const LinkRow& l : links) {
@@ -143,10 +143,10 @@ struct Engine {
         }
     }
 
-    void Advance(double inL, double inR, double& outL, double& outR) {
+    void advance(double inL, double inR, double& outL, double& outR) {
         masses[static_cast<std::size_t>(io[0])].z = inL;
         masses[static_cast<std::size_t>(io[1])].z = inR;
-        Step();
+        step();
         outL = masses[static_cast<std::size_t>(io[2])].z;
         outR = masses[static_cast<std::size_t>(io[3])].z;
     }

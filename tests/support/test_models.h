@@ -67,7 +67,7 @@ inline void RandomModel(unsigned seed, int masses, int links, Model& model,
     std::array<std::int32_t, 6> io;
     for (std::int32_t& i : io)
         i = mass(rng);
-    settings.SetMarkerIndices(io);
+    settings.setMarkerIndices(io);
 }
 
 // Strings: chains of masses between fixed ends, each link joining a mass to the
@@ -98,7 +98,7 @@ inline void RandomStrings(unsigned seed, int masses, int links, Model& model,
     std::array<std::int32_t, 6> io;
     for (std::int32_t& i : io)
         i = mass(rng);
-    settings.SetMarkerIndices(io);
+    settings.setMarkerIndices(io);
 }
 
 // The benchmark string: free masses of 30 between two fixed ends, one Norm link
@@ -114,7 +114,7 @@ inline void BenchString(int freeMasses, Model& model, SettingsBlock& settings) {
     model.masses.insert(MakeMass(1e300, 0.0, 0.0, true));
     for (int i = 0; i <= freeMasses; ++i)
         model.links.insert(MakeLink(i, i + 1, kLinkNorm, 1.5, 40.0));
-    settings.SetMarkerIndices({0, 0, 3, 12, 0, 0});
+    settings.setMarkerIndices({0, 0, 3, 12, 0, 0});
 }
 
 // The largest model the editor allows: a 36 x 36 plate of masses (the rim
@@ -146,7 +146,7 @@ inline void LargestPlate(Model& model, SettingsBlock& settings, bool springsOnly
             ++j;
         }
     const int mid = (kSide / 2) * kSide + kSide / 2;
-    settings.SetMarkerIndices({mid, mid + 1, mid + kSide, mid + kSide + 1, mid - 1, mid - 2});
+    settings.setMarkerIndices({mid, mid + 1, mid + kSide, mid + kSide + 1, mid - 1, mid - 2});
 }
 
 inline void LargestModel(Model& model, SettingsBlock& settings) {

@@ -98,16 +98,16 @@ bool NeedsRender(const Model& model, const std::vector<int>& row) {
 // sounds.
 double MeasurePitch(const Model& model, const SettingsBlock& settings, double fs,
                     double lambdaMax) {
-    auto arrays = EngineArrays::Allocate();
+    auto arrays = EngineArrays::allocate();
     const double own = settings.renderOptions.sampleRate;
     const int rate =
         static_cast<int>(std::lround(own >= 1.0 && lambdaMax / (own * own) < 4.0 ? own : fs));
-    if (!arrays || arrays->LoadModel(rate, model, settings) != LoadResult::kOk) return 0.0;
+    if (!arrays || arrays->loadModel(rate, model, settings) != LoadResult::kOk) return 0.0;
     const double seconds = std::clamp(settings.renderOptions.renderLength, 0.25, 4.0);
     std::vector<double> left(static_cast<std::size_t>(std::lround(seconds * rate))),
         right(left.size());
     for (std::size_t n = 0; n < left.size(); ++n)
-        arrays->Advance(0.0, 0.0, left[n], right[n]);
+        arrays->advance(0.0, 0.0, left[n], right[n]);
     double lowest = 0.0;
     for (const std::vector<double>* channel : {&left, &right}) {
         const double f = LowestStrongPartial(*channel, rate, kHeardFraction);
@@ -210,7 +210,7 @@ ModeAnalysis Analyse(const Model& model, const SettingsBlock& settings, double f
 
     // What a listener hears of a mode: the start state's (and the inputs')
     // share of it, times the outputs' share, in mass-normalised coordinates.
-    const bool driven = !settings.renderOptions.InputFile().empty();
+    const bool driven = !settings.renderOptions.inputFileString().empty();
     const std::array<int, 2> outputs = {settings.outputLeft, settings.outputRight};
     auto isInput = [&](int i) { return i == settings.inputLeft || i == settings.inputRight; };
 

@@ -9,28 +9,28 @@
 
 namespace kymata {
 
-InputWavStatus InputWav::Open(const std::string& path) {
-    Close();
+InputWavStatus InputWav::open(const std::string& path) {
+    close();
     // Only a plain file: a folder is none, and a FIFO or device would block.
     if (path.empty() || KindOfPath(path) != PathKind::kRegular) return InputWavStatus::kNotFound;
     file_.open(path, std::ios::binary | std::ios::in);
     if (!file_.is_open()) {
-        Close();
+        close();
         return InputWavStatus::kNotFound;
     }
-    return Start(file_);
+    return start(file_);
 }
 
-InputWavStatus InputWav::OpenCopy(const std::vector<std::uint8_t>& bytes) {
-    Close();
+InputWavStatus InputWav::openCopy(const std::vector<std::uint8_t>& bytes) {
+    close();
     copy_.str(std::string(bytes.begin(), bytes.end()));
-    return Start(copy_);
+    return start(copy_);
 }
 
-InputWavStatus InputWav::Start(std::istream& in) {
+InputWavStatus InputWav::start(std::istream& in) {
     std::uint32_t dataBytes = 0;
     if (ReadStreamWaveHeader(in, dataBytes) != kPlayOk) {
-        Close();
+        close();
         return InputWavStatus::kInvalid;
     }
     frames_ = dataBytes / 4;
@@ -41,16 +41,16 @@ InputWavStatus InputWav::Start(std::istream& in) {
     const auto bytesHeld = static_cast<std::uint64_t>(std::max<std::streamoff>(0, end - start));
     held_ = std::min<std::int64_t>(frames_, static_cast<std::int64_t>((bytesHeld + 3) / 4));
     if (!in) {
-        Close();
+        close();
         return InputWavStatus::kNotFound;
     }
     in_ = &in;
-    reader_.Reset(&in);
+    reader_.reset(&in);
     return InputWavStatus::kOk;
 }
 
-void InputWav::Close() {
-    reader_.Reset(nullptr);
+void InputWav::close() {
+    reader_.reset(nullptr);
     in_ = nullptr;
     if (file_.is_open()) file_.close();
     file_.clear();
@@ -59,17 +59,17 @@ void InputWav::Close() {
     frames_ = held_ = 0;
 }
 
-InputWavStatus InputWav::ReadAll(std::vector<std::int16_t>* samples, std::int64_t maxFrames) {
+InputWavStatus InputWav::readAll(std::vector<std::int16_t>* samples, std::int64_t maxFrames) {
     samples->clear();
     if (held_ > maxFrames) return InputWavStatus::kTooLong;
     samples->resize(static_cast<std::size_t>(held_) * 2);
     for (std::int64_t i = 0; i < held_; ++i)
-        ReadFrame(&(*samples)[static_cast<std::size_t>(2 * i)],
+        readFrame(&(*samples)[static_cast<std::size_t>(2 * i)],
                   &(*samples)[static_cast<std::size_t>(2 * i + 1)]);
     return InputWavStatus::kOk;
 }
 
-std::string InputWav::Message(InputWavStatus status, std::int64_t maxFrames) {
+std::string InputWav::message(InputWavStatus status, std::int64_t maxFrames) {
     switch (status) {
     case InputWavStatus::kOk:
         return {};

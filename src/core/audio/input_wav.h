@@ -32,10 +32,10 @@ public:
     InputWav& operator=(const InputWav&) = delete;
 
     // Opens path (closing what was open) and leaves it at the first frame.
-    InputWavStatus Open(const std::string& path);
+    InputWavStatus open(const std::string& path);
     // The same on a copy of a file's bytes (a plugin plays the copy a project kept).
-    InputWavStatus OpenCopy(const std::vector<std::uint8_t>& bytes);
-    void Close();
+    InputWavStatus openCopy(const std::vector<std::uint8_t>& bytes);
+    void close();
     bool isOpen() const { return in_ != nullptr; }
 
     // Frames the header announces (whole stereo 16-bit frames of its data size).
@@ -45,9 +45,9 @@ public:
     std::int64_t heldFrames() const { return held_; }
 
     // The next frame as left, right; zeros once the file ends (it then stays failed).
-    void ReadFrame(std::int16_t* left, std::int16_t* right) {
+    void readFrame(std::int16_t* left, std::int16_t* right) {
         std::uint8_t frame[4];
-        reader_.Read(frame, sizeof frame);
+        reader_.read(frame, sizeof frame);
         *left = static_cast<std::int16_t>(static_cast<std::uint16_t>(frame[0] | (frame[1] << 8)));
         *right = static_cast<std::int16_t>(static_cast<std::uint16_t>(frame[2] | (frame[3] << 8)));
     }
@@ -55,15 +55,15 @@ public:
     // The held frames from the current position, interleaved left, right (a last
     // part frame filled with zeros). kTooLong, with *samples empty, when they
     // are more than maxFrames; memory is taken only for what is held.
-    InputWavStatus ReadAll(std::vector<std::int16_t>* samples,
+    InputWavStatus readAll(std::vector<std::int16_t>* samples,
                            std::int64_t maxFrames = kMaxHeldFrames);
 
     // The reason for a person for a status that is not kOk: the render's
     // messages, and for kTooLong the limit.
-    static std::string Message(InputWavStatus status, std::int64_t maxFrames = kMaxHeldFrames);
+    static std::string message(InputWavStatus status, std::int64_t maxFrames = kMaxHeldFrames);
 
 private:
-    InputWavStatus Start(std::istream& in);
+    InputWavStatus start(std::istream& in);
 
     std::ifstream file_;
     std::istringstream copy_;

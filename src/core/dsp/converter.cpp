@@ -49,10 +49,10 @@ void SendConverterSettings(DspHost& host, std::int32_t volume, std::int32_t bala
                            std::uint32_t controlWord, const NotReadyHandler& notReady) {
     if (!host.present()) return;
     OutputGains gains = OutputGainWords(volume, balance);
-    host.SendHostCommand(CmdConverter);
-    host.WriteWord(gains.left);
-    host.WriteWord(gains.right);
-    if (host.SendWord(controlWord, DspHost::kWordPollLimit) && notReady) notReady();
+    host.sendHostCommand(CmdConverter);
+    host.writeWord(gains.left);
+    host.writeWord(gains.right);
+    if (host.sendWord(controlWord, DspHost::kWordPollLimit) && notReady) notReady();
 }
 
 void ApplyConverterSettings(DspHost& host, const ConverterSettings& s,

@@ -122,17 +122,17 @@ void DownloadModel(DspHost& host, const Model& model, const SettingsBlock& setti
     if (!host.present() || model.masses.count() < 2 || model.links.count() < 1) return;
     double fs = ConverterRateOf(settings.converterSettings).hertz;
     std::vector<std::uint32_t> words = ModelStream(model, settings, fs);
-    host.SendHostCommand(CmdModel);
+    host.sendHostCommand(CmdModel);
     for (std::uint32_t w : words)
-        host.SendWordOrBeep(w);
+        host.sendWordOrBeep(w);
 }
 
 void DownloadCurveTable(DspHost& host, const Curve& curve) {
     if (!host.present()) return;
     std::vector<std::uint32_t> words = CurveTableStream(curve);
-    host.SendHostCommand(CmdCurveTable);
+    host.sendHostCommand(CmdCurveTable);
     for (std::uint32_t w : words)
-        host.SendWordOrBeep(w);
+        host.sendWordOrBeep(w);
 }
 
 } // namespace kymata

@@ -13,14 +13,14 @@ DspHost::DspHost(PortIo& ports)
     : ports_(ports),
       wait_([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {}
 
-void DspHost::FindBoard() {
+void DspHost::findBoard() {
     base_ = kFirstBase;
-    while (!ProbeBoard() && base_ < kLastBase)
+    while (!probeBoard() && base_ < kLastBase)
         base_ = static_cast<std::uint16_t>(base_ + 0x10);
-    present_ = ProbeBoard();
+    present_ = probeBoard();
 }
 
-bool DspHost::ProbeBoard() {
+bool DspHost::probeBoard() {
     bool ok = true;
     // Every port is read even after a miss: the board sees the same bus
     // traffic whatever it answers.
@@ -31,8 +31,8 @@ bool DspHost::ProbeBoard() {
     return ok;
 }
 
-bool DspHost::ResetDsp() {
-    if (!ProbeBoard()) return false;
+bool DspHost::resetDsp() {
+    if (!probeBoard()) return false;
     write(kReset, 0);
     int reads = 0;
     bool ready = false;
@@ -51,17 +51,17 @@ bool DspHost::ResetDsp() {
     return read(kAux) == 0 && read(kVector) == 15;
 }
 
-void DspHost::SendHostCommand(int number) {
+void DspHost::sendHostCommand(int number) {
     write(kCommand, static_cast<std::uint8_t>((number & 0x7F) + kCommandFlag));
 }
 
-void DspHost::WriteWord(std::uint32_t value) {
+void DspHost::writeWord(std::uint32_t value) {
     write(kDataHigh, static_cast<std::uint8_t>(value >> 16));
     write(kDataMid, static_cast<std::uint8_t>(value >> 8));
     write(kDataLow, static_cast<std::uint8_t>(value));
 }
 
-bool DspHost::SendWord(std::uint32_t value, std::uint32_t limit) {
+bool DspHost::sendWord(std::uint32_t value, std::uint32_t limit) {
     std::uint64_t counter = 0;
     for (;;) {
         ++counter;
@@ -69,12 +69,12 @@ bool DspHost::SendWord(std::uint32_t value, std::uint32_t limit) {
         if (counter > limit) break;
     }
     bool timedOut = counter > limit;
-    WriteWord(value);
+    writeWord(value);
     return timedOut;
 }
 
-void DspHost::SendWordOrBeep(std::uint32_t value) {
-    if (SendWord(value, kWordPollLimit) && beep_) beep_();
+void DspHost::sendWordOrBeep(std::uint32_t value) {
+    if (sendWord(value, kWordPollLimit) && beep_) beep_();
 }
 
 std::uint32_t ToDspFraction(double v) {

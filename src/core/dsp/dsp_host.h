@@ -38,21 +38,21 @@ public:
     // Scans 0x300, 0x310 ... 0x410 for the signature; leaves the base port at
     // the first that answers (0x410 when none does) and sets the present flag
     // from one more probe there.
-    void FindBoard();
+    void findBoard();
     // True when all of base+9 .. base+15 read with bit 7 set and bit 6 clear.
-    bool ProbeBoard();
+    bool probeBoard();
     // Resets the DSP and waits for it: up to 200 polls 20 ms apart for bit 5
     // of the reset register, 1000 discarded reads, then the vector checks.
-    bool ResetDsp();
+    bool resetDsp();
     // Raises host command number (0..127).
-    void SendHostCommand(int number);
+    void sendHostCommand(int number);
     // Writes bits 16-23, 8-15, 0-7 of value to the data registers at once.
-    void WriteWord(std::uint32_t value);
+    void writeWord(std::uint32_t value);
     // Polls the status register (at most limit + 1 reads) for bit 1, then
     // writes the word in any case. Returns true when it timed out.
-    bool SendWord(std::uint32_t value, std::uint32_t limit);
+    bool sendWord(std::uint32_t value, std::uint32_t limit);
     // SendWord with the standard limit; a time-out beeps and the caller goes on.
-    void SendWordOrBeep(std::uint32_t value);
+    void sendWordOrBeep(std::uint32_t value);
 
 private:
     std::uint8_t read(std::uint16_t offset) {

@@ -3,7 +3,7 @@
 
 namespace kymata {
 
-void DspInputFifo::Push(const float* frames, int count) {
+void DspInputFifo::push(const float* frames, int count) {
     for (int i = 0; i < count; ++i) {
         if (size_ == kCapacity) {
             head_ = (head_ + 1) % kCapacity;
@@ -16,7 +16,7 @@ void DspInputFifo::Push(const float* frames, int count) {
     }
 }
 
-void DspInputFifo::Pop(float* frames, int count) {
+void DspInputFifo::pop(float* frames, int count) {
     for (int i = 0; i < count; ++i) {
         if (size_ == 0) {
             frames[2 * i] = frames[2 * i + 1] = 0.0f;

@@ -12,11 +12,11 @@ class DspInputFifo {
 public:
     static constexpr int kCapacity = 8192; // frames
 
-    void Push(const float* frames, int count);
+    void push(const float* frames, int count);
     // Fills count frames, with zeros where nothing is waiting.
-    void Pop(float* frames, int count);
+    void pop(float* frames, int count);
     int size() const { return size_; }
-    void Clear() { size_ = 0; }
+    void clear() { size_ = 0; }
 
 private:
     std::array<float, 2 * kCapacity> data_{};

@@ -45,7 +45,7 @@ class LineReader {
 public:
     explicit LineReader(std::istream& in) : in_(in) {}
 
-    bool Next(std::string& line) {
+    bool next(std::string& line) {
         line.clear();
         int c = in_.get();
         if (c == std::char_traits<char>::eof()) return false;
@@ -67,15 +67,15 @@ public:
 
     // Handles every record; false on the first invalid field, after which no
     // further line is read.
-    bool Run(LineReader& reader) {
+    bool run(LineReader& reader) {
         std::string line;
         bool inData = false;
         Space dataSpace = Space::Program;
-        while (reader.Next(line)) {
+        while (reader.next(line)) {
             // Data lines run up to the next line beginning with '_', which is
             // then handled as a record line of its own.
             if (inData && !StartsWith(line, "_")) {
-                if (!DataLine(line, dataSpace)) return false;
+                if (!dataLine(line, dataSpace)) return false;
                 continue;
             }
             inData = false;
@@ -94,7 +94,7 @@ public:
                     if (sent_ + static_cast<long>(*count) > dspport::kProgramMemoryWords)
                         return false;
                     for (std::uint32_t n = 0; n < *count; ++n)
-                        Send(*value);
+                        send(*value);
                 }
             } else if (StartsWith(line, "_END")) {
                 if (!HexField(line, 6, 4)) return false;
@@ -107,18 +107,18 @@ public:
 
 private:
     // False when a word would pass what the board's memory holds.
-    bool DataLine(std::string_view line, Space space) {
+    bool dataLine(std::string_view line, Space space) {
         for (int column = 1;; column += 7) {
             auto word = HexField(line, column, 6);
             if (!word) return true;
             if (space != Space::Program) continue;
             if (sent_ >= dspport::kProgramMemoryWords) return false;
-            Send(*word);
+            send(*word);
         }
     }
 
-    void Send(std::uint32_t word) {
-        host_.WriteWord(word);
+    void send(std::uint32_t word) {
+        host_.writeWord(word);
         ++sent_;
     }
 
@@ -132,11 +132,11 @@ void Start(DspHost& host) {
 }
 
 bool LoadStream(DspHost& host, std::istream& in) {
-    bool ok = host.ResetDsp();
+    bool ok = host.resetDsp();
     if (ok) {
         Loader loader(host);
         LineReader reader(in);
-        ok = loader.Run(reader);
+        ok = loader.run(reader);
         // The count is only informative: a longer program is sent whole.
         (void)(loader.wordsSent() > kProgramWordsExpected);
     }
@@ -167,10 +167,10 @@ std::optional<std::uint32_t> HexField(std::string_view line, int firstColumn, in
 }
 
 bool LoadDspWords(DspHost& host, const std::vector<std::uint32_t>& words) {
-    bool ok = host.ResetDsp();
+    bool ok = host.resetDsp();
     if (ok)
         for (std::uint32_t w : words)
-            host.WriteWord(w);
+            host.writeWord(w);
     Start(host);
     return ok;
 }

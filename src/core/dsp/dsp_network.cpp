@@ -70,26 +70,26 @@ constexpr double kPerGridStep = 25.0; // 1 / 0.04 rounded
 
 } // namespace
 
-double DspCurveTable::Bow(double v) const {
+double DspCurveTable::bow(double v) const {
     return TableBow(*this, v);
 }
 
-double DspCurveTable::Gum(double d) const {
+double DspCurveTable::gum(double d) const {
     return TableGum(*this, d);
 }
 
-std::size_t DspNetwork::StreamLength(std::uint32_t massCount, std::uint32_t linkCount) {
+std::size_t DspNetwork::streamLength(std::uint32_t massCount, std::uint32_t linkCount) {
     if (massCount > kMassCapacity || linkCount > kLinkCapacity) return 0;
     return 9 + 4 * static_cast<std::size_t>(massCount) + 5 * static_cast<std::size_t>(linkCount);
 }
 
 DspNetwork::DspNetwork(int masses, int links) : kernel_(masses, links) {}
 
-DspNetwork* DspNetwork::FromStream(const std::vector<std::uint32_t>& w, double fs) {
+DspNetwork* DspNetwork::fromStream(const std::vector<std::uint32_t>& w, double fs) {
     if (w.size() < 9) return nullptr;
     const std::uint32_t masses = w[4] & 0xFFFFFF;
     const std::uint32_t links = w[5] & 0xFFFFFF;
-    const std::size_t length = StreamLength(masses, links);
+    const std::size_t length = streamLength(masses, links);
     if (length == 0 || w.size() != length) return nullptr;
     auto* net = new DspNetwork(static_cast<int>(masses), static_cast<int>(links));
     net->fs_ = fs;
@@ -97,7 +97,7 @@ DspNetwork* DspNetwork::FromStream(const std::vector<std::uint32_t>& w, double f
     kernel.Begin(static_cast<int>(masses));
     auto index = [&](std::uint32_t word) {
         const std::int32_t i = IntegerOf(word);
-        return net->Valid(i) ? i : -1;
+        return net->valid(i) ? i : -1;
     };
     net->inLeft_ = index(w[0]);
     net->inRight_ = index(w[1]);
@@ -149,26 +149,26 @@ namespace {
 // The board's one curve table for every Bow and Gum link.
 struct BoardCurves {
     const DspCurveTable& table;
-    double Bow(std::int32_t, double v) const { return TableBow(table, v); }
-    double Gum(std::int32_t, double d) const { return TableGum(table, d); }
+    double bow(std::int32_t, double v) const { return TableBow(table, v); }
+    double gum(std::int32_t, double d) const { return TableGum(table, d); }
 };
 
 } // namespace
 
-void DspNetwork::Step(const DspCurveTable& table) {
+void DspNetwork::step(const DspCurveTable& table) {
     kernel_.Step(BoardCurves{table}, fs_);
 }
 
-void DspNetwork::Advance(double inLeft, double inRight, const DspCurveTable& table, double& outLeft,
+void DspNetwork::advance(double inLeft, double inRight, const DspCurveTable& table, double& outLeft,
                          double& outRight) {
     if (inLeft_ >= 0) kernel_.SetZ(inLeft_, inLeft);
     if (inRight_ >= 0) kernel_.SetZ(inRight_, inRight);
-    Step(table);
+    step(table);
     outLeft = outLeft_ >= 0 ? kernel_.z(outLeft_) : 0.0;
     outRight = outRight_ >= 0 ? kernel_.z(outRight_) : 0.0;
 }
 
-void DspNetwork::Level(double& l, double& r) {
+void DspNetwork::level(double& l, double& r) {
     double* out[2] = {&l, &r};
     for (int c = 0; c < 2; ++c) {
         double v = *out[c];
@@ -183,7 +183,7 @@ void DspNetwork::Level(double& l, double& r) {
     }
 }
 
-void DspNetwork::MoveFader(int fader, double v) {
+void DspNetwork::moveFader(int fader, double v) {
     if (fader < 0 || fader > 1) return;
     const std::int32_t i = fader_[fader];
     if (i < 0 || i == inLeft_ || i == inRight_) return;

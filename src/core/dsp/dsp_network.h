@@ -24,10 +24,10 @@ struct DspCurveTable final : DspShared {
 
     // Friction coefficient for a relative velocity v in m/s (0 at and beyond
     // +-1000 m/s), in the units the engine uses.
-    double Bow(double v) const;
+    double bow(double v) const;
     // Stiffness in N/m for an elongation d in metres; beyond +-1 m the end
     // entries hold.
-    double Gum(double d) const;
+    double gum(double d) const;
 };
 
 class DspNetwork final : public DspShared {
@@ -39,21 +39,21 @@ public:
     // command itself) for the converter rate fs. Null when the stream is not
     // a model stream (bad counts or length). Indices that name no mass make
     // their link or marker inactive.
-    static DspNetwork* FromStream(const std::vector<std::uint32_t>& words, double fs);
+    static DspNetwork* fromStream(const std::vector<std::uint32_t>& words, double fs);
     // How many words a model stream has, once its first six words are known
     // (0 when the counts exceed the capacities).
-    static std::size_t StreamLength(std::uint32_t massCount, std::uint32_t linkCount);
+    static std::size_t streamLength(std::uint32_t massCount, std::uint32_t linkCount);
 
     // Forces the input masses, steps, reads the output masses.
-    void Advance(double inLeft, double inRight, const DspCurveTable& table, double& outLeft,
+    void advance(double inLeft, double inRight, const DspCurveTable& table, double& outLeft,
                  double& outRight);
     // Fader 0 or 1: its mass jumps to v metres at rest, unless it is fixed,
     // an input mass or no mass.
-    void MoveFader(int fader, double v);
+    void moveFader(int fader, double v);
 
     // Levels l and r (metres) by the largest magnitude each channel has
     // reached so far in this network, with a floor of 1e-12 m.
-    void Level(double& l, double& r);
+    void level(double& l, double& r);
 
     int massCount() const { return kernel_.massCount(); }
     double z(int i) const { return kernel_.z(i); }
@@ -61,8 +61,8 @@ public:
 
 private:
     DspNetwork(int masses, int links);
-    bool Valid(std::int32_t i) const { return i >= 0 && i < massCount(); }
-    void Step(const DspCurveTable& table);
+    bool valid(std::int32_t i) const { return i >= 0 && i < massCount(); }
+    void step(const DspCurveTable& table);
 
     static constexpr double kLevelFloor = 1.0e-12;
     double fs_ = 24000.0;

@@ -25,7 +25,7 @@ float Saturate(double v) {
 DspRealtime::DspRealtime(double crossfadeSeconds) : crossfadeSeconds_(crossfadeSeconds) {}
 
 DspRealtime::~DspRealtime() {
-    Collect();
+    collect();
     // The audio side has stopped: what it never took is the host's again.
     Handed item;
     while (handoff_.receive(item))
@@ -35,31 +35,31 @@ DspRealtime::~DspRealtime() {
     delete table_;
 }
 
-void DspRealtime::PublishNetwork(std::unique_ptr<DspNetwork> network) {
+void DspRealtime::publishNetwork(std::unique_ptr<DspNetwork> network) {
     if (network) hasModel_.store(true);
     waitingNetwork_ = std::move(network);
-    Collect();
+    collect();
 }
 
-void DspRealtime::PublishCurveTable(std::unique_ptr<DspCurveTable> table) {
+void DspRealtime::publishCurveTable(std::unique_ptr<DspCurveTable> table) {
     waitingTable_ = std::move(table);
-    Collect();
+    collect();
 }
 
-void DspRealtime::SetConverter(double gainLeft, double gainRight, std::uint8_t control) {
+void DspRealtime::setConverter(double gainLeft, double gainRight, std::uint8_t control) {
     gainLeft_.store(static_cast<float>(gainLeft));
     gainRight_.store(static_cast<float>(gainRight));
     control_.store(control);
     rate_.store(RateOfCode(control));
 }
 
-void DspRealtime::SetFader(int fader, double v) {
+void DspRealtime::setFader(int fader, double v) {
     if (fader < 0 || fader > 1) return;
     faderValue_[static_cast<std::size_t>(fader)].store(v);
     faderSerial_[static_cast<std::size_t>(fader)].fetch_add(1);
 }
 
-void DspRealtime::SetRunning(bool running) {
+void DspRealtime::setRunning(bool running) {
     running_.store(running);
     if (!running) {
         hasModel_.store(false);
@@ -68,17 +68,17 @@ void DspRealtime::SetRunning(bool running) {
         waitingNetwork_.reset();
         waitingStop_ = true;
     }
-    Collect();
+    collect();
 }
 
-void DspRealtime::Collect() {
+void DspRealtime::collect() {
     Handed item;
     while (handoff_.takeBack(item))
         delete item.object;
-    SendWaiting();
+    sendWaiting();
 }
 
-void DspRealtime::SendWaiting() {
+void DspRealtime::sendWaiting() {
     if (waitingStop_ && handoff_.send({nullptr, Item::kStop})) waitingStop_ = false;
     if (waitingStop_) return;
     if (waitingTable_ && handoff_.send({waitingTable_.get(), Item::kTable}))
@@ -87,12 +87,12 @@ void DspRealtime::SendWaiting() {
         (void)waitingNetwork_.release();
 }
 
-bool DspRealtime::Retire(DspShared* object) {
+bool DspRealtime::retire(DspShared* object) {
     if (!object) return true;
     return handoff_.giveBack({object, Item::kStop});
 }
 
-void DspRealtime::TakeHandoffs() {
+void DspRealtime::takeHandoffs() {
     // Take new objects only while the way back has room for what they
     // replace: the audio side never frees memory itself. Of the networks sent
     // since the last block only the newest plays; a stop drops those before it.
@@ -103,29 +103,29 @@ void DspRealtime::TakeHandoffs() {
     while (handoff_.room() >= kRoomForTheSwitches && handoff_.receive(item)) {
         switch (item.kind) {
         case Item::kTable:
-            Retire(table_);
+            retire(table_);
             table_ = static_cast<DspCurveTable*>(item.object);
             break;
         case Item::kNetwork:
-            Retire(newest);
+            retire(newest);
             newest = static_cast<DspNetwork*>(item.object);
             break;
         case Item::kStop:
-            Retire(newest);
+            retire(newest);
             newest = nullptr;
             stop = true;
             break;
         }
     }
     // A stop fades the network out; a network sent after it fades in.
-    if (stop) SwitchTo(nullptr);
-    if (newest) SwitchTo(newest);
+    if (stop) switchTo(nullptr);
+    if (newest) switchTo(newest);
 }
 
-void DspRealtime::SwitchTo(DspNetwork* network) {
+void DspRealtime::switchTo(DspNetwork* network) {
     if (current_ || !fading_) {
         // A network still fading out makes way for the one leaving now.
-        Retire(fading_);
+        retire(fading_);
         fading_ = current_;
     }
     // Else the network fading out after a stop keeps fading under the new one.
@@ -138,13 +138,13 @@ void DspRealtime::SwitchTo(DspNetwork* network) {
         faderSeen_[k] = faderSerial_[k].load();
 }
 
-void DspRealtime::Process(const float* in, float* out, int frames) {
-    TakeHandoffs();
+void DspRealtime::process(const float* in, float* out, int frames) {
+    takeHandoffs();
     for (std::size_t k = 0; k < 2; ++k) {
         unsigned serial = faderSerial_[k].load();
         if (serial != faderSeen_[k]) {
             faderSeen_[k] = serial;
-            if (current_) current_->MoveFader(static_cast<int>(k), faderValue_[k].load());
+            if (current_) current_->moveFader(static_cast<int>(k), faderValue_[k].load());
         }
     }
     if (!audible_.load()) {
@@ -170,15 +170,15 @@ void DspRealtime::Process(const float* in, float* out, int frames) {
         }
         double l = 0.0, r = 0.0;
         if (current_) {
-            current_->Advance(inL, inR, table, l, r);
-            if (autoLevel_) current_->Level(l, r);
+            current_->advance(inL, inR, table, l, r);
+            if (autoLevel_) current_->level(l, r);
         }
         if (fadePos_ < fadeLength_) {
             double t = static_cast<double>(fadePos_) / static_cast<double>(fadeLength_);
             double fl = 0.0, fr = 0.0;
             if (fading_) {
-                fading_->Advance(inL, inR, table, fl, fr);
-                if (autoLevel_) fading_->Level(fl, fr);
+                fading_->advance(inL, inR, table, fl, fr);
+                if (autoLevel_) fading_->level(fl, fr);
             }
             l = l * t + fl * (1.0 - t);
             r = r * t + fr * (1.0 - t);
@@ -193,7 +193,7 @@ void DspRealtime::Process(const float* in, float* out, int frames) {
     }
     appliedGainLeft_ = targetLeft;
     appliedGainRight_ = targetRight;
-    if (fading_ && fadePos_ >= fadeLength_ && Retire(fading_)) fading_ = nullptr;
+    if (fading_ && fadePos_ >= fadeLength_ && retire(fading_)) fading_ = nullptr;
     frames_.fetch_add(frames);
 }
 

@@ -37,14 +37,14 @@ public:
 
     // --- host side --------------------------------------------------------
     // Takes ownership; replaces a network the audio side has not taken yet.
-    void PublishNetwork(std::unique_ptr<DspNetwork> network);
-    void PublishCurveTable(std::unique_ptr<DspCurveTable> table);
+    void publishNetwork(std::unique_ptr<DspNetwork> network);
+    void publishCurveTable(std::unique_ptr<DspCurveTable> table);
     // Gains as factors (1.0 = 0 dB), the converter control byte.
-    void SetConverter(double gainLeft, double gainRight, std::uint8_t control);
+    void setConverter(double gainLeft, double gainRight, std::uint8_t control);
     // fader 0 or 1, v in metres.
-    void SetFader(int fader, double v);
+    void setFader(int fader, double v);
     // A stopped program fades out and drops its network.
-    void SetRunning(bool running);
+    void setRunning(bool running);
     // Whether the board is heard. An inaudible board takes its networks,
     // curve tables and faders as ever but simulates nothing and gives
     // silence (no sound and no work until the user asks for it); once audible
@@ -63,7 +63,7 @@ public:
     bool analogueInput() const { return (control_.load() & 8) != 0; }
     // Frees what the audio side has finished with and sends on what had to
     // wait for room.
-    void Collect();
+    void collect();
 
     // Levelling by the peak so far (default) or 1 m as full scale; set
     // before the audio side runs.
@@ -76,7 +76,7 @@ public:
     // Renders frames stereo frames at the converter rate into out (interleaved
     // L R). in holds the converter input (interleaved, full scale +-1) or is
     // null for silence.
-    void Process(const float* in, float* out, int frames);
+    void process(const float* in, float* out, int frames);
 
 private:
     // What travels to the audio side: a network, a curve table or a stop
@@ -88,12 +88,12 @@ private:
     };
 
     // Host side: sends what waits, in the order stop, table, network.
-    void SendWaiting();
-    bool Retire(DspShared* object);
-    void TakeHandoffs();
+    void sendWaiting();
+    bool retire(DspShared* object);
+    void takeHandoffs();
     // Audio side: network (null after a stop) replaces the current one with
     // a crossfade.
-    void SwitchTo(DspNetwork* network);
+    void switchTo(DspNetwork* network);
 
     AudioHandoff<Handed, 32> handoff_;
     // Host side: the newest of each that the full handoff could not take

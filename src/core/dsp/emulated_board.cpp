@@ -38,47 +38,47 @@ std::uint8_t EmulatedBoard::in(std::uint16_t port) {
 
 void EmulatedBoard::out(std::uint16_t port, std::uint8_t value) {
     if (port < base_ || port > base_ + 15) return;
-    const auto event = decoder_.Decode(static_cast<std::uint16_t>(port - base_), value);
+    const auto event = decoder_.decode(static_cast<std::uint16_t>(port - base_), value);
     if (!event) return;
     switch (event->kind) {
     case PortEvent::Start:
-        if (value & kStartProgram) Start();
+        if (value & kStartProgram) start();
         break;
     case PortEvent::Command:
         if (value & kCommandFlag) {
             vector_ = static_cast<std::uint8_t>(event->value);
-            if (state_ == State::Running) dsp_.HostCommand(static_cast<int>(event->value));
+            if (state_ == State::Running) dsp_.hostCommand(static_cast<int>(event->value));
         }
         break;
     case PortEvent::Word:
-        Word(event->value);
+        word(event->value);
         break;
     case PortEvent::Reset:
-        Reset();
+        reset();
         break;
     }
 }
 
-void EmulatedBoard::Reset() {
-    dsp_.Stop();
+void EmulatedBoard::reset() {
+    dsp_.stop();
     state_ = State::Loading;
     vector_ = 15;
     program_.clear();
     programCount_ = 0;
 }
 
-void EmulatedBoard::Start() {
+void EmulatedBoard::start() {
     // Only a freshly loaded program starts; a second start write is ignored.
     if (state_ != State::Loading) return;
     if (VerifyProgramImage(program_)) {
         state_ = State::Running;
-        dsp_.Start();
+        dsp_.start();
     } else {
         state_ = State::Halted;
     }
 }
 
-void EmulatedBoard::Word(std::uint32_t word) {
+void EmulatedBoard::word(std::uint32_t word) {
     switch (state_) {
     case State::Loading:
         if (program_.size() < static_cast<std::size_t>(kProgramMemoryWords))
@@ -86,7 +86,7 @@ void EmulatedBoard::Word(std::uint32_t word) {
         ++programCount_;
         break;
     case State::Running:
-        dsp_.HostWord(word);
+        dsp_.hostWord(word);
         break;
     default:
         break;

@@ -38,9 +38,9 @@ public:
     EmulatedDsp& dsp() { return dsp_; }
 
 private:
-    void Reset();
-    void Start();
-    void Word(std::uint32_t word);
+    void reset();
+    void start();
+    void word(std::uint32_t word);
 
     std::uint16_t base_;
     State state_ = State::PowerOn;

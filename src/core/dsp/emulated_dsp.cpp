@@ -11,21 +11,21 @@ namespace kymata {
 
 EmulatedDsp::EmulatedDsp(double crossfadeSeconds) : realtime_(crossfadeSeconds) {}
 
-void EmulatedDsp::Start() {
+void EmulatedDsp::start() {
     running_ = true;
     command_ = 0;
     words_.clear();
-    realtime_.SetRunning(true);
+    realtime_.setRunning(true);
 }
 
-void EmulatedDsp::Stop() {
+void EmulatedDsp::stop() {
     running_ = false;
     command_ = 0;
     words_.clear();
-    realtime_.SetRunning(false);
+    realtime_.setRunning(false);
 }
 
-void EmulatedDsp::HostCommand(int number) {
+void EmulatedDsp::hostCommand(int number) {
     if (!running_) return;
     words_.clear();
     command_ = 0;
@@ -50,7 +50,7 @@ void EmulatedDsp::HostCommand(int number) {
     words_.reserve(expected_);
 }
 
-void EmulatedDsp::HostWord(std::uint32_t word) {
+void EmulatedDsp::hostWord(std::uint32_t word) {
     if (!running_) return;
     if (command_ == 0) {
         ++stray_;
@@ -58,7 +58,7 @@ void EmulatedDsp::HostWord(std::uint32_t word) {
     }
     words_.push_back(word & 0xFFFFFF);
     if (command_ == CmdModel && words_.size() == 6) {
-        expected_ = DspNetwork::StreamLength(words_[4], words_[5]);
+        expected_ = DspNetwork::streamLength(words_[4], words_[5]);
         if (expected_ == 0) {
             // Counts beyond what the program holds: not a model stream.
             command_ = 0;
@@ -66,21 +66,21 @@ void EmulatedDsp::HostWord(std::uint32_t word) {
             return;
         }
     }
-    if (words_.size() == expected_) Finish();
+    if (words_.size() == expected_) finish();
 }
 
-void EmulatedDsp::Finish() {
+void EmulatedDsp::finish() {
     switch (command_) {
     case CmdConverter: {
         // Gain words: 4194303 is unity, leaving room for +6 dB.
         double left = static_cast<double>(words_[0]) / 4194303.0;
         double right = static_cast<double>(words_[1]) / 4194303.0;
-        realtime_.SetConverter(left, right, static_cast<std::uint8_t>(words_[2] >> 16));
+        realtime_.setConverter(left, right, static_cast<std::uint8_t>(words_[2] >> 16));
         break;
     }
     case CmdModel:
-        if (DspNetwork* net = DspNetwork::FromStream(words_, realtime_.converterRate())) {
-            realtime_.PublishNetwork(std::unique_ptr<DspNetwork>(net));
+        if (DspNetwork* net = DspNetwork::fromStream(words_, realtime_.converterRate())) {
+            realtime_.publishNetwork(std::unique_ptr<DspNetwork>(net));
             ++models_;
         }
         break;
@@ -88,13 +88,13 @@ void EmulatedDsp::Finish() {
         auto table = std::make_unique<DspCurveTable>();
         for (std::size_t i = 0; i < table->entries.size(); ++i)
             table->entries[i] = FromDspFraction(words_[i]);
-        realtime_.PublishCurveTable(std::move(table));
+        realtime_.publishCurveTable(std::move(table));
         ++tables_;
         break;
     }
     case CmdFader1:
     case CmdFader2:
-        realtime_.SetFader(command_ == CmdFader1 ? 0 : 1, FromDspFraction(words_[0]));
+        realtime_.setFader(command_ == CmdFader1 ? 0 : 1, FromDspFraction(words_[0]));
         ++faders_;
         break;
     default:

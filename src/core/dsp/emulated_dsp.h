@@ -15,15 +15,15 @@ public:
     explicit EmulatedDsp(double crossfadeSeconds = 0.01);
 
     // The program starts (after a verified load) or stops (board reset).
-    void Start();
-    void Stop();
+    void start();
+    void stop();
     bool running() const { return running_; }
 
     // A host command raised through the command register; unknown numbers
     // are ignored and so are the words after them.
-    void HostCommand(int number);
+    void hostCommand(int number);
     // A word written to the data registers.
-    void HostWord(std::uint32_t word);
+    void hostWord(std::uint32_t word);
 
     // Counters for the curious and for tests.
     long modelsReceived() const { return models_; }
@@ -36,7 +36,7 @@ public:
     DspRealtime& realtime() { return realtime_; }
 
 private:
-    void Finish();
+    void finish();
 
     DspRealtime realtime_;
     bool running_ = false;

@@ -5,7 +5,7 @@ namespace kymata {
 
 using namespace dspport;
 
-std::optional<PortEvent> PortWriteDecoder::Decode(std::uint16_t offset, std::uint8_t value) {
+std::optional<PortEvent> PortWriteDecoder::decode(std::uint16_t offset, std::uint8_t value) {
     switch (offset) {
     case kControl:
         return PortEvent{PortEvent::Start, value};

@@ -23,7 +23,7 @@ public:
     // A write of value to register offset (0 .. 15 from the board's base):
     // the event it completes, if any. A command's number is the byte without
     // kCommandFlag, whether or not the byte carried it.
-    std::optional<PortEvent> Decode(std::uint16_t offset, std::uint8_t value);
+    std::optional<PortEvent> decode(std::uint16_t offset, std::uint8_t value);
 
 private:
     std::uint8_t data_[3] = {0, 0, 0}; // high, middle and low byte of the word

@@ -28,7 +28,7 @@ std::uint8_t RecordingPort::in(std::uint16_t port) {
 
 void RecordingPort::out(std::uint16_t port, std::uint8_t value) {
     if (port >= base_ && port <= base_ + 15)
-        if (const auto event = decoder_.Decode(static_cast<std::uint16_t>(port - base_), value))
+        if (const auto event = decoder_.decode(static_cast<std::uint16_t>(port - base_), value))
             record(*event);
     if (inner_) inner_->out(port, value);
 }

@@ -19,12 +19,12 @@ std::int16_t Shifted(std::int16_t v, int by) {
 
 } // namespace
 
-void Clipboard::CopySelection(const Model& source) {
+void Clipboard::copySelection(const Model& source) {
     DeepCopy(source, model_);
     DeleteMarkedElements(model_, 0, nullptr);
 }
 
-bool Clipboard::FitsInto(const Model& target, std::string* error) const {
+bool Clipboard::fitsInto(const Model& target, std::string* error) const {
     const int room = std::max(0, target.masses.maxCount() - target.masses.count());
     if (model_.masses.count() <= room) return true;
     if (error)
@@ -34,7 +34,7 @@ bool Clipboard::FitsInto(const Model& target, std::string* error) const {
     return false;
 }
 
-void Clipboard::PasteInto(Model& target, int offset) const {
+void Clipboard::pasteInto(Model& target, int offset) const {
     const int n = target.masses.count();
     for (Link link : model_.links) {
         link.massA = static_cast<std::int16_t>(link.massA + n);

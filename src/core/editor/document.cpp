@@ -8,7 +8,7 @@
 
 namespace kymata {
 
-bool Document::Load(const std::string& path, std::string* error) {
+bool Document::load(const std::string& path, std::string* error) {
     // Read aside: a file whose numbers the engine cannot compute with is refused
     // as a whole, the way a damaged one is.
     Model model;
@@ -26,124 +26,124 @@ bool Document::Load(const std::string& path, std::string* error) {
     return ok;
 }
 
-bool Document::Save(const std::string& path, std::string* error) {
+bool Document::save(const std::string& path, std::string* error) {
     if (!SaveModelFile(path, model_, settings_, error)) return false;
     modified_ = false;
     return true;
 }
 
-void Document::TakeUndoSnapshot() {
+void Document::takeUndoSnapshot() {
     DeepCopy(model_, undoModel_);
     undoSettings_ = settings_;
     undoAvailable_ = true;
     redoAvailable_ = false;
 }
 
-void Document::FinishChange(bool soundChanged) {
+void Document::finishChange(bool soundChanged) {
     modified_ = true;
     if (soundChanged) needsRender_ = true;
 }
 
-bool Document::Undo() {
+bool Document::undo() {
     if (!undoAvailable_) return false;
     DeepCopy(model_, redoModel_);
     redoSettings_ = settings_;
     DeepCopy(undoModel_, model_);
     settings_ = undoSettings_;
-    FinishChange();
+    finishChange();
     undoAvailable_ = false;
     redoAvailable_ = true;
     return true;
 }
 
-bool Document::Redo() {
+bool Document::redo() {
     if (!redoAvailable_) return false;
-    TakeUndoSnapshot();
+    takeUndoSnapshot();
     DeepCopy(redoModel_, model_);
     settings_ = redoSettings_;
-    FinishChange();
+    finishChange();
     return true;
 }
 
-void Document::SelectByKind(bool masses, bool links, bool texts) {
+void Document::selectByKind(bool masses, bool links, bool texts) {
     SetSelectionByKind(model_, masses, links, texts);
 }
 
-void Document::Clear() {
-    TakeUndoSnapshot();
+void Document::clear() {
+    takeUndoSnapshot();
     DeleteMarkedElements(model_, 1, &settings_);
-    FinishChange();
+    finishChange();
 }
 
-void Document::Copy(Clipboard& clipboard) {
+void Document::copy(Clipboard& clipboard) {
     pasteCount_ = 1;
-    clipboard.CopySelection(model_);
+    clipboard.copySelection(model_);
 }
 
-void Document::Cut(Clipboard& clipboard) {
-    TakeUndoSnapshot();
+void Document::cut(Clipboard& clipboard) {
+    takeUndoSnapshot();
     pasteCount_ = 1;
-    clipboard.CopySelection(model_);
+    clipboard.copySelection(model_);
     DeleteMarkedElements(model_, 1, &settings_);
-    FinishChange();
+    finishChange();
 }
 
-bool Document::Paste(const Clipboard& clipboard, std::string* error) {
-    if (!clipboard.FitsInto(model_, error)) return false;
-    TakeUndoSnapshot();
+bool Document::paste(const Clipboard& clipboard, std::string* error) {
+    if (!clipboard.fitsInto(model_, error)) return false;
+    takeUndoSnapshot();
     SetSelectionByKind(model_, false, false, false);
-    clipboard.PasteInto(model_, kGeneratorSpacing * pasteCount_);
+    clipboard.pasteInto(model_, kGeneratorSpacing * pasteCount_);
     ++pasteCount_;
-    FinishChange();
+    finishChange();
     return true;
 }
 
-void Document::ToggleSnapToGrid() {
-    TakeUndoSnapshot();
+void Document::toggleSnapToGrid() {
+    takeUndoSnapshot();
     settings_.snapToGrid = settings_.snapToGrid ? 0 : 1;
-    FinishChange(false);
+    finishChange(false);
 }
 
-void Document::ToggleShowF0() {
-    TakeUndoSnapshot();
+void Document::toggleShowF0() {
+    takeUndoSnapshot();
     settings_.showF0 = settings_.showF0 ? 0 : 1;
-    FinishChange(false);
+    finishChange(false);
 }
 
-void Document::Cube() {
-    TakeUndoSnapshot();
+void Document::makeCube() {
+    takeUndoSnapshot();
     MakeCube(model_, settings_.defaultCurve);
-    FinishChange();
+    finishChange();
 }
 
-void Document::MakeRectangle() {
-    TakeUndoSnapshot();
+void Document::makeRectangle() {
+    takeUndoSnapshot();
     kymata::MakeRectangle(model_);
-    FinishChange();
+    finishChange();
 }
 
-void Document::String() {
-    TakeUndoSnapshot();
+void Document::makeString() {
+    takeUndoSnapshot();
     MakeString(model_, settings_.defaultCurve);
-    FinishChange();
+    finishChange();
 }
 
-void Document::MakeLine() {
-    TakeUndoSnapshot();
+void Document::makeLine() {
+    takeUndoSnapshot();
     kymata::MakeLine(model_);
-    FinishChange();
+    finishChange();
 }
 
-void Document::Plate() {
-    TakeUndoSnapshot();
+void Document::makePlate() {
+    takeUndoSnapshot();
     MakePlate(model_, settings_.defaultCurve);
-    FinishChange();
+    finishChange();
 }
 
-void Document::RandomMass(std::optional<int> amount, MassRandom& random) {
-    TakeUndoSnapshot();
+void Document::randomizeMasses(std::optional<int> amount, MassRandom& random) {
+    takeUndoSnapshot();
     if (amount) RandomizeMasses(model_, *amount, random);
-    FinishChange();
+    finishChange();
 }
 
 } // namespace kymata

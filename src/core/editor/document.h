@@ -74,43 +74,43 @@ public:
     // settings and *error says why. Either way
     // undo and redo become unavailable, the document unmodified and in need of
     // rendering.
-    bool Load(const std::string& path, std::string* error);
+    bool load(const std::string& path, std::string* error);
     // Saves to path (.kym or .json) through a temporary file. Clears the
     // modified flag only on success; on failure the old file is untouched.
-    bool Save(const std::string& path, std::string* error);
+    bool save(const std::string& path, std::string* error);
 
     // --- the change pattern --------------------------------------------------
     // Copies model and settings into the undo state; undo becomes available,
     // redo unavailable.
-    void TakeUndoSnapshot();
+    void takeUndoSnapshot();
     // Marks the document modified and, when soundChanged, in need of rendering.
-    void FinishChange(bool soundChanged = true);
+    void finishChange(bool soundChanged = true);
 
     // Back to the undo state; the state left becomes the redo state. False
     // (nothing changes) when undo is unavailable.
-    bool Undo();
+    bool undo();
     // Back to the redo state, after taking the undo snapshot. False when redo
     // is unavailable.
-    bool Redo();
+    bool redo();
 
     // --- selection (no snapshot, not a change) -------------------------------
-    void SelectByKind(bool masses, bool links, bool texts);
-    void SelectAll() { SelectByKind(true, true, true); }
-    void SelectAllLinks() { SelectByKind(false, true, false); }
-    void DeselectAll() { SelectByKind(false, false, false); }
+    void selectByKind(bool masses, bool links, bool texts);
+    void selectAll() { selectByKind(true, true, true); }
+    void selectAllLinks() { selectByKind(false, true, false); }
+    void deselectAll() { selectByKind(false, false, false); }
 
     // --- clipboard -----------------------------------------------------------
     // Deletes the selection, renumbering links and markers (Del, Alt+Backspace).
-    void Clear();
+    void clear();
     // Puts the selection on the clipboard; the document does not change.
-    void Copy(Clipboard& clipboard);
+    void copy(Clipboard& clipboard);
     // Copy, then Clear, as one change.
-    void Cut(Clipboard& clipboard);
+    void cut(Clipboard& clipboard);
     // Inserts the clipboard's content, selected, 48 pixels times the paste
     // count right of and below where it was copied, and deselects everything
     // else. When the masses collection cannot take every clipboard mass,
     // nothing changes and *error says why.
-    bool Paste(const Clipboard& clipboard, std::string* error);
+    bool paste(const Clipboard& clipboard, std::string* error);
 
     // --- editing on the canvas (document_edits.cpp) ---------------------------
     // Each takes the undo snapshot and marks the change unless it says
@@ -119,67 +119,67 @@ public:
     // A free or fixed mass exactly at (x, y) (not snapped), then the only
     // selected element. Its index, or -1 when the collection is full (the
     // selection is cleared all the same).
-    int AddMass(int x, int y, bool fixed);
+    int addMass(int x, int y, bool fixed);
     // A text element with the default text, like AddMass; no change of the sound.
-    int AddText(int x, int y);
+    int addText(int x, int y);
     // A new link from mass a to mass b with the default curve, then the only
     // selected element.
-    LinkResult AddLink(int a, int b);
+    LinkResult addLink(int a, int b);
     // A copy of link index from mass a to mass b; afterwards the copied link
     // is the only selected element.
-    LinkResult CopyLink(int index, int a, int b);
+    LinkResult copyLink(int index, int a, int b);
     // Puts a marker (inputLeft ... faderRight) on mass and clears the selection.
-    void SetMarker(std::int32_t SettingsBlock::*marker, int mass);
+    void setMarker(std::int32_t SettingsBlock::*marker, int mass);
     // Moves the selected masses and text elements by (dx, dy) within
     // [0, maxX] x [0, maxY], snapped when Snap to Grid is on. Positions are
     // layout only: no change of the sound.
-    void MoveSelection(int dx, int dy, int maxX, int maxY);
+    void moveSelection(int dx, int dy, int maxX, int maxY);
 
     // The double click's dialogs: the caller takes the undo snapshot before
     // its dialog (a cancelled dialog replaces the undo state too), these then
     // apply what the dialog confirmed. Element index takes edited as it
     // stands; the fields named in the mask go to every other selected free
     // mass or selected link; a text goes to every selected text element.
-    void ApplyMassEdit(int index, const Mass& edited, int fields);
-    void ApplyLinkEdit(int index, const Link& edited, int fields);
-    void ApplyTextEdit(int index, const TextElement& edited);
+    void applyMassEdit(int index, const Mass& edited, int fields);
+    void applyLinkEdit(int index, const Link& edited, int fields);
+    void applyTextEdit(int index, const TextElement& edited);
 
     // The settings a dialog confirmed (the caller took the snapshot before
     // it): the default curve changes no link there is, so not the sound; the
     // render options change what a render gives.
-    void SetDefaultCurve(const Curve& curve);
-    void SetRenderOptions(const RenderOptions& options);
+    void setDefaultCurve(const Curve& curve);
+    void setRenderOptions(const RenderOptions& options);
 
     // A fader moved (1 left, 2 right, value -1..1): the fader mass's z0
     // becomes 1000 * value millimetres unless it is fixed or an input mass.
     // No undo snapshot; the document is changed even when no mass moves.
     // False, and nothing happens, when the model has no mass.
-    bool ApplyFader(int fader, double value);
+    bool applyFader(int fader, double value);
 
     // --- selection on the canvas (no snapshot, not a change) -----------------
     // Which kinds of selected element the probe at (x, y) meets.
-    ElementHits SelectedAt(int x, int y) const;
+    ElementHits selectedAt(int x, int y) const;
     // A click at (x, y): the first mass hit becomes selected, else the first
     // link hit; the first text element hit is selected too. Every other
     // element is deselected unless shift. Says which kinds were picked.
-    ElementHits PickAt(int x, int y, bool shift);
+    ElementHits pickAt(int x, int y, bool shift);
     // Every element area meets becomes selected; the others are deselected
     // unless shift.
-    void SelectInRectangle(const Rect& area, bool shift);
+    void selectInRectangle(const Rect& area, bool shift);
 
     // --- toggles (a change, but not of the sound) ---------------------------
-    void ToggleSnapToGrid();
-    void ToggleShowF0();
+    void toggleSnapToGrid();
+    void toggleShowF0();
 
     // --- generators ----------------------------------------------------------
-    void Cube();
-    void MakeRectangle();
-    void String();
-    void MakeLine();
-    void Plate();
+    void makeCube();
+    void makeRectangle();
+    void makeString();
+    void makeLine();
+    void makePlate();
     // amount is the confirmed input (limited to 0..999999), or nothing when
     // the user cancelled: the snapshot and the flags are still taken.
-    void RandomMass(std::optional<int> amount, MassRandom& random = MassRandom::Shared());
+    void randomizeMasses(std::optional<int> amount, MassRandom& random = MassRandom::shared());
 
 private:
     Model model_;

@@ -6,24 +6,24 @@
 
 namespace kymata {
 
-int Document::AddMass(int x, int y, bool fixed) {
-    TakeUndoSnapshot();
+int Document::addMass(int x, int y, bool fixed) {
+    takeUndoSnapshot();
     const bool added = model_.masses.insert(NewMass(x, y, fixed));
-    DeselectAll();
+    deselectAll();
     const int index = added ? model_.masses.count() - 1 : -1;
     if (added) model_.masses[index].selected = 1;
-    FinishChange();
+    finishChange();
     return index;
 }
 
-int Document::AddText(int x, int y) {
-    TakeUndoSnapshot();
+int Document::addText(int x, int y) {
+    takeUndoSnapshot();
     const bool added = model_.texts.insert(NewTextElement(x, y));
-    DeselectAll();
+    deselectAll();
     const int index = added ? model_.texts.count() - 1 : -1;
     if (added) model_.texts[index].selected = 1;
     // A text does not sound.
-    FinishChange(false);
+    finishChange(false);
     return index;
 }
 
@@ -36,49 +36,49 @@ bool MayJoin(const Model& model, int a, int b) {
 
 } // namespace
 
-LinkResult Document::AddLink(int a, int b) {
+LinkResult Document::addLink(int a, int b) {
     if (!MayJoin(model_, a, b)) return LinkResult::kRefused;
-    TakeUndoSnapshot();
+    takeUndoSnapshot();
     const bool added = model_.links.insert(NewLink(a, b, settings_.defaultCurve));
-    DeselectAll();
+    deselectAll();
     if (added) model_.links[model_.links.count() - 1].selected = 1;
-    FinishChange();
+    finishChange();
     return added ? LinkResult::kAdded : LinkResult::kFull;
 }
 
-LinkResult Document::CopyLink(int index, int a, int b) {
+LinkResult Document::copyLink(int index, int a, int b) {
     if (index < 0 || index >= model_.links.count() || !MayJoin(model_, a, b))
         return LinkResult::kRefused;
-    TakeUndoSnapshot();
+    takeUndoSnapshot();
     Link copy = model_.links[index];
     copy.massA = static_cast<std::int16_t>(a);
     copy.massB = static_cast<std::int16_t>(b);
     const bool added = model_.links.insert(copy);
-    DeselectAll();
+    deselectAll();
     // The link dragged stays the selection, not its copy.
     model_.links[index].selected = 1;
-    FinishChange();
+    finishChange();
     return added ? LinkResult::kAdded : LinkResult::kFull;
 }
 
-void Document::SetMarker(std::int32_t SettingsBlock::*marker, int mass) {
-    TakeUndoSnapshot();
+void Document::setMarker(std::int32_t SettingsBlock::*marker, int mass) {
+    takeUndoSnapshot();
     settings_.*marker = mass;
-    DeselectAll();
-    FinishChange();
+    deselectAll();
+    finishChange();
 }
 
-void Document::MoveSelection(int dx, int dy, int maxX, int maxY) {
-    TakeUndoSnapshot();
+void Document::moveSelection(int dx, int dy, int maxX, int maxY) {
+    takeUndoSnapshot();
     const bool snap = settings_.snapToGrid != 0;
     for (Mass& m : model_.masses)
         if (m.selected) Move(m, dx, dy, maxX, maxY, snap);
     for (TextElement& t : model_.texts)
         if (t.selected) Move(t, dx, dy, maxX, maxY, snap);
-    FinishChange(false);
+    finishChange(false);
 }
 
-void Document::ApplyMassEdit(int index, const Mass& edited, int fields) {
+void Document::applyMassEdit(int index, const Mass& edited, int fields) {
     if (index < 0 || index >= model_.masses.count()) return;
     model_.masses[index] = edited;
     for (int i = 0; i < model_.masses.count(); ++i) {
@@ -88,10 +88,10 @@ void Document::ApplyMassEdit(int index, const Mass& edited, int fields) {
         if (fields & kMassFieldZ0) m.z0 = edited.z0;
         if (fields & kMassFieldV0) m.v0 = edited.v0;
     }
-    FinishChange();
+    finishChange();
 }
 
-void Document::ApplyLinkEdit(int index, const Link& edited, int fields) {
+void Document::applyLinkEdit(int index, const Link& edited, int fields) {
     if (index < 0 || index >= model_.links.count()) return;
     model_.links[index] = edited;
     for (int i = 0; i < model_.links.count(); ++i) {
@@ -103,30 +103,30 @@ void Document::ApplyLinkEdit(int index, const Link& edited, int fields) {
         if (fields & kLinkFieldReverse) l.reverse = edited.reverse;
         if (fields & kLinkFieldCurve) l.curve = edited.curve;
     }
-    FinishChange();
+    finishChange();
 }
 
-void Document::ApplyTextEdit(int index, const TextElement& edited) {
+void Document::applyTextEdit(int index, const TextElement& edited) {
     if (index < 0 || index >= model_.texts.count()) return;
     model_.texts[index] = edited;
     for (TextElement& t : model_.texts)
         if (t.selected) t.text = edited.text;
-    FinishChange(false);
+    finishChange(false);
 }
 
-void Document::SetDefaultCurve(const Curve& curve) {
+void Document::setDefaultCurve(const Curve& curve) {
     settings_.defaultCurve = curve;
-    FinishChange(false);
+    finishChange(false);
 }
 
-void Document::SetRenderOptions(const RenderOptions& options) {
+void Document::setRenderOptions(const RenderOptions& options) {
     settings_.renderOptions = options;
-    FinishChange();
+    finishChange();
 }
 
-bool Document::ApplyFader(int fader, double value) {
+bool Document::applyFader(int fader, double value) {
     if (model_.masses.empty()) return false;
-    FinishChange();
+    finishChange();
     const int index = fader == 1 ? settings_.faderLeft : settings_.faderRight;
     if (index >= 0 && index < model_.masses.count() && index != settings_.inputLeft &&
         index != settings_.inputRight) {
@@ -136,7 +136,7 @@ bool Document::ApplyFader(int fader, double value) {
     return true;
 }
 
-ElementHits Document::SelectedAt(int x, int y) const {
+ElementHits Document::selectedAt(int x, int y) const {
     const Rect probe = ProbeAt(x, y);
     ElementHits hits;
     for (const Mass& m : model_.masses)
@@ -148,7 +148,7 @@ ElementHits Document::SelectedAt(int x, int y) const {
     return hits;
 }
 
-ElementHits Document::PickAt(int x, int y, bool shift) {
+ElementHits Document::pickAt(int x, int y, bool shift) {
     const Rect probe = ProbeAt(x, y);
     ElementHits picked;
     for (Mass& m : model_.masses) {
@@ -181,7 +181,7 @@ ElementHits Document::PickAt(int x, int y, bool shift) {
     return picked;
 }
 
-void Document::SelectInRectangle(const Rect& area, bool shift) {
+void Document::selectInRectangle(const Rect& area, bool shift) {
     for (Mass& m : model_.masses) {
         if (HitTest(area, HitBox(m)))
             m.selected = 1;

@@ -132,7 +132,7 @@ void RandomizeMasses(Model& model, int amount, MassRandom& random) {
     const int a = std::clamp(amount, 0, 999999);
     for (int i : TakeWorkingSet(model)) {
         Mass& mass = model.masses[i];
-        const int r = random.Draw(2 * a);
+        const int r = random.draw(2 * a);
         double m = mass.m + r - a;
         if (!(m >= 0.01)) m = 0.01;
         if (m > 999999.0) m = 999999.0;

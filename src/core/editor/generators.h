@@ -4,7 +4,7 @@
 // the selected masses in collection order, or, when no mass is selected, all
 // masses (which then become selected, while links and text elements become
 // unselected). They never create masses. These change the model only; the
-// document wraps them in its undo snapshot and flags (Document::Cube, ...).
+// document wraps them in its undo snapshot and flags (Document::makeCube, ...).
 #include "core/editor/mass_random.h"
 #include "core/model/model.h"
 

@@ -3,7 +3,7 @@
 
 namespace kymata {
 
-int MassRandom::Draw(int bound) {
+int MassRandom::draw(int bound) {
     if (bound <= 1) return 0;
     // Rejection keeps every value equally likely.
     const auto range = static_cast<std::uint64_t>(std::mt19937::max()) + 1;
@@ -16,7 +16,7 @@ int MassRandom::Draw(int bound) {
     return static_cast<int>(v % b);
 }
 
-MassRandom& MassRandom::Shared() {
+MassRandom& MassRandom::shared() {
     static MassRandom shared;
     return shared;
 }

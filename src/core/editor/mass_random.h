@@ -12,10 +12,10 @@ public:
     explicit MassRandom(std::uint32_t seed = 5489u) : engine_(seed) {}
 
     // A whole number drawn uniformly from 0 to bound - 1; 0 when bound <= 1.
-    int Draw(int bound);
+    int draw(int bound);
 
     // The program's one generator, used by every document in turn.
-    static MassRandom& Shared();
+    static MassRandom& shared();
 
 private:
     std::mt19937 engine_; // its sequence is fixed by the C++ standard

@@ -53,7 +53,7 @@ void DeleteMarkedElements(Model& model, std::uint8_t flag, SettingsBlock* marker
     if (markers) {
         // Masses go one at a time from the front, each at its then current
         // position; the markers follow each step.
-        auto indices = markers->MarkerIndices();
+        auto indices = markers->markerIndices();
         int deleted = 0;
         for (int k = 0; k < n; ++k) {
             if (!gone[static_cast<std::size_t>(k)]) continue;
@@ -61,7 +61,7 @@ void DeleteMarkedElements(Model& model, std::uint8_t flag, SettingsBlock* marker
             for (std::int32_t& m : indices)
                 if (m >= position && m > 0) --m;
         }
-        markers->SetMarkerIndices(indices);
+        markers->setMarkerIndices(indices);
     }
     auto valid = [n](int end) { return end >= 0 && end < n; };
     RemoveIf(model.links, [&](const Link& l) {

@@ -9,13 +9,13 @@ namespace kymata {
 BlockReader::BlockReader(std::istream* in, std::size_t bufferBytes)
     : in_(in), buffer_(bufferBytes), ok_(in != nullptr) {}
 
-void BlockReader::Reset(std::istream* in) {
+void BlockReader::reset(std::istream* in) {
     in_ = in;
     pos_ = len_ = 0;
     ok_ = in != nullptr;
 }
 
-bool BlockReader::ReadThroughRefill(void* data, std::size_t bytes) {
+bool BlockReader::readThroughRefill(void* data, std::size_t bytes) {
     char* p = static_cast<char*>(data);
     std::memset(p, 0, bytes);
     if (!ok_) return false;

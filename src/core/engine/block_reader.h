@@ -15,22 +15,22 @@ public:
     explicit BlockReader(std::istream* in = nullptr, std::size_t bufferBytes = 1 << 16);
 
     // Starts over on another stream (or none), dropping what was buffered.
-    void Reset(std::istream* in);
+    void reset(std::istream* in);
     bool ok() const { return ok_; }
     // Copies exactly bytes bytes to data and returns true; false (and the reader
     // fails) when the input ends first; bytes not read are then zero.
     // Inline: a render reads one small record a sample.
-    bool Read(void* data, std::size_t bytes) {
+    bool read(void* data, std::size_t bytes) {
         if (ok_ && bytes <= len_ - pos_) {
             std::memcpy(data, buffer_.data() + pos_, bytes);
             pos_ += bytes;
             return true;
         }
-        return ReadThroughRefill(data, bytes);
+        return readThroughRefill(data, bytes);
     }
 
 private:
-    bool ReadThroughRefill(void* data, std::size_t bytes);
+    bool readThroughRefill(void* data, std::size_t bytes);
 
     std::istream* in_;
     std::vector<char> buffer_;

@@ -12,15 +12,15 @@ BlockWriter::BlockWriter(const std::string& path, std::size_t bufferBytes)
 }
 
 BlockWriter::~BlockWriter() {
-    Close();
+    close();
 }
 
-void BlockWriter::WriteThroughFlush(const void* data, std::size_t bytes) {
+void BlockWriter::writeThroughFlush(const void* data, std::size_t bytes) {
     if (!ok_) return;
     const char* p = static_cast<const char*>(data);
     while (bytes > 0) {
         if (used_ == buffer_.size()) {
-            Flush();
+            flush();
             if (!ok_) return;
         }
         const std::size_t n = std::min(bytes, buffer_.size() - used_);
@@ -31,7 +31,7 @@ void BlockWriter::WriteThroughFlush(const void* data, std::size_t bytes) {
     }
 }
 
-void BlockWriter::Flush() {
+void BlockWriter::flush() {
     if (ok_ && used_ > 0) {
         file_.write(buffer_.data(), static_cast<std::streamsize>(used_));
         if (!file_) ok_ = false;
@@ -39,9 +39,9 @@ void BlockWriter::Flush() {
     used_ = 0;
 }
 
-bool BlockWriter::Close() {
+bool BlockWriter::close() {
     if (!file_.is_open()) return ok_;
-    Flush();
+    flush();
     file_.close();
     if (file_.fail()) ok_ = false;
     return ok_;

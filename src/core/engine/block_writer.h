@@ -19,20 +19,20 @@ public:
     bool ok() const { return ok_; }
     // Appends bytes (kept in the buffer until it is full). Inline: a render
     // writes one small record a sample, which then costs a plain copy.
-    void Write(const void* data, std::size_t bytes) {
+    void write(const void* data, std::size_t bytes) {
         if (ok_ && bytes <= buffer_.size() - used_) {
             std::memcpy(buffer_.data() + used_, data, bytes);
             used_ += bytes;
             return;
         }
-        WriteThroughFlush(data, bytes);
+        writeThroughFlush(data, bytes);
     }
     // Writes the buffer out and closes; returns whether every byte reached the file.
-    bool Close();
+    bool close();
 
 private:
-    void WriteThroughFlush(const void* data, std::size_t bytes);
-    void Flush();
+    void writeThroughFlush(const void* data, std::size_t bytes);
+    void flush();
 
     std::ofstream file_;
     std::vector<char> buffer_;

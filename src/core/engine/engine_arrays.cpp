@@ -13,13 +13,13 @@ namespace {
 // Each Bow and Gum link reads its own scaled curve.
 struct LinkCurves {
     const CurveTable* tables;
-    double Bow(std::int32_t k, double v) const { return EvalBow(tables[k], v); }
-    double Gum(std::int32_t k, double d) const { return EvalGum(tables[k], d); }
+    double bow(std::int32_t k, double v) const { return EvalBow(tables[k], v); }
+    double gum(std::int32_t k, double d) const { return EvalGum(tables[k], d); }
 };
 
 } // namespace
 
-std::unique_ptr<EngineArrays> EngineArrays::Allocate() {
+std::unique_ptr<EngineArrays> EngineArrays::allocate() {
     try {
         return std::unique_ptr<EngineArrays>(new EngineArrays());
     } catch (const std::bad_alloc&) {
@@ -34,7 +34,7 @@ EngineArrays::EngineArrays()
     curveKeys_.reserve(kLinkCapacity);
 }
 
-void EngineArrays::Clear() {
+void EngineArrays::clear() {
     massCount_ = 0;
     linkCount_ = 0;
     curves_.clear();
@@ -43,10 +43,10 @@ void EngineArrays::Clear() {
     kernel_.Finish(curves_.data());
 }
 
-LoadResult EngineArrays::LoadModel(int fs, const Model& model, const SettingsBlock& settings) {
+LoadResult EngineArrays::loadModel(int fs, const Model& model, const SettingsBlock& settings) {
     const int masses = model.masses.count();
     const int links = model.links.count();
-    const std::array<std::int32_t, 6> io = settings.MarkerIndices();
+    const std::array<std::int32_t, 6> io = settings.markerIndices();
 
     LoadResult refusal = LoadResult::kOk;
     auto named = [masses](int i) { return i >= 0 && i < masses; };
@@ -64,7 +64,7 @@ LoadResult EngineArrays::LoadModel(int fs, const Model& model, const SettingsBlo
         for (std::int32_t i : io)
             if (masses > 0 ? !named(i) : i != 0) refusal = LoadResult::kBadMassIndex;
     }
-    Clear();
+    clear();
     if (refusal != LoadResult::kOk) return refusal;
 
     fs_ = fs;
@@ -75,7 +75,7 @@ LoadResult EngineArrays::LoadModel(int fs, const Model& model, const SettingsBlo
     kernel_.Begin(masses);
     for (int j = 0; j < links; ++j) {
         const Link& l = model.links[j];
-        LinkCoefficients& c = links_[Index(j)];
+        LinkCoefficients& c = links_[index(j)];
         c.a = l.reverse == 1 ? l.massB : l.massA;
         c.b = l.reverse == 1 ? l.massA : l.massB;
         c.linkType = l.linkType;
@@ -101,46 +101,46 @@ LoadResult EngineArrays::LoadModel(int fs, const Model& model, const SettingsBlo
     const double fsSquared = fsReal_ * fsReal_;
     for (int i = 0; i < masses; ++i) {
         const Mass& m = model.masses[i];
-        x_[Index(i)] = static_cast<double>(m.x);
-        y_[Index(i)] = static_cast<double>(m.y);
+        x_[index(i)] = static_cast<double>(m.x);
+        y_[index(i)] = static_cast<double>(m.y);
         const double inv = (m.fixed == 1 || m.m == 0.0) ? 0.0 : 1.0 / (fsSquared * m.m * 1e-9);
         kernel_.SetMass(i, 0.001 * m.z0, 0.001 * m.z0 - m.v0 / fsReal_, inv);
     }
-    FindRows();
+    findRows();
     return LoadResult::kOk;
 }
 
-void EngineArrays::FindRows() {
+void EngineArrays::findRows() {
     if (massCount_ > 0)
         for (int k = 0; k < 4; ++k)
-            ioRows_[Index(k)] = kernel_.Row(ioIndices_[Index(k)]);
+            ioRows_[index(k)] = kernel_.Row(ioIndices_[index(k)]);
 }
 
-void EngineArrays::Step() {
+void EngineArrays::step() {
     kernel_.Step(LinkCurves{curves_.data()}, fsReal_);
 }
 
-void EngineArrays::Advance(double inLeft, double inRight, double& outLeft, double& outRight) {
+void EngineArrays::advance(double inLeft, double inRight, double& outLeft, double& outRight) {
     if (massCount_ == 0) {
         outLeft = outRight = 0.0;
         return;
     }
     kernel_.SetInputOfRow(ioRows_[kInputLeft], inLeft);
     kernel_.SetInputOfRow(ioRows_[kInputRight], inRight);
-    Step();
+    step();
     outLeft = kernel_.ZOfRow(ioRows_[kOutputLeft]);
     outRight = kernel_.ZOfRow(ioRows_[kOutputRight]);
 }
 
-void EngineArrays::SetPosition(int i, double z, double zPrev) {
-    if (!Valid(i)) return;
+void EngineArrays::setPosition(int i, double z, double zPrev) {
+    if (!valid(i)) return;
     kernel_.SetPosition(i, z, zPrev);
 }
 
-double EngineArrays::GumValue(int j) const {
+double EngineArrays::gumValue(int j) const {
     if (j < 0 || j >= linkCount_) return 0.0;
-    const LinkCoefficients& c = links_[Index(j)];
-    return Gum(c.curve, Elongation(c.a, c.b));
+    const LinkCoefficients& c = links_[index(j)];
+    return Gum(c.curve, elongation(c.a, c.b));
 }
 
 } // namespace kymata

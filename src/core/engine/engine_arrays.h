@@ -53,7 +53,7 @@ public:
     };
 
     // Allocates the tables at their full capacity; nullptr when memory is short.
-    static std::unique_ptr<EngineArrays> Allocate();
+    static std::unique_ptr<EngineArrays> allocate();
 
     EngineArrays(const EngineArrays&) = delete;
     EngineArrays& operator=(const EngineArrays&) = delete;
@@ -63,29 +63,29 @@ public:
     // model) a model that does not fit, a link or any of the six marker indices
     // naming a mass outside the model (in an empty model they must be 0), and
     // fs < 1. An empty model loads: it has nothing to move and outputs silence.
-    LoadResult LoadModel(int fs, const Model& model, const SettingsBlock& settings);
+    LoadResult loadModel(int fs, const Model& model, const SettingsBlock& settings);
 
     // One integration step: link forces from the displacements of the previous
     // step, then the new displacement of every mass, limited to +-1.0e7 m
     // (not-a-number becomes -1.0e7).
-    void Step();
+    void step();
 
     // Sets the input masses (inRight wins when both name one mass), steps, and
     // reads the output masses after the step.
-    void Advance(double inLeft, double inRight, double& outLeft, double& outRight);
+    void advance(double inLeft, double inRight, double& outLeft, double& outRight);
 
     // Which compiled step runs (the fastest by default); every path gives the
     // same bits.
-    void SetSimdPath(SimdPath path) {
+    void setSimdPath(SimdPath path) {
         kernel_.SetSimdPath(path);
-        FindRows();
+        findRows();
     }
     SimdPath simdPath() const { return kernel_.simdPath(); }
     // Whether a network of a few masses takes the kernel's tiny plan (see
     // EngineKernel::TinyPlan); the same bits either way.
-    void SetTinyPlan(EngineKernel::TinyPlan plan) {
+    void setTinyPlan(EngineKernel::TinyPlan plan) {
         kernel_.SetTinyPlan(plan);
-        FindRows();
+        findRows();
     }
     bool tinyPlan() const { return kernel_.tiny(); }
 
@@ -94,34 +94,34 @@ public:
     int linkCount() const { return linkCount_; }
 
     // Mass queries by model position; a position outside the model reads 0.
-    double x(int i) const { return Valid(i) ? x_[Index(i)] : 0.0; }
-    double y(int i) const { return Valid(i) ? y_[Index(i)] : 0.0; }
-    double z(int i) const { return Valid(i) ? kernel_.z(i) : 0.0; }
-    double zPrev(int i) const { return Valid(i) ? kernel_.zPrev(i) : 0.0; }
-    double invMassDt2(int i) const { return Valid(i) ? kernel_.invMassDt2(i) : 0.0; }
+    double x(int i) const { return valid(i) ? x_[index(i)] : 0.0; }
+    double y(int i) const { return valid(i) ? y_[index(i)] : 0.0; }
+    double z(int i) const { return valid(i) ? kernel_.z(i) : 0.0; }
+    double zPrev(int i) const { return valid(i) ? kernel_.zPrev(i) : 0.0; }
+    double invMassDt2(int i) const { return valid(i) ? kernel_.invMassDt2(i) : 0.0; }
     // Sum of the link forces on mass i in the last step, newton.
-    double forceAccumulator(int i) const { return Valid(i) ? kernel_.force(i) : 0.0; }
+    double forceAccumulator(int i) const { return valid(i) ? kernel_.force(i) : 0.0; }
     // Elongation z[i] - z[j].
-    double Elongation(int i, int j) const { return z(i) - z(j); }
+    double elongation(int i, int j) const { return z(i) - z(j); }
     // Relative motion during the last sample: (z[i] - zPrev[i]) - (z[j] - zPrev[j]).
-    double RelativeMotion(int i, int j) const { return (z(i) - zPrev(i)) - (z(j) - zPrev(j)); }
+    double relativeMotion(int i, int j) const { return (z(i) - zPrev(i)) - (z(j) - zPrev(j)); }
     // Sets both displacements of mass i (the 3D view's faders); ignored outside
     // the model.
-    void SetPosition(int i, double z, double zPrev);
+    void setPosition(int i, double z, double zPrev);
 
     // Link j as loaded (0 <= j < linkCount()).
     const LinkCoefficients& link(int j) const { return links_[static_cast<std::size_t>(j)]; }
     // Gum curve value of link j at its current elongation z[a] - z[b].
-    double GumValue(int j) const;
+    double gumValue(int j) const;
 
 private:
     EngineArrays();
 
-    bool Valid(int i) const { return i >= 0 && i < massCount_; }
-    static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
-    void Clear();
+    bool valid(int i) const { return i >= 0 && i < massCount_; }
+    static std::size_t index(int i) { return static_cast<std::size_t>(i); }
+    void clear();
     // The inputs' and outputs' rows in the kernel's plan.
-    void FindRows();
+    void findRows();
 
     int fs_ = 0;
     double fsReal_ = 0.0;

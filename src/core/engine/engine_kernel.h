@@ -79,8 +79,8 @@ public:
 
     // One step: link forces from the displacements of the previous step, then
     // zNew = 2 z - zPrev + invMassDt2 force for every mass, limited to
-    // +-1.0e7 (not-a-number becomes -1.0e7). curves.Bow(curve, v) and
-    // curves.Gum(curve, d) evaluate the curves; fs scales Bow's velocity.
+    // +-1.0e7 (not-a-number becomes -1.0e7). curves.bow(curve, v) and
+    // curves.gum(curve, d) evaluate the curves; fs scales Bow's velocity.
     // Defined in engine_kernel_step.h, which only the two steppers include.
     // Runs the path SetSimdPath chose (the fastest the processor runs, unless
     // told otherwise); every path gives the same bits.

@@ -449,7 +449,7 @@ KYMATA_SIMD_INLINE void EngineKernel::StepOn(const Curves& curves, double fs) {
         const double dz = At(zNow, Low(e.rows)) - At(zNow, High(e.rows));
         const double motion = dz - dzPrev[p];
         dzPrev[p] = dz;
-        const double f = -motion * curves.Bow(curveOf[p], fs * motion);
+        const double f = -motion * curves.bow(curveOf[p], fs * motion);
         Put(slotBytes, Low(e.slotPair), f);
         Put(slotBytes, High(e.slotPair), -f);
     }
@@ -459,7 +459,7 @@ KYMATA_SIMD_INLINE void EngineKernel::StepOn(const Curves& curves, double fs) {
         const double dz = At(zNow, Low(e.rows)) - At(zNow, High(e.rows));
         const double dzp = dzPrev[p];
         dzPrev[p] = dz;
-        const double c = curves.Gum(curveOf[p], dz);
+        const double c = curves.gum(curveOf[p], dz);
         const double f = -(c + zRate[p]) * dz + zRate[p] * dzp;
         Put(slotBytes, Low(e.slotPair), f);
         Put(slotBytes, High(e.slotPair), -f);

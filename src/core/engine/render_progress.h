@@ -22,12 +22,12 @@ public:
     // A progress point of a render (every 500 samples, after the busy cursor was
     // set): show titleText (name + " - " + percent + "%") as the window title, let
     // the interface handle one pending event, and return true to stop the run.
-    virtual bool OnProgress(int n, int total, const std::string& titleText) = 0;
+    virtual bool onProgress(int n, int total, const std::string& titleText) = 0;
     // A progress point of a fast-forward: only asks whether to stop.
-    virtual bool StopRequested() { return false; }
-    virtual void SetCursor(RenderCursor /*cursor*/) {}
+    virtual bool stopRequested() { return false; }
+    virtual void setCursor(RenderCursor /*cursor*/) {}
     // Shows a render error (caption "Render", stop icon) owned by this window.
-    virtual void ShowError(const std::string& /*message*/) {}
+    virtual void showError(const std::string& /*message*/) {}
 };
 
 // name + " - " + p + "%" with p = n / total * 100 rounded to no decimals, at

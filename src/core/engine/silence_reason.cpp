@@ -22,7 +22,7 @@ SilenceReason WhySilent(const Model& model, const SettingsBlock& settings) {
         anyFreeOutput = anyFreeOutput || IsFreeMass(model, out);
     if (!anyFreeOutput) return SilenceReason::kOutputsOnFixedMasses;
 
-    const bool hasInput = !settings.renderOptions.InputFile().empty();
+    const bool hasInput = !settings.renderOptions.inputFileString().empty();
     if (hasInput && (IsMass(model, settings.inputLeft) || IsMass(model, settings.inputRight)))
         return SilenceReason::kNone;
     // A fixed mass set off or moving (a bow) pulls on what it is linked to.

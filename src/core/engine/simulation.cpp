@@ -162,24 +162,24 @@ int RenderTotal(int fs, double seconds) {
 
 Simulation::Simulation(const RenderOptions& options, EngineArrays& arrays, RenderProgress* progress,
                        std::string name)
-    : Simulation(options, arrays, progress, std::move(name), options.InputFile()) {}
+    : Simulation(options, arrays, progress, std::move(name), options.inputFileString()) {}
 
 Simulation::Simulation(const RenderOptions& options, EngineArrays& arrays, RenderProgress* progress,
                        std::string name, std::string inputFile)
     : options_(options), arrays_(arrays), progress_(progress), name_(std::move(name)),
       inputFile_(std::move(inputFile)) {
-    ResetRun();
-    OpenInput();
+    resetRun();
+    openInput();
 }
 
-void Simulation::ResetRun() {
+void Simulation::resetRun() {
     n_ = 0;
     maxLeft_ = maxRight_ = 0.0;
     inLeft_ = inRight_ = 0.0;
     outLeft_ = outRight_ = 0.0;
 }
 
-void Simulation::OpenInput() {
+void Simulation::openInput() {
     total_ = RenderTotal(options_.sampleRate, options_.renderLength);
     inputFrames_ = 0;
     inputPath_.clear();
@@ -193,7 +193,7 @@ void Simulation::OpenInput() {
     if (!fs::exists(path, ec) || fs::is_directory(path, ec)) path = LastPathComponent(path);
     inputPath_ = path;
 
-    switch (input_.Open(path)) {
+    switch (input_.open(path)) {
     case InputWavStatus::kOk:
         inputFrames_ = static_cast<int>(input_.frames());
         return;
@@ -206,33 +206,33 @@ void Simulation::OpenInput() {
     }
 }
 
-void Simulation::CloseInput() {
-    input_.Close();
+void Simulation::closeInput() {
+    input_.close();
 }
 
-void Simulation::Restart() {
-    CloseInput();
-    ResetRun();
-    OpenInput();
+void Simulation::restart() {
+    closeInput();
+    resetRun();
+    openInput();
 }
 
-void Simulation::Sample() {
+void Simulation::sample() {
     if (n_ < inputFrames_) {
         std::int16_t left = 0, right = 0;
-        input_.ReadFrame(&left, &right); // a file cut short reads zeros
+        input_.readFrame(&left, &right); // a file cut short reads zeros
         inLeft_ = left / 32767.0;
         inRight_ = right / 32767.0;
     } else {
         inLeft_ = inRight_ = 0.0;
     }
-    arrays_.Advance(inLeft_, inRight_, outLeft_, outRight_);
+    arrays_.advance(inLeft_, inRight_, outLeft_, outRight_);
     if (std::fabs(outLeft_) > maxLeft_) maxLeft_ = std::fabs(outLeft_);
     if (std::fabs(outRight_) > maxRight_) maxRight_ = std::fabs(outRight_);
     // Saturates instead of wrapping when a 3D view runs for years.
     if (n_ < std::numeric_limits<int>::max()) ++n_;
 }
 
-int Simulation::RenderToFile() {
+int Simulation::renderToFile() {
     if (error_ != kRenderOk) return error_;
 
     bool tempFailed = false;
@@ -242,20 +242,20 @@ int Simulation::RenderToFile() {
             return error_;
         }
         BlockWriter temp(TempSamplesPath());
-        ResetRun();
+        resetRun();
         int cursor = 1;
         bool stop = false;
         while (temp.ok() && n_ < total_ && !stop) {
             if (n_ % kProgressInterval == 1 && progress_ != nullptr) {
-                progress_->SetCursor(static_cast<RenderCursor>(cursor));
+                progress_->setCursor(static_cast<RenderCursor>(cursor));
                 cursor = cursor % 3 + 1;
-                stop = progress_->OnProgress(n_, total_, ProgressTitle(name_, n_, total_));
+                stop = progress_->onProgress(n_, total_, ProgressTitle(name_, n_, total_));
             }
-            Sample();
+            sample();
             const double record[2] = {outLeft_, outRight_};
-            temp.Write(record, sizeof record);
+            temp.write(record, sizeof record);
         }
-        tempFailed = !temp.Close();
+        tempFailed = !temp.close();
     }
     if (tempFailed) {
         error_ = kRenderTempInvalid;
@@ -270,7 +270,7 @@ int Simulation::RenderToFile() {
     }
     BlockReader temp(&tempIn);
     int framesWritten = 0;
-    const int code = WriteWave(temp, framesWritten);
+    const int code = writeWave(temp, framesWritten);
     if (code != kRenderOk) error_ = code;
     if (!temp.ok()) error_ = kRenderTempInvalid;
     return error_;
@@ -280,59 +280,59 @@ int Simulation::RenderToFile() {
 // its peak becomes 32767. A run stopped early (or a temporary file cut short)
 // leaves fewer records than the run's total: the header then announces exactly
 // the frames written, so the file is never inconsistent.
-int Simulation::WriteWave(BlockReader& temp, int& framesWritten) {
+int Simulation::writeWave(BlockReader& temp, int& framesWritten) {
     framesWritten = 0;
     const std::string wavePath = TempWavePath();
     if (!platform::CreateWorkingFile(wavePath, &errorDetail_)) return kRenderOutputInvalid;
     BlockWriter out(wavePath);
     if (!out.ok()) return kRenderOutputInvalid;
-    if (progress_ != nullptr) progress_->SetCursor(RenderCursor::kHourglass);
+    if (progress_ != nullptr) progress_->setCursor(RenderCursor::kHourglass);
 
     const auto fs = static_cast<std::uint32_t>(options_.sampleRate);
     std::uint8_t header[kHeaderBytes];
     MakeHeader(header, static_cast<std::uint32_t>(total_), fs);
-    out.Write(header, sizeof header);
+    out.write(header, sizeof header);
 
     const double sL = maxLeft_ > 0.0 ? 32767.0 / maxLeft_ : 1.0;
     const double sR = maxRight_ > 0.0 ? 32767.0 / maxRight_ : 1.0;
     while (temp.ok() && framesWritten < total_) {
         double record[2];
-        if (!temp.Read(record, sizeof record)) break;
+        if (!temp.read(record, sizeof record)) break;
         std::uint8_t frame[4];
         PutLe16(frame, static_cast<std::uint16_t>(ToSample(record[0] * sL)));
         PutLe16(frame + 2, static_cast<std::uint16_t>(ToSample(record[1] * sR)));
-        out.Write(frame, sizeof frame);
+        out.write(frame, sizeof frame);
         ++framesWritten;
     }
-    const bool written = out.Close();
-    if (progress_ != nullptr) progress_->SetCursor(RenderCursor::kArrow);
+    const bool written = out.close();
+    if (progress_ != nullptr) progress_->setCursor(RenderCursor::kArrow);
 
     if (!written || framesWritten != total_) MatchWaveSizesToData(wavePath);
     if (!written) errorDetail_ = RoomDetail();
     return written ? kRenderOk : kRenderOutputInvalid;
 }
 
-bool Simulation::FastForward(double seconds) {
+bool Simulation::fastForward(double seconds) {
     total_ = RenderTotal(options_.sampleRate, seconds);
-    ResetRun();
+    resetRun();
     int cursor = 1;
     bool stop = false;
     while (n_ < total_ && !stop) {
         if (n_ % kProgressInterval == 1 && progress_ != nullptr) {
-            progress_->SetCursor(static_cast<RenderCursor>(cursor));
+            progress_->setCursor(static_cast<RenderCursor>(cursor));
             cursor = cursor % 3 + 1;
-            stop = progress_->StopRequested();
+            stop = progress_->stopRequested();
         }
-        Sample();
+        sample();
     }
-    if (progress_ != nullptr) progress_->SetCursor(RenderCursor::kArrow);
+    if (progress_ != nullptr) progress_->setCursor(RenderCursor::kArrow);
     return stop;
 }
 
-int Simulation::Report(RenderProgress* owner) const {
+int Simulation::report(RenderProgress* owner) const {
     // The system's message stays the first line; what is known of the cause follows.
     if (error_ != kRenderOk && owner != nullptr)
-        owner->ShowError(errorDetail_.empty()
+        owner->showError(errorDetail_.empty()
                              ? std::string(RenderErrorMessage(error_))
                              : std::string(RenderErrorMessage(error_)) + "\n" + errorDetail_);
     return error_;

@@ -50,19 +50,19 @@ public:
 
     // One sample: the next input frame (0 once the input data ends), one step of
     // the arrays, the outputs and their peaks, n + 1.
-    void Sample();
+    void sample();
     // The whole run into KYMTEMP.WAV (via KYMTEMP.TMP); returns the error code.
     // Does nothing when an error is already set.
-    int RenderToFile();
+    int renderToFile();
     // Restarts the counter at 0 and samples from the arrays' current state until
     // seconds have passed, writing nothing; returns true when stopped early.
-    bool FastForward(double seconds);
+    bool fastForward(double seconds);
     // Closes the input, resets the run and opens the input again. The caller has
     // reloaded the arrays.
-    void Restart();
+    void restart();
     // Shows the message of a nonzero error through owner (may be null), with
     // the error's detail on a line of its own, and returns the code.
-    int Report(RenderProgress* owner) const;
+    int report(RenderProgress* owner) const;
 
     int error() const { return error_; }
     // What is known of an error's cause beyond its code ("not enough room for
@@ -83,10 +83,10 @@ public:
     const std::string& inputPath() const { return inputPath_; }
 
 private:
-    void OpenInput();
-    void CloseInput();
-    void ResetRun();
-    int WriteWave(BlockReader& temp, int& framesWritten);
+    void openInput();
+    void closeInput();
+    void resetRun();
+    int writeWave(BlockReader& temp, int& framesWritten);
 
     RenderOptions options_;
     EngineArrays& arrays_;

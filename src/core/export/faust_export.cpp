@@ -103,28 +103,28 @@ struct Generator {
     std::string out;
 
     int masses() const { return model.masses.count(); }
-    bool Ground(int i) const {
+    bool ground(int i) const {
         const Mass& m = model.masses[i];
         return m.fixed == 1 || m.m == 0.0;
     }
-    bool Input(int i) const {
+    bool input(int i) const {
         return i == io[EngineArrays::kInputLeft] || i == io[EngineArrays::kInputRight];
     }
     // The fader mass of side 0 or 1, or -1 when that fader cannot move it (an
     // input mass, a fixed mass or one of weight 0), as the faders decide.
-    int FaderMass(int side) const {
+    int faderMassOf(int side) const {
         const int i = io[static_cast<std::size_t>(EngineArrays::kFaderLeft + side)];
-        return Input(i) || Ground(i) ? -1 : i;
+        return input(i) || ground(i) ? -1 : i;
     }
 
-    void Line(const std::string& s = "") { out += s + "\n"; }
+    void line(const std::string& s = "") { out += s + "\n"; }
 
-    void Header();
-    void Step();
-    void Network();
+    void header();
+    void step();
+    void network();
 };
 
-void Generator::Header() {
+void Generator::header() {
     const int n = masses();
     const int l = model.links.count();
     std::array<int, 5> perType{};
@@ -138,50 +138,50 @@ void Generator::Header() {
         if (perType[t] > 0)
             types +=
                 (types.empty() ? "" : ", ") + std::to_string(perType[t]) + " " + LinkTypeName(t);
-    Line("// " + options.name + ": a Kymata model as a Faust program, written by Kymata's export.");
-    Line("//");
-    Line("// " + std::to_string(n) + (n == 1 ? " mass" : " masses") + " and " + std::to_string(l) +
+    line("// " + options.name + ": a Kymata model as a Faust program, written by Kymata's export.");
+    line("//");
+    line("// " + std::to_string(n) + (n == 1 ? " mass" : " masses") + " and " + std::to_string(l) +
          (l == 1 ? " link" : " links") + (types.empty() ? "" : " (" + types + ")") + ", drawn at " +
          std::to_string(fs) + " Hz,");
     if (modes.hasLinearFundamental)
-        Line("// where its fundamental is " + FundamentalReport(modes) + ".");
+        line("// where its fundamental is " + FundamentalReport(modes) + ".");
     else
-        Line("// where it has no fundamental (no link acts as a spring at rest).");
+        line("// where it has no fundamental (no link acts as a spring at rest).");
     if (options.instrument) {
-        Line("// A polyphonic voice: freq, gain and gate as Faust's polyphonic architectures");
-        Line("// give them (faust2lv2 -nvoices 8, faust2jack -midi -nvoices 8). Each gate");
-        Line("// starts the model from its drawn state, struck as hard as gain says, and the");
-        Line("// network runs time-scaled so that its fundamental sounds at freq.");
+        line("// A polyphonic voice: freq, gain and gate as Faust's polyphonic architectures");
+        line("// give them (faust2lv2 -nvoices 8, faust2jack -midi -nvoices 8). Each gate");
+        line("// starts the model from its drawn state, struck as hard as gain says, and the");
+        line("// network runs time-scaled so that its fundamental sounds at freq.");
     } else {
-        Line("// The network runs at the host's sample rate with the engine's own arithmetic,");
-        Line("// in the engine's order: at " + std::to_string(fs) +
+        line("// The network runs at the host's sample rate with the engine's own arithmetic,");
+        line("// in the engine's order: at " + std::to_string(fs) +
              " Hz its two outputs are Kymata's render to the last");
-        Line("// bit (before Kymata scales each channel to its peak).");
+        line("// bit (before Kymata scales each channel to its peak).");
     }
-    Line("//");
+    line("//");
     auto who = [&](int i) { return "mass " + std::to_string(i); };
-    Line("// Inputs: the left and the right input signal (1.0 is 1 m) set the displacement");
-    Line("//   of " + who(io[0]) + " (left) and " + who(io[1]) +
+    line("// Inputs: the left and the right input signal (1.0 is 1 m) set the displacement");
+    line("//   of " + who(io[0]) + " (left) and " + who(io[1]) +
          " (right) before every step, as a render's input file does.");
     if (options.instrument)
-        Line("// Outputs: the displacements of " + who(io[2]) + " (left) and " + who(io[3]) +
+        line("// Outputs: the displacements of " + who(io[2]) + " (left) and " + who(io[3]) +
              " (right), levelled.");
     else
-        Line("// Outputs: the displacements of " + who(io[2]) + " (left) and " + who(io[3]) +
+        line("// Outputs: the displacements of " + who(io[2]) + " (left) and " + who(io[3]) +
              " (right) in metres.");
     for (int side = 0; side < 2; ++side) {
         const char* name = side == 0 ? "Fader left" : "Fader right";
-        const int i = FaderMass(side);
+        const int i = faderMassOf(side);
         if (i >= 0)
-            Line(std::string("// \"") + name + "\" (-1..1 m) puts " + who(i) +
+            line(std::string("// \"") + name + "\" (-1..1 m) puts " + who(i) +
                  " there at rest whenever it moves, as Kymata's fader does.");
         else
-            Line(std::string("// \"") + name + "\": none, its mass (" +
+            line(std::string("// \"") + name + "\": none, its mass (" +
                  who(io[static_cast<std::size_t>(4 + side)]) +
                  ") is fixed, of weight 0 or an input mass.");
     }
-    Line("//");
-    Line("// Masses (m in 1e-9 kg, z0 in mm, v0 in m/s):");
+    line("//");
+    line("// Masses (m in 1e-9 kg, z0 in mm, v0 in m/s):");
     for (int i = 0; i < n; ++i) {
         const Mass& m = model.masses[i];
         std::string row = "//   mass " + std::to_string(i) + ": ";
@@ -194,10 +194,10 @@ void Generator::Header() {
                                "output right", "fader left",  "fader right"};
         for (int k = 0; k < 6; ++k)
             if (io[static_cast<std::size_t>(k)] == i) row += std::string(", ") + marks[k];
-        Line(row);
+        line(row);
     }
-    Line("// Links (stiffness in N/m, damping in 1e-9 N s/m; the first mass named is the");
-    Line("// one the force law reads first):");
+    line("// Links (stiffness in N/m, damping in 1e-9 N s/m; the first mass named is the");
+    line("// one the force law reads first):");
     for (int j = 0; j < l; ++j) {
         const Link& link = model.links[j];
         const int a = link.reverse == 1 ? link.massB : link.massA;
@@ -211,126 +211,126 @@ void Generator::Header() {
             row += ", damping " + Short(link.damping) + ", curve" + CurvePoints(link.curve);
         else
             row += ", stiffness " + Short(link.stiffness) + ", damping " + Short(link.damping);
-        Line(row);
+        line(row);
     }
-    Line();
-    Line("declare name \"" + options.name + "\";");
-    Line("declare description \"A Kymata model as a Faust program\";");
+    line();
+    line("declare name \"" + options.name + "\";");
+    line("declare description \"A Kymata model as a Faust program\";");
     // Architectures that read it play the voice polyphonically from MIDI.
-    if (options.instrument) Line("declare options \"[midi:on][nvoices:8]\";");
-    Line();
-    Line("import(\"stdfaust.lib\");");
-    Line();
+    if (options.instrument) line("declare options \"[midi:on][nvoices:8]\";");
+    line();
+    line("import(\"stdfaust.lib\");");
+    line();
 }
 
-void Generator::Step() {
-    Line("// ---- the engine's step, the same in every exported model ----");
-    Line();
+void Generator::step() {
+    line("// ---- the engine's step, the same in every exported model ----");
+    line();
     if (options.instrument) {
-        Line("freq = hslider(\"freq [unit:Hz]\", 440, 20, 20000, 0.01);");
-        Line("gain = hslider(\"gain\", 1, 0, 1, 0.01);");
-        Line("gate = button(\"gate\");");
-        Line("release = hslider(\"Release [unit:s]\", 0.3, 0.01, 10, 0.01);");
-        Line();
+        line("freq = hslider(\"freq [unit:Hz]\", 440, 20, 20000, 0.01);");
+        line("gain = hslider(\"gain\", 1, 0, 1, 0.01);");
+        line("gate = button(\"gate\");");
+        line("release = hslider(\"Release [unit:s]\", 0.3, 0.01, 10, 0.01);");
+        line();
         if (modes.hasLinearFundamental) {
-            Line("// The rate at which the engine's recurrence rings the fundamental (eigenvalue");
-            Line("// lambda of the linearised network, 1/s^2) at freq: cos(theta) = 1 - lambda /");
-            Line("// (2 rate^2). Every stiffness then acts (freq / fundamental)^2 as strongly");
-            Line("// per sample and every damping freq / fundamental times: the model made "
+            line("// The rate at which the engine's recurrence rings the fundamental (eigenvalue");
+            line("// lambda of the linearised network, 1/s^2) at freq: cos(theta) = 1 - lambda /");
+            line("// (2 rate^2). Every stiffness then acts (freq / fundamental)^2 as strongly");
+            line("// per sample and every damping freq / fundamental times: the model made "
                  "smaller.");
-            Line("lambda = " + Num(modes.fundamentalLambda) + ";");
-            Line("theta = 2.0 * ma.PI * freq / ma.SR;");
-            Line("rate = sqrt(lambda) / (2.0 * sin(theta / 2.0));");
+            line("lambda = " + Num(modes.fundamentalLambda) + ";");
+            line("theta = 2.0 * ma.PI * freq / ma.SR;");
+            line("rate = sqrt(lambda) / (2.0 * sin(theta / 2.0));");
         } else {
-            Line("// No linear fundamental: the rate is scaled by the note's distance from C4.");
-            Line("rate = ma.SR * " + Num(NoteFrequency(60)) + " / freq;");
+            line("// No linear fundamental: the rate is scaled by the note's distance from C4.");
+            line("rate = ma.SR * " + Num(NoteFrequency(60)) + " / freq;");
         }
-        Line("// Notes at which the network would be unstable at this sample rate stay silent.");
-        Line("playable = (" + Num(modes.lambdaMax) +
+        line("// Notes at which the network would be unstable at this sample rate stay silent.");
+        line("playable = (" + Num(modes.lambdaMax) +
              " / (rate * rate) < 4.0) & (rate > 0.0) & (freq < ma.SR / 2.0);");
-        Line("// Each gate starts the model from its drawn state.");
-        Line("first = gate > gate';");
-        Line("// -60 dB over the release time once the key is let go.");
-        Line("envelope = (\\(e).(select2(gate, e * pow(10.0, -3.0 / (release * ma.SR)), 1.0))) ~ "
+        line("// Each gate starts the model from its drawn state.");
+        line("first = gate > gate';");
+        line("// -60 dB over the release time once the key is let go.");
+        line("envelope = (\\(e).(select2(gate, e * pow(10.0, -3.0 / (release * ma.SR)), 1.0))) ~ "
              "_;");
-        Line("// Output scale: metres to -6 dBFS for the root note at full velocity.");
-        Line("level = " + Num(level) + ";");
-        Line("strike = gain;");
+        line("// Output scale: metres to -6 dBFS for the root note at full velocity.");
+        line("level = " + Num(level) + ";");
+        line("strike = gain;");
     } else {
-        Line("rate = ma.SR; // the network's sample rate");
-        Line("first = 1 - 1'; // 1 at the first sample");
-        Line("strike = 1.0;");
+        line("rate = ma.SR; // the network's sample rate");
+        line("first = 1 - 1'; // 1 at the first sample");
+        line("strike = 1.0;");
     }
-    Line();
-    Line("// Faust regroups sums and products as it likes, so its rounding would differ from");
-    Line("// the engine's in the last bit, and a bowed or driven model can grow that into an");
-    Line("// audible difference. keep(x) is x, but Faust cannot see through it: every sum");
-    Line("// below is added in the engine's order.");
-    Line("keep(x) = max(x, 0.0 - ma.MAX);");
-    Line();
-    Line("// A mass's displacement now and one sample earlier: its drawn start at the first");
-    Line("// sample (z0, and z0 - v0 / rate), then what the step left.");
-    Line("now(z, z0) = select2(first, z, z0 * strike);");
-    Line("was(zp, z0, v0) = select2(first, zp, (z0 - v0 / rate) * strike);");
-    Line("// A fader that moves puts its mass there at rest.");
-    Line("fader(v, z) = select2(v != v', z, v);");
-    Line();
-    Line("// The engine's limit: +-1.0e7 m, and -1.0e7 for a number that is not one.");
-    Line("limit(z) = select2(z > 1.0e7, select2(z > -1.0e7, -1.0e7, z), 1.0e7);");
-    Line("// The position recurrence: 2 z - zp + dt^2 / m * force.");
-    Line("move(inv, z, zp, force) = limit(keep(2.0 * z - zp) + inv * force);");
-    Line("// A fixed mass, or one of weight 0, feels no force but keeps its motion.");
-    Line("drift(z, zp) = limit(2.0 * z - zp);");
-    Line("// dt^2 / m for m in 1e-9 kg.");
-    Line("inverse(m) = 1.0 / keep(keep(keep(rate * rate) * m) * 1.0e-9);");
-    Line("// Damping (1e-9 N s/m) divided by dt, and the total stiffness, in N/m.");
-    Line("zRate(d) = keep(rate * d) * 1.0e-9;");
-    Line("kTotal(k, d) = keep(zRate(d) + k);");
-    Line();
-    Line("// The force of each link type on its first mass (the second feels its negation),");
-    Line("// from the displacements z and the earlier ones zp of its masses a and b.");
-    Line("norm(k, d, za, zpa, zb, zpb) = keep((0.0 - kTotal(k, d)) * (za - zb) + zRate(d) * (zpa - "
+    line();
+    line("// Faust regroups sums and products as it likes, so its rounding would differ from");
+    line("// the engine's in the last bit, and a bowed or driven model can grow that into an");
+    line("// audible difference. keep(x) is x, but Faust cannot see through it: every sum");
+    line("// below is added in the engine's order.");
+    line("keep(x) = max(x, 0.0 - ma.MAX);");
+    line();
+    line("// A mass's displacement now and one sample earlier: its drawn start at the first");
+    line("// sample (z0, and z0 - v0 / rate), then what the step left.");
+    line("now(z, z0) = select2(first, z, z0 * strike);");
+    line("was(zp, z0, v0) = select2(first, zp, (z0 - v0 / rate) * strike);");
+    line("// A fader that moves puts its mass there at rest.");
+    line("fader(v, z) = select2(v != v', z, v);");
+    line();
+    line("// The engine's limit: +-1.0e7 m, and -1.0e7 for a number that is not one.");
+    line("limit(z) = select2(z > 1.0e7, select2(z > -1.0e7, -1.0e7, z), 1.0e7);");
+    line("// The position recurrence: 2 z - zp + dt^2 / m * force.");
+    line("move(inv, z, zp, force) = limit(keep(2.0 * z - zp) + inv * force);");
+    line("// A fixed mass, or one of weight 0, feels no force but keeps its motion.");
+    line("drift(z, zp) = limit(2.0 * z - zp);");
+    line("// dt^2 / m for m in 1e-9 kg.");
+    line("inverse(m) = 1.0 / keep(keep(keep(rate * rate) * m) * 1.0e-9);");
+    line("// Damping (1e-9 N s/m) divided by dt, and the total stiffness, in N/m.");
+    line("zRate(d) = keep(rate * d) * 1.0e-9;");
+    line("kTotal(k, d) = keep(zRate(d) + k);");
+    line();
+    line("// The force of each link type on its first mass (the second feels its negation),");
+    line("// from the displacements z and the earlier ones zp of its masses a and b.");
+    line("norm(k, d, za, zpa, zb, zpb) = keep((0.0 - kTotal(k, d)) * (za - zb) + zRate(d) * (zpa - "
          "zpb));");
-    Line("// A spring that acts only while its masses touch (a not above b).");
-    Line("hammer(k, d, za, zpa, zb, zpb) = select2(za > zb, norm(k, d, za, zpa, zb, zpb), 0.0);");
-    Line("// A spring and damper that pushes instead of pulling: it feeds energy in.");
-    Line("energy(k, d, za, zpa, zb, zpb) = 0.0 - norm(k, d, za, zpa, zb, zpb);");
-    Line("// Friction read from a curve over the relative velocity.");
-    Line("bow(curve, za, zpa, zb, zpb) = keep(0.0 - motion * curve(rate * motion))");
-    Line("with { motion = keep(za - zb) - keep(zpa - zpb); };");
-    Line("// A stiffness read from a curve over the elongation; damping as a spring's.");
-    Line("gum(curve, d, za, zpa, zb, zpb) = keep((0.0 - keep(curve(keep(za - zb)) + zRate(d))) * "
+    line("// A spring that acts only while its masses touch (a not above b).");
+    line("hammer(k, d, za, zpa, zb, zpb) = select2(za > zb, norm(k, d, za, zpa, zb, zpb), 0.0);");
+    line("// A spring and damper that pushes instead of pulling: it feeds energy in.");
+    line("energy(k, d, za, zpa, zb, zpb) = 0.0 - norm(k, d, za, zpa, zb, zpb);");
+    line("// Friction read from a curve over the relative velocity.");
+    line("bow(curve, za, zpa, zb, zpb) = keep(0.0 - motion * curve(rate * motion))");
+    line("with { motion = keep(za - zb) - keep(zpa - zpb); };");
+    line("// A stiffness read from a curve over the elongation; damping as a spring's.");
+    line("gum(curve, d, za, zpa, zb, zpb) = keep((0.0 - keep(curve(keep(za - zb)) + zRate(d))) * "
          "(za - zb) + zRate(d) * (zpa - zpb));");
-    Line("// The frames of the two curves: a Bow curve is 0 from +-1000 m/s on, a Gum");
-    Line("// curve flat beyond +-1 m.");
-    Line("bowCurve(segments, v) = select2((v > -1000.0) & (v < 1000.0), 0.0, segments(v));");
-    Line("gumCurve(segments, y1, y7, d) = select2(d > -1.0, y1, select2(d >= 1.0, segments(d), "
+    line("// The frames of the two curves: a Bow curve is 0 from +-1000 m/s on, a Gum");
+    line("// curve flat beyond +-1 m.");
+    line("bowCurve(segments, v) = select2((v > -1000.0) & (v < 1000.0), 0.0, segments(v));");
+    line("gumCurve(segments, y1, y7, d) = select2(d > -1.0, y1, select2(d >= 1.0, segments(d), "
          "y7));");
-    Line();
+    line();
 }
 
-void Generator::Network() {
+void Generator::network() {
     const int n = masses();
     const int l = model.links.count();
-    Line("// ---- this model ----");
-    Line();
+    line("// ---- this model ----");
+    line();
     // The curves of the Bow and Gum links, one definition each.
     for (int j = 0; j < l; ++j) {
         const Link& link = model.links[j];
         if (link.linkType == kLinkBow) {
             const CurveTable t = ScaleBowCurve(link.curve);
-            Line("curve" + std::to_string(j) + "(v) = bowCurve(segments, v)");
-            Line("with { segments(v) = " + CurveSegments(t, "v") + "; };");
+            line("curve" + std::to_string(j) + "(v) = bowCurve(segments, v)");
+            line("with { segments(v) = " + CurveSegments(t, "v") + "; };");
         } else if (link.linkType == kLinkGum) {
             const CurveTable t = ScaleGumCurve(link.curve);
-            Line("curve" + std::to_string(j) + "(d) = gumCurve(segments, " + Num(t.y[1]) + ", " +
+            line("curve" + std::to_string(j) + "(d) = gumCurve(segments, " + Num(t.y[1]) + ", " +
                  Num(t.y[7]) + ", d)");
-            Line("with { segments(d) = " + CurveSegments(t, "d") + "; };");
+            line("with { segments(d) = " + CurveSegments(t, "d") + "; };");
         }
     }
-    Line("faderLeft = hslider(\"Fader left [unit:m]\", 0, -1, 1, 0.01);");
-    Line("faderRight = hslider(\"Fader right [unit:m]\", 0, -1, 1, 0.01);");
-    Line();
+    line("faderLeft = hslider(\"Fader left [unit:m]\", 0, -1, 1, 0.01);");
+    line("faderRight = hslider(\"Fader right [unit:m]\", 0, -1, 1, 0.01);");
+    line();
 
     // Every mass sums the forces of its links in link order.
     std::vector<std::vector<std::string>> terms(static_cast<std::size_t>(n));
@@ -348,26 +348,26 @@ void Generator::Network() {
         zs += (i ? ", " : "") + std::string("z") + std::to_string(i);
         zps += (i ? ", " : "") + std::string("zp") + std::to_string(i);
     }
-    Line("// One sample of the network: from every mass's displacement after the last step");
-    Line("// (z) and before it (zp) and the two input signals, every mass's new displacement,");
-    Line("// then its displacement now (the next sample's zp), then the two outputs.");
-    Line("step(" + zs + ",");
-    Line("     " + zps + ", inLeft, inRight) =");
+    line("// One sample of the network: from every mass's displacement after the last step");
+    line("// (z) and before it (zp) and the two input signals, every mass's new displacement,");
+    line("// then its displacement now (the next sample's zp), then the two outputs.");
+    line("step(" + zs + ",");
+    line("     " + zps + ", inLeft, inRight) =");
     std::string nexts, nows;
     for (int i = 0; i < n; ++i) {
         nexts += (i ? ", " : "") + std::string("next") + std::to_string(i);
         nows += (i ? ", " : "") + std::string("now") + std::to_string(i);
     }
-    Line("    " + nexts + ",");
-    Line("    " + nows + ",");
-    Line("    next" + std::to_string(io[2]) + ", next" + std::to_string(io[3]));
-    Line("with {");
-    const int faderMass[2] = {FaderMass(0), FaderMass(1)};
+    line("    " + nexts + ",");
+    line("    " + nows + ",");
+    line("    next" + std::to_string(io[2]) + ", next" + std::to_string(io[3]));
+    line("with {");
+    const int faderMass[2] = {faderMassOf(0), faderMassOf(1)};
     for (int i = 0; i < n; ++i) {
         const Mass& m = model.masses[i];
         const std::string s = std::to_string(i);
         const std::string z0 = Num(0.001 * m.z0);
-        Line("    // mass " + s);
+        line("    // mass " + s);
         std::string now = "now(z" + s + ", " + z0 + ")";
         std::string was = "was(zp" + s + ", " + z0 + ", " + Num(m.v0) + ")";
         // The input masses follow their signals; the right one wins a shared mass.
@@ -381,10 +381,10 @@ void Generator::Network() {
                 now = "fader(" + v + ", " + now + ")";
                 was = "fader(" + v + ", " + was + ")";
             }
-        Line("    now" + s + " = " + now + ";");
-        Line("    was" + s + " = " + was + ";");
-        if (Ground(i)) {
-            Line("    next" + s + " = drift(now" + s + ", was" + s + ");");
+        line("    now" + s + " = " + now + ";");
+        line("    was" + s + " = " + was + ";");
+        if (ground(i)) {
+            line("    next" + s + " = drift(now" + s + ", was" + s + ");");
             continue;
         }
         const auto& t = terms[static_cast<std::size_t>(i)];
@@ -398,7 +398,7 @@ void Generator::Network() {
                 sum = (k > 1 ? "keep(" + sum + ")" : sum) + (t[k][0] == '+' ? " + " : " - ") + term;
         }
         if (t.empty()) sum = "0.0";
-        Line("    next" + s + " = move(inverse(" + Num(m.m) + "), now" + s + ", was" + s + ", " +
+        line("    next" + s + " = move(inverse(" + Num(m.m) + "), now" + s + ", was" + s + ", " +
              sum + ");");
     }
     for (int j = 0; j < l; ++j) {
@@ -426,24 +426,24 @@ void Generator::Network() {
             law = "hammer(" + kd + ", " + masses + ")";
             break;
         }
-        Line("    link" + j_ + " = " + law + "; // " + LinkTypeName(link.linkType) + ", mass " + a +
+        line("    link" + j_ + " = " + law + "; // " + LinkTypeName(link.linkType) + ", mass " + a +
              " - mass " + b);
     }
-    Line("};");
-    Line();
+    line("};");
+    line();
     const std::string bus = std::to_string(2 * n);
     if (options.instrument) {
-        Line("voice = (step ~ si.bus(" + bus + ")) : (si.block(" + bus + "), _, _);");
-        Line("process = voice : par(i, 2, *(level * envelope * playable));");
-        Line();
-        Line("// The soft clip of Kymata's instrument, for architectures that mix the voices");
-        Line("// through an effect (-effect auto).");
-        Line("softClip(x) = select2(abs(x) <= 0.75, sign * (0.75 + 0.25 * ma.tanh((abs(x) - 0.75) "
+        line("voice = (step ~ si.bus(" + bus + ")) : (si.block(" + bus + "), _, _);");
+        line("process = voice : par(i, 2, *(level * envelope * playable));");
+        line();
+        line("// The soft clip of Kymata's instrument, for architectures that mix the voices");
+        line("// through an effect (-effect auto).");
+        line("softClip(x) = select2(abs(x) <= 0.75, sign * (0.75 + 0.25 * ma.tanh((abs(x) - 0.75) "
              "/ 0.25)), x)");
-        Line("with { sign = select2(x < 0.0, 1.0, -1.0); };");
-        Line("effect = softClip, softClip;");
+        line("with { sign = select2(x < 0.0, 1.0, -1.0); };");
+        line("effect = softClip, softClip;");
     } else {
-        Line("process = (step ~ si.bus(" + bus + ")) : (si.block(" + bus + "), _, _);");
+        line("process = (step ~ si.bus(" + bus + ")) : (si.block(" + bus + "), _, _);");
     }
 }
 
@@ -468,16 +468,16 @@ FaustExportResult ExportFaustProgram(const Model& model, const SettingsBlock& se
         result.message = bad;
         return result;
     }
-    auto arrays = EngineArrays::Allocate();
+    auto arrays = EngineArrays::allocate();
     const int fs = std::max<int>(1, settings.renderOptions.sampleRate);
-    const LoadResult loaded = arrays ? arrays->LoadModel(fs, model, settings) : LoadResult::kOk;
+    const LoadResult loaded = arrays ? arrays->loadModel(fs, model, settings) : LoadResult::kOk;
     if (loaded != LoadResult::kOk) {
         result.error = FaustExportError::kNotLoadable;
         result.message = LoadRefusalText(loaded);
         return result;
     }
     Generator g{model, settings, options, fs, {}, {}, 1.0, {}};
-    g.io = settings.MarkerIndices();
+    g.io = settings.markerIndices();
     g.modes = AnalyseHeardModes(model, settings, fs);
     if (options.instrument && arrays) {
         // The level of a note at the model's own pitch: its peak in the first
@@ -486,14 +486,14 @@ FaustExportResult ExportFaustProgram(const Model& model, const SettingsBlock& se
         double peak = 0.0;
         for (int k = 0; k < total; ++k) {
             double left = 0.0, right = 0.0;
-            arrays->Advance(0.0, 0.0, left, right);
+            arrays->advance(0.0, 0.0, left, right);
             peak = std::max({peak, std::abs(left), std::abs(right)});
         }
         g.level = std::isfinite(peak) && peak >= kLevelFloor ? kLevelTarget / peak : 1.0;
     }
-    g.Header();
-    g.Step();
-    g.Network();
+    g.header();
+    g.step();
+    g.network();
     result.program = std::move(g.out);
     return result;
 }

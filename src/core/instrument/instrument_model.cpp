@@ -223,7 +223,7 @@ VoiceInput InstrumentModel::newInput() const {
 
 bool InstrumentModel::loadInput(const SettingsBlock& settings, const std::string& modelPath,
                                 std::string& error, const std::vector<std::uint8_t>* given) {
-    const std::string inputFile = settings.renderOptions.InputFile();
+    const std::string inputFile = settings.renderOptions.inputFileString();
     if (inputFile.empty()) return true;
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -234,10 +234,10 @@ bool InstrumentModel::loadInput(const SettingsBlock& settings, const std::string
     // A file shorter than its header says feeds zeros from its end, as a render:
     // only what it holds is read, and no more than a stated limit.
     InputWav in;
-    InputWavStatus status = given != nullptr ? in.OpenCopy(*given) : in.Open(path);
-    if (status == InputWavStatus::kOk) status = in.ReadAll(&input_);
+    InputWavStatus status = given != nullptr ? in.openCopy(*given) : in.open(path);
+    if (status == InputWavStatus::kOk) status = in.readAll(&input_);
     if (status != InputWavStatus::kOk) {
-        error = InputWav::Message(status);
+        error = InputWav::message(status);
         return false;
     }
     return true;

@@ -26,7 +26,7 @@ LoadResult VoiceNetwork::Build(const Model& model, const SettingsBlock& settings
     *this = VoiceNetwork();
     const int masses = model.masses.count();
     const int links = model.links.count();
-    const std::array<std::int32_t, 6> io = settings.MarkerIndices();
+    const std::array<std::int32_t, 6> io = settings.markerIndices();
     auto named = [masses](int i) { return i >= 0 && i < masses; };
     if (masses > EngineArrays::kMassCapacity) return LoadResult::kTooManyMasses;
     if (links > EngineArrays::kLinkCapacity) return LoadResult::kTooManyLinks;

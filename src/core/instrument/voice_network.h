@@ -58,7 +58,7 @@ public:
         std::int32_t end;
     };
 
-    // Copies model and settings; refuses what EngineArrays::LoadModel refuses
+    // Copies model and settings; refuses what EngineArrays::loadModel refuses
     // (too many masses or links, an index naming no mass), and leaves the
     // network empty then.
     LoadResult Build(const Model& model, const SettingsBlock& settings);

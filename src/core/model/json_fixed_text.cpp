@@ -26,19 +26,19 @@ bool HexBytes(const std::string& hex, std::string* out) {
 
 } // namespace
 
-void JsonFixedText::SetText(const std::string* text) {
+void JsonFixedText::setText(const std::string* text) {
     given_ = true;
     isString_ = text != nullptr;
     if (text) text_ = *text;
 }
 
-void JsonFixedText::SetRest(const std::string* hex) {
+void JsonFixedText::setRest(const std::string* hex) {
     restGiven_ = true;
     restIsString_ = hex != nullptr;
     if (hex) rest_ = *hex;
 }
 
-bool JsonFixedText::Decode(const char* name, std::size_t size, std::string* bytes,
+bool JsonFixedText::decode(const char* name, std::size_t size, std::string* bytes,
                            std::string* tail, std::string* reason) const {
     const std::string quoted = std::string("\"") + name + "\"";
     const std::string restQuoted = std::string("\"") + name + "Rest\"";

@@ -13,17 +13,17 @@ namespace kymata {
 class JsonFixedText {
 public:
     // A member's value; nullptr for one that is not a string.
-    void SetText(const std::string* text);
-    void SetRest(const std::string* hex);
+    void setText(const std::string* text);
+    void setRest(const std::string* hex);
 
     // When either member was given: the field they make, or false with the
     // reason ("\"name\" must be ..."). Without them the field stays. Either
     // way the members are forgotten, ready for the next field.
     template <std::size_t N>
-    bool Apply(const char* name, std::array<char, N>* field, std::string* reason) {
+    bool apply(const char* name, std::array<char, N>* field, std::string* reason) {
         std::string bytes, tail;
         const bool given = given_ || restGiven_;
-        const bool ok = Decode(name, N, &bytes, &tail, reason);
+        const bool ok = decode(name, N, &bytes, &tail, reason);
         *this = {};
         if (!ok) return false;
         if (!given) return true;
@@ -37,7 +37,7 @@ public:
 
 private:
     // The text's bytes and the bytes after its NUL, which together fit size.
-    bool Decode(const char* name, std::size_t size, std::string* bytes, std::string* tail,
+    bool decode(const char* name, std::size_t size, std::string* bytes, std::string* tail,
                 std::string* reason) const;
 
     bool given_ = false, restGiven_ = false;

@@ -15,7 +15,7 @@ constexpr int kKindMax[3] = {kMassesKindMax, kLinksKindMax, kTextsKindMax};
 
 } // namespace
 
-JsonTarget JsonModelDraft::Find(JsonContext context, JsonKind kind, const std::string& name) {
+JsonTarget JsonModelDraft::find(JsonContext context, JsonKind kind, const std::string& name) {
     const auto is = [&](const char* n) { return name == n; };
     const auto integer = [](const char* n, auto* field) {
         JsonTarget t{JsonTarget::kInt, n};
@@ -136,7 +136,7 @@ JsonTarget JsonModelDraft::Find(JsonContext context, JsonKind kind, const std::s
     return {};
 }
 
-void JsonModelDraft::BeginCollection(JsonKind kind) {
+void JsonModelDraft::beginCollection(JsonKind kind) {
     const Model fresh;
     const auto parameters = [](const auto& c) {
         return CollectionState{c.limit(), c.delta(), c.maxCount(), false};
@@ -146,7 +146,7 @@ void JsonModelDraft::BeginCollection(JsonKind kind) {
                                               : parameters(fresh.texts);
 }
 
-bool JsonModelDraft::EndCollection(JsonKind kind, std::int64_t items, std::string* reason) {
+bool JsonModelDraft::endCollection(JsonKind kind, std::int64_t items, std::string* reason) {
     CollectionState& c = collections_[kind];
     const int count =
         static_cast<int>(std::min<std::int64_t>(items, std::numeric_limits<int>::max()));
@@ -180,7 +180,7 @@ bool JsonModelDraft::EndCollection(JsonKind kind, std::int64_t items, std::strin
     return true;
 }
 
-void JsonModelDraft::BeginItem(JsonKind kind) {
+void JsonModelDraft::beginItem(JsonKind kind) {
     switch (kind) {
     case kJsonMasses:
         mass_ = kMassTemplate;
@@ -195,7 +195,7 @@ void JsonModelDraft::BeginItem(JsonKind kind) {
     }
 }
 
-bool JsonModelDraft::EndItem(JsonKind kind, std::int64_t index, std::string* reason) {
+bool JsonModelDraft::endItem(JsonKind kind, std::int64_t index, std::string* reason) {
     // More than a collection may hold is refused when it ends; of the rest
     // only the count matters.
     const bool keep = index < kKindMax[kind] + 1;
@@ -209,7 +209,7 @@ bool JsonModelDraft::EndItem(JsonKind kind, std::int64_t index, std::string* rea
         if (keep) links_.push_back(link_);
         break;
     case kJsonTexts:
-        if (!textField_.Apply("text", &textElement_.text, reason)) return false;
+        if (!textField_.apply("text", &textElement_.text, reason)) return false;
         textElement_.selected = 0;
         if (keep) texts_.push_back(textElement_);
         break;
@@ -217,8 +217,8 @@ bool JsonModelDraft::EndItem(JsonKind kind, std::int64_t index, std::string* rea
     return true;
 }
 
-bool JsonModelDraft::EndRenderOptions(std::string* reason) {
-    return inputFile_.Apply("inputFile", &settings.renderOptions.inputFile, reason);
+bool JsonModelDraft::endRenderOptions(std::string* reason) {
+    return inputFile_.apply("inputFile", &settings.renderOptions.inputFile, reason);
 }
 
 } // namespace kymata

@@ -58,22 +58,22 @@ class JsonModelDraft {
 public:
     // The member name of an object read as context; kind names the
     // collection for kCollection. kNone for a name the object does not have.
-    JsonTarget Find(JsonContext context, JsonKind kind, const std::string& name);
+    JsonTarget find(JsonContext context, JsonKind kind, const std::string& name);
 
     // A collection starts with a new document's parameters.
-    void BeginCollection(JsonKind kind);
+    void beginCollection(JsonKind kind);
     // Makes the collection of its count items (only the first kind-maximum
     // are kept); false with the reason when the parameters do not fit.
-    bool EndCollection(JsonKind kind, std::int64_t count, std::string* reason);
+    bool endCollection(JsonKind kind, std::int64_t count, std::string* reason);
     // An item starts as a new element, so members it leaves out keep their
     // defaults; EndItem keeps it as the collection's index-th (from 0).
-    void BeginItem(JsonKind kind);
-    bool EndItem(JsonKind kind, std::int64_t index, std::string* reason);
-    bool EndRenderOptions(std::string* reason);
+    void beginItem(JsonKind kind);
+    bool endItem(JsonKind kind, std::int64_t index, std::string* reason);
+    bool endRenderOptions(std::string* reason);
 
     // The fixed text field of an object read as context (a text item or the
     // render options).
-    JsonFixedText& PendingText(JsonContext context) {
+    JsonFixedText& pendingText(JsonContext context) {
         return context == JsonContext::kText ? textField_ : inputFile_;
     }
     // The curve whose members are being read.

@@ -98,33 +98,33 @@ public:
     }
 
     // ---- the parser's events ----
-    bool null() { return Value(Scalar{}); }
-    bool boolean(bool) { return Value(Scalar{Scalar::kBool}); }
+    bool null() { return value(Scalar{}); }
+    bool boolean(bool) { return value(Scalar{Scalar::kBool}); }
     bool number_integer(Json::number_integer_t v) {
         Scalar s{Scalar::kInt};
         s.i = v;
-        return Value(s);
+        return value(s);
     }
     bool number_unsigned(Json::number_unsigned_t v) {
         Scalar s{Scalar::kUnsigned};
         s.u = v;
-        return Value(s);
+        return value(s);
     }
     bool number_float(Json::number_float_t, const std::string& text) {
         Scalar s{Scalar::kFloat};
         s.text = &text;
-        return Value(s);
+        return value(s);
     }
     bool string(std::string& v) {
         Scalar s{Scalar::kString};
         s.text = &v;
-        return Value(s);
+        return value(s);
     }
-    bool binary(Json::binary_t&) { return Value(Scalar{}); }
-    bool start_object(std::size_t) { return Start(false); }
-    bool start_array(std::size_t) { return Start(true); }
-    bool end_object() { return End(); }
-    bool end_array() { return End(); }
+    bool binary(Json::binary_t&) { return value(Scalar{}); }
+    bool start_object(std::size_t) { return start(false); }
+    bool start_array(std::size_t) { return start(true); }
+    bool end_object() { return end(); }
+    bool end_array() { return end(); }
     bool key(std::string& name);
     bool parse_error(std::size_t position, const std::string&,
                      const nlohmann::detail::exception& e);
@@ -149,26 +149,26 @@ private:
         std::int64_t items = 0;     // kCollection: the length of its list of items
     };
 
-    bool Value(const Scalar& v);
-    bool Start(bool array);
-    bool End();
+    bool value(const Scalar& v);
+    bool start(bool array);
+    bool end();
     // The context a nested object or array is read in, given the frame it is in.
-    JsonContext Enter(bool array, Frame* child);
+    JsonContext enter(bool array, Frame* child);
     // The collection the frame f (or its list of items) belongs to.
-    JsonKind KindAt(std::size_t f) const { return JsonKind(frames_[f].index); }
-    void Check(bool ok, const std::string& reason) {
-        if (!ok) Fail(reason);
+    JsonKind kindAt(std::size_t f) const { return JsonKind(frames_[f].index); }
+    void check(bool ok, const std::string& reason) {
+        if (!ok) fail(reason);
     }
-    void SetValue(const JsonTarget& t, const Scalar& v);
-    void WrongKind(const JsonTarget& t);
+    void setValue(const JsonTarget& t, const Scalar& v);
+    void wrongKind(const JsonTarget& t);
 
     // Records the first damage, placed at the innermost object.
-    void Fail(const std::string& reason);
-    void FailAt(const std::string& where, const std::string& reason);
-    void FailItem(std::int64_t index);
-    std::string Where(std::size_t frame) const;
+    void fail(const std::string& reason);
+    void failAt(const std::string& where, const std::string& reason);
+    void failItem(std::int64_t index);
+    std::string where(std::size_t frame) const;
     // "line L, column C: reason" at text_[offset].
-    void SyntaxError(std::size_t offset, const std::string& reason);
+    void syntaxError(std::size_t offset, const std::string& reason);
 
     std::string_view text_;
     const char** cursor_;
@@ -185,7 +185,7 @@ private:
     bool formatSeen_ = false, formatOk_ = false, versionOk_ = true, stoppedAtValue_ = false;
 };
 
-void Reader::SyntaxError(std::size_t offset, const std::string& reason) {
+void Reader::syntaxError(std::size_t offset, const std::string& reason) {
     if (!syntax_.empty()) return;
     offset = std::min(offset, text_.size());
     const std::size_t lineStart = text_.rfind('\n', offset == 0 ? 0 : offset - 1);
@@ -197,7 +197,7 @@ void Reader::SyntaxError(std::size_t offset, const std::string& reason) {
     syntax_ = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason;
 }
 
-std::string Reader::Where(std::size_t f) const {
+std::string Reader::where(std::size_t f) const {
     const Frame& frame = frames_[f];
     switch (frame.ctx) {
     case JsonContext::kRoot:
@@ -206,29 +206,29 @@ std::string Reader::Where(std::size_t f) const {
     case JsonContext::kLink:
     case JsonContext::kText:
         // Below the collection and its list of items.
-        return Where(f - 2) + " item " + std::to_string(frame.index);
+        return where(f - 2) + " item " + std::to_string(frame.index);
     default:
         if (frames_[f - 1].ctx == JsonContext::kRoot) return Quoted(frame.name);
-        return Where(f - 1) + ", " + Quoted(frame.name);
+        return where(f - 1) + ", " + Quoted(frame.name);
     }
 }
 
-void Reader::Fail(const std::string& reason) {
+void Reader::fail(const std::string& reason) {
     if (!damage_.empty()) return;
     std::size_t f = frames_.size() - 1;
     while (f > 0 && frames_[f].array)
         --f;
-    damage_ = Where(f) + ": " + reason;
+    damage_ = where(f) + ": " + reason;
 }
 
-void Reader::FailAt(const std::string& where, const std::string& reason) {
+void Reader::failAt(const std::string& where, const std::string& reason) {
     if (damage_.empty()) damage_ = where + ": " + reason;
 }
 
 // Item index of the list being read is no object.
-void Reader::FailItem(std::int64_t index) {
+void Reader::failItem(std::int64_t index) {
     if (damage_.empty())
-        FailAt(Where(frames_.size() - 2) + " item " + std::to_string(index), "must be an object");
+        failAt(where(frames_.size() - 2) + " item " + std::to_string(index), "must be an object");
 }
 
 bool Reader::key(std::string& name) {
@@ -260,21 +260,21 @@ bool Reader::key(std::string& name) {
             }
             --q;
         }
-        SyntaxError(q, "the member \"" + name + "\" is given twice");
+        syntaxError(q, "the member \"" + name + "\" is given twice");
         return false;
     }
     const Frame& frame = frames_.back();
     target_ = frame.ctx == JsonContext::kSkip
                   ? JsonTarget{JsonTarget::kSkip}
-                  : draft_.Find(frame.ctx, KindAt(frames_.size() - 1), name);
+                  : draft_.find(frame.ctx, kindAt(frames_.size() - 1), name);
     if (target_.type == JsonTarget::kNone) {
-        Fail("unknown field \"" + name + "\"");
+        fail("unknown field \"" + name + "\"");
         target_.type = JsonTarget::kSkip;
     }
     return true;
 }
 
-void Reader::WrongKind(const JsonTarget& t) {
+void Reader::wrongKind(const JsonTarget& t) {
     switch (t.type) {
     case JsonTarget::kFormat:
         formatSeen_ = true;
@@ -287,44 +287,44 @@ void Reader::WrongKind(const JsonTarget& t) {
         std::visit(
             [&](auto* field) {
                 using T = std::remove_pointer_t<decltype(field)>;
-                Fail(Quoted(t.name) + " must be a whole number from " +
+                fail(Quoted(t.name) + " must be a whole number from " +
                      std::to_string(std::numeric_limits<T>::min()) + " to " +
                      std::to_string(std::numeric_limits<T>::max()));
             },
             t.integer);
         break;
     case JsonTarget::kReal:
-        Fail(Quoted(t.name) + " must be a number");
+        fail(Quoted(t.name) + " must be a number");
         break;
     case JsonTarget::kText:
     case JsonTarget::kTextRest: {
         // Judged with its partner member when the object ends.
         if (t.type == JsonTarget::kText)
-            draft_.PendingText(frames_.back().ctx).SetText(nullptr);
+            draft_.pendingText(frames_.back().ctx).setText(nullptr);
         else
-            draft_.PendingText(frames_.back().ctx).SetRest(nullptr);
+            draft_.pendingText(frames_.back().ctx).setRest(nullptr);
         break;
     }
     case JsonTarget::kObject:
         // Said at the place the object would have had.
         if (damage_.empty())
-            FailAt(frames_.back().ctx == JsonContext::kRoot
+            failAt(frames_.back().ctx == JsonContext::kRoot
                        ? Quoted(t.name)
-                       : Where(frames_.size() - 1) + ", " + Quoted(t.name),
+                       : where(frames_.size() - 1) + ", " + Quoted(t.name),
                    "must be an object");
         break;
     case JsonTarget::kItems:
-        Fail("\"items\" must be a list");
+        fail("\"items\" must be a list");
         break;
     case JsonTarget::kPoints:
-        Fail("\"points\" must be a list of 7 points");
+        fail("\"points\" must be a list of 7 points");
         break;
     default:
         break;
     }
 }
 
-void Reader::SetValue(const JsonTarget& t, const Scalar& v) {
+void Reader::setValue(const JsonTarget& t, const Scalar& v) {
     switch (t.type) {
     case JsonTarget::kFormat:
         formatSeen_ = true;
@@ -346,7 +346,7 @@ void Reader::SetValue(const JsonTarget& t, const Scalar& v) {
                 return true;
             },
             t.integer);
-        if (!ok) WrongKind(t);
+        if (!ok) wrongKind(t);
         return;
     }
     case JsonTarget::kReal: {
@@ -365,37 +365,37 @@ void Reader::SetValue(const JsonTarget& t, const Scalar& v) {
                 std::from_chars(s.data() + 2, s.data() + 18, bits, 16).ptr == s.data() + 18)
                 return void(*t.real = std::bit_cast<double>(bits));
         }
-        WrongKind(t);
+        wrongKind(t);
         return;
     }
     case JsonTarget::kText:
     case JsonTarget::kTextRest: {
         const std::string* text = v.type == Scalar::kString ? v.text : nullptr;
         if (t.type == JsonTarget::kText)
-            draft_.PendingText(frames_.back().ctx).SetText(text);
+            draft_.pendingText(frames_.back().ctx).setText(text);
         else
-            draft_.PendingText(frames_.back().ctx).SetRest(text);
+            draft_.pendingText(frames_.back().ctx).setRest(text);
         return;
     }
     case JsonTarget::kSkip:
         return;
     default:
-        WrongKind(t);
+        wrongKind(t);
     }
 }
 
-bool Reader::Value(const Scalar& v) {
+bool Reader::value(const Scalar& v) {
     if (frames_.empty()) return true; // a document that is no object has no format
     Frame& frame = frames_.back();
     if (!frame.array) {
-        SetValue(target_, v);
+        setValue(target_, v);
         target_ = {};
         return true;
     }
     const std::int64_t index = frame.index++;
     switch (frame.ctx) {
     case JsonContext::kItems:
-        FailItem(index);
+        failItem(index);
         break;
     case JsonContext::kPoints:
         if (frame.badPoint < 0) frame.badPoint = index;
@@ -416,16 +416,16 @@ bool Reader::Value(const Scalar& v) {
     return true;
 }
 
-bool Reader::Start(bool array) {
+bool Reader::start(bool array) {
     if (frames_.size() >= static_cast<std::size_t>(kJsonMaxDepth)) {
-        SyntaxError(static_cast<std::size_t>(*cursor_ - text_.data()) - 1, "too deeply nested");
+        syntaxError(static_cast<std::size_t>(*cursor_ - text_.data()) - 1, "too deeply nested");
         return false;
     }
     Frame child{JsonContext::kSkip, array};
     if (frames_.empty()) {
         child.ctx = array ? JsonContext::kSkip : JsonContext::kRoot;
     } else {
-        child.ctx = Enter(array, &child);
+        child.ctx = enter(array, &child);
     }
     frames_.push_back(child);
     const std::size_t depth = frames_.size() - 1;
@@ -438,7 +438,7 @@ bool Reader::Start(bool array) {
     return true;
 }
 
-JsonContext Reader::Enter(bool array, Frame* child) {
+JsonContext Reader::enter(bool array, Frame* child) {
     Frame& parent = frames_.back();
     if (!parent.array) {
         const JsonTarget t = target_;
@@ -451,27 +451,27 @@ JsonContext Reader::Enter(bool array, Frame* child) {
                                       : t.name[0] == 'l' ? kJsonLinks
                                                          : kJsonTexts;
                 child->index = kind;
-                draft_.BeginCollection(kind);
+                draft_.beginCollection(kind);
             }
             return t.object;
         }
         if (t.type == JsonTarget::kItems && array) return JsonContext::kItems;
         if (t.type == JsonTarget::kPoints && array) return JsonContext::kPoints;
-        WrongKind(t);
+        wrongKind(t);
         return JsonContext::kSkip;
     }
     const std::int64_t index = parent.index++;
     switch (parent.ctx) {
     case JsonContext::kItems: {
-        const JsonKind kind = KindAt(frames_.size() - 2);
+        const JsonKind kind = kindAt(frames_.size() - 2);
         if (!array) {
             child->index = index;
-            draft_.BeginItem(kind);
+            draft_.beginItem(kind);
             return kind == kJsonMasses  ? JsonContext::kMass
                    : kind == kJsonLinks ? JsonContext::kLink
                                         : JsonContext::kText;
         }
-        FailItem(index);
+        failItem(index);
         return JsonContext::kSkip;
     }
     case JsonContext::kPoints:
@@ -488,19 +488,19 @@ JsonContext Reader::Enter(bool array, Frame* child) {
     }
 }
 
-bool Reader::End() {
+bool Reader::end() {
     Frame frame = frames_.back();
     switch (frame.ctx) {
     case JsonContext::kCollection:
-        Check(draft_.EndCollection(KindAt(frames_.size() - 1), frame.items, &reason_), reason_);
+        check(draft_.endCollection(kindAt(frames_.size() - 1), frame.items, &reason_), reason_);
         break;
     case JsonContext::kMass:
     case JsonContext::kLink:
     case JsonContext::kText:
-        Check(draft_.EndItem(KindAt(frames_.size() - 3), frame.index, &reason_), reason_);
+        check(draft_.endItem(kindAt(frames_.size() - 3), frame.index, &reason_), reason_);
         break;
     case JsonContext::kRenderOptions:
-        Check(draft_.EndRenderOptions(&reason_), reason_);
+        check(draft_.endRenderOptions(&reason_), reason_);
         break;
     case JsonContext::kItems:
         frames_[frames_.size() - 2].items = frame.index;
@@ -520,9 +520,9 @@ bool Reader::End() {
     case JsonContext::kPoints:
         frames_.pop_back(); // the curve's place names the damage
         if (frame.index != Curve::kPoints)
-            Fail("\"points\" must be a list of 7 points");
+            fail("\"points\" must be a list of 7 points");
         else if (frame.badPoint >= 0)
-            Fail("point " + std::to_string(frame.badPoint) +
+            fail("point " + std::to_string(frame.badPoint) +
                  " must be [x, y], two whole numbers from -32768 to 32767");
         return true;
     default:
@@ -542,12 +542,12 @@ bool Reader::parse_error(std::size_t position, const std::string&,
         target_.type != JsonTarget::kNone && target_.type != JsonTarget::kSkip &&
         target_.type != JsonTarget::kObject) {
         stoppedAtValue_ = true;
-        WrongKind(target_);
+        wrongKind(target_);
         // A text's damage is judged when its object ends, which it now does.
         if (frames_.back().ctx == JsonContext::kText)
-            Check(draft_.EndItem(KindAt(frames_.size() - 3), 0, &reason_), reason_);
+            check(draft_.endItem(kindAt(frames_.size() - 3), 0, &reason_), reason_);
         else if (frames_.back().ctx == JsonContext::kRenderOptions)
-            Check(draft_.EndRenderOptions(&reason_), reason_);
+            check(draft_.endRenderOptions(&reason_), reason_);
         if (!damage_.empty()) return false;
     }
     // nlohmann-json says "... parse error at line L, column C: <reason>".
@@ -559,7 +559,7 @@ bool Reader::parse_error(std::size_t position, const std::string&,
         reason = "unexpected text after the end of the document";
     else if (reason.find("unexpected end of input") != std::string::npos)
         reason = "the document ends early";
-    SyntaxError(position == 0 ? 0 : position - 1, reason);
+    syntaxError(position == 0 ? 0 : position - 1, reason);
     return false;
 }
 

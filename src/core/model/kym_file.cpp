@@ -257,7 +257,7 @@ bool ReadCollection(Reader& r, const char* name, int kindMax, ElementCollection<
 void WriteSettings(Writer& w, const SettingsBlock& s) {
     w.u8(s.snapToGrid);
     w.u8(s.showF0);
-    for (std::int32_t index : s.MarkerIndices())
+    for (std::int32_t index : s.markerIndices())
         w.i32(index);
     WriteCurve(w, s.defaultCurve);
     const ConverterSettings& c = s.converterSettings;
@@ -284,7 +284,7 @@ bool ReadSettings(Reader& r, SettingsBlock* s) {
     bool ok = r.u8(&s->snapToGrid) && r.u8(&s->showF0);
     for (std::int32_t& m : markers)
         ok = ok && r.i32(&m);
-    s->SetMarkerIndices(markers);
+    s->setMarkerIndices(markers);
     ok = ok && ReadCurve(r, &s->defaultCurve);
     ConverterSettings& c = s->converterSettings;
     for (std::uint16_t* v :

@@ -71,7 +71,7 @@ bool CheckModel(const Model& model, const SettingsBlock& settings, std::string* 
                                        ", but the model has " + MassCount(masses));
         }
     }
-    const auto markers = settings.MarkerIndices();
+    const auto markers = settings.markerIndices();
     for (std::size_t k = 0; k < markers.size(); ++k) {
         const int index = markers[k];
         // Without masses every marker rests at 0.

@@ -5,23 +5,23 @@
 
 namespace kymata {
 
-std::string RenderOptions::InputFile() const {
+std::string RenderOptions::inputFileString() const {
     auto end = std::find(inputFile.begin(), inputFile.end(), '\0');
     return std::string(inputFile.begin(), end);
 }
 
-bool RenderOptions::SetInputFile(std::string_view path) {
+bool RenderOptions::setInputFile(std::string_view path) {
     if (path.size() >= inputFile.size()) return false;
     inputFile.fill('\0');
     std::copy(path.begin(), path.end(), inputFile.begin());
     return true;
 }
 
-std::array<std::int32_t, 6> SettingsBlock::MarkerIndices() const {
+std::array<std::int32_t, 6> SettingsBlock::markerIndices() const {
     return {inputLeft, inputRight, outputLeft, outputRight, faderLeft, faderRight};
 }
 
-void SettingsBlock::SetMarkerIndices(const std::array<std::int32_t, 6>& i) {
+void SettingsBlock::setMarkerIndices(const std::array<std::int32_t, 6>& i) {
     inputLeft = i[0];
     inputRight = i[1];
     outputLeft = i[2];

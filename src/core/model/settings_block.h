@@ -45,9 +45,9 @@ struct RenderOptions {
     double viewRate = 10.0; // 3D view frames per second (Real6)
     double viewStart = 0.0; // 3D view start time, seconds (Real6)
 
-    std::string InputFile() const;
+    std::string inputFileString() const;
     // False, and nothing changes, when the path does not fit the 92-byte field.
-    bool SetInputFile(std::string_view path);
+    bool setInputFile(std::string_view path);
 
     friend bool operator==(const RenderOptions&, const RenderOptions&) = default;
 };
@@ -70,8 +70,8 @@ struct SettingsBlock {
 
     // The six marker indices in file order: inputLeft, inputRight, outputLeft,
     // outputRight, faderLeft, faderRight.
-    std::array<std::int32_t, 6> MarkerIndices() const;
-    void SetMarkerIndices(const std::array<std::int32_t, 6>& indices);
+    std::array<std::int32_t, 6> markerIndices() const;
+    void setMarkerIndices(const std::array<std::int32_t, 6>& indices);
 
     friend bool operator==(const SettingsBlock&, const SettingsBlock&) = default;
 };

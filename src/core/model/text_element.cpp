@@ -6,12 +6,12 @@
 
 namespace kymata {
 
-std::string TextElement::Text() const {
+std::string TextElement::textString() const {
     auto end = std::find(text.begin(), text.end(), '\0');
     return std::string(text.begin(), end);
 }
 
-bool TextElement::SetText(std::string_view value) {
+bool TextElement::setText(std::string_view value) {
     if (value.size() >= text.size()) return false;
     text.fill('\0');
     std::copy(value.begin(), value.end(), text.begin());
@@ -22,7 +22,7 @@ TextElement NewTextElement(int x, int y) {
     TextElement t;
     t.x = static_cast<std::int16_t>(x);
     t.y = static_cast<std::int16_t>(y);
-    t.SetText("Text");
+    t.setText("Text");
     return t;
 }
 

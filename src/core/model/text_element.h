@@ -23,10 +23,10 @@ struct TextElement {
     std::int16_t height = 0;
 
     // The text up to its NUL.
-    std::string Text() const;
+    std::string textString() const;
     // Replaces the text; false (and nothing changes) when it does not fit the
     // field (more than 80 bytes).
-    bool SetText(std::string_view value);
+    bool setText(std::string_view value);
 
     friend bool operator==(const TextElement&, const TextElement&) = default;
 };

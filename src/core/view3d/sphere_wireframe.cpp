@@ -6,7 +6,7 @@
 
 namespace kymata {
 
-void SphereWireframe::Build(const Mat3& m, double x, double y, double z, double radius,
+void SphereWireframe::build(const Mat3& m, double x, double y, double z, double radius,
                             double subdivision, int xc, int yc) {
     meridians_ = perMeridian_ = 0;
     if (!(subdivision >= 0.5)) return; // also refuses not-a-number

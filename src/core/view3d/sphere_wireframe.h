@@ -16,7 +16,7 @@ public:
     // from latitude -pi/2 to +pi/2 with the poles on the second view axis.
     // N < 1 yields no meridians. Reuses its storage, so one object can serve a
     // whole frame without allocating per mass.
-    void Build(const Mat3& m, double x, double y, double z, double radius, double subdivision,
+    void build(const Mat3& m, double x, double y, double z, double radius, double subdivision,
                int xc, int yc);
 
     // 2N + 1, or 0 when nothing is to be drawn.

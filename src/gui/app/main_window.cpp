@@ -84,7 +84,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     buildKeys();
 
     // Shared by every document; without them rendering is refused.
-    engineArrays_ = EngineArrays::Allocate();
+    engineArrays_ = EngineArrays::allocate();
 
     programDirectory_ = QDir::currentPath();
     if (!programDirectory_.endsWith('/')) programDirectory_ += '/';

@@ -221,7 +221,7 @@ bool RenderOptionsDialog::ParseNumber(const QString& text, double& value) {
 }
 
 void RenderOptionsDialog::ShowInputFile() {
-    const QString path = NativeToDisplay(work_.InputFile());
+    const QString path = NativeToDisplay(work_.inputFileString());
     // Long paths keep both ends visible: the drive or root and the file name.
     fileText_->setText(
         fileText_->fontMetrics().elidedText(path, Qt::ElideMiddle, kFileTextWidth - 6));
@@ -229,7 +229,7 @@ void RenderOptionsDialog::ShowInputFile() {
 }
 
 void RenderOptionsDialog::UpdateRateText() {
-    if (work_.InputFile().empty()) {
+    if (work_.inputFileString().empty()) {
         for (int i = 0; i < 3; ++i) {
             if (rates_[i]->isChecked()) {
                 work_.sampleRate = static_cast<std::uint16_t>(kRates[i]);
@@ -241,7 +241,7 @@ void RenderOptionsDialog::UpdateRateText() {
 }
 
 void RenderOptionsDialog::UpdateRateButtons() {
-    const bool noInput = work_.InputFile().empty();
+    const bool noInput = work_.inputFileString().empty();
     for (QRadioButton* r : rates_)
         r->setEnabled(noInput);
 }
@@ -263,7 +263,7 @@ void RenderOptionsDialog::Search() {
             if (hooks_.showPlayError) hooks_.showPlayError(this, code);
         } else if (const std::string problem = RenderInputProblem(header); !problem.empty()) {
             Error(QString::fromStdString(problem));
-        } else if (!work_.SetInputFile(path)) {
+        } else if (!work_.setInputFile(path)) {
             Error(QStringLiteral("The path of this file is too long to be stored with the "
                                  "model (at most %1 bytes):\n%2")
                       .arg(RenderOptions::kInputFileBytes - 1)
@@ -278,15 +278,15 @@ void RenderOptionsDialog::Search() {
 }
 
 void RenderOptionsDialog::Play() {
-    if (work_.InputFile().empty() || !hooks_.play) return;
+    if (work_.inputFileString().empty() || !hooks_.play) return;
     // The file the render would use, so that what is heard here is what drives
     // the model.
-    const int code = hooks_.play(InputFileToPlay(work_.InputFile(), modelPath_));
+    const int code = hooks_.play(InputFileToPlay(work_.inputFileString(), modelPath_));
     if (hooks_.showPlayError) hooks_.showPlayError(this, code);
 }
 
 void RenderOptionsDialog::NoFile() {
-    work_.SetInputFile({});
+    work_.setInputFile({});
     ShowInputFile();
     UpdateRateText();
     UpdateRateButtons();

@@ -99,8 +99,8 @@ bool RunDspConverterDialog(QWidget* parent, ConverterSettings& settings) {
 void SendFaderValue(int parameter, double v) {
     if (!DspPresent()) return;
     DspHost& host = DspSystem::Instance().host();
-    host.SendHostCommand(parameter & 0xFF);
-    host.SendWordOrBeep(ToDspFraction(v));
+    host.sendHostCommand(parameter & 0xFF);
+    host.sendWordOrBeep(ToDspFraction(v));
 }
 
 } // namespace kymata

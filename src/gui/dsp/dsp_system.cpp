@@ -60,7 +60,7 @@ void DspSystem::Start(PortBackend backend, bool withAudio) {
     Slot().reset();
     Slot().reset(new DspSystem(backend, withAudio));
     DspHost& host = *Slot()->host_;
-    host.FindBoard();
+    host.findBoard();
     SetDspPresent(host.present());
 }
 

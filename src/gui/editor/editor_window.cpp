@@ -113,7 +113,7 @@ void EditorWindow::load() {
         // The file is gone or not ours to read: the window opens empty.
         error = "The file cannot be opened.";
     } else {
-        loaded = document_.Load(local, &error);
+        loaded = document_.load(local, &error);
     }
     if (!loaded) {
         if (error == kForeignFileMessage) {
@@ -199,7 +199,7 @@ bool EditorWindow::saveAs() {
 
 bool EditorWindow::writeTo(const QString& path) {
     std::string error;
-    if (!document_.Save(LocalPath(path), &error)) {
+    if (!document_.save(LocalPath(path), &error)) {
         ShowMessageBox(
             this,
             QStringLiteral("The document was not saved.\n%1\n\n%2")
@@ -246,13 +246,13 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
 }
 
 void EditorWindow::takeUndoSnapshot() {
-    document_.TakeUndoSnapshot();
+    document_.takeUndoSnapshot();
     applyMenuStates();
 }
 
 void EditorWindow::documentChanged(bool soundChanged) {
     viewport()->update();
-    document_.FinishChange(soundChanged);
+    document_.finishChange(soundChanged);
     if (soundChanged) setNeedsRender(true);
     applyMenuStates();
     if (soundChanged) emit this->soundChanged();
@@ -292,19 +292,19 @@ void EditorWindow::childActivated() {
 }
 
 void EditorWindow::faderMoved(int fader, double value) {
-    if (!document_.ApplyFader(fader, value)) return;
+    if (!document_.applyFader(fader, value)) return;
     setNeedsRender(true);
     viewport()->update();
 }
 
 void EditorWindow::toggleSnapToGrid() {
-    document_.ToggleSnapToGrid();
+    document_.toggleSnapToGrid();
     applyMenuStates();
     viewport()->update();
 }
 
 void EditorWindow::toggleShowF0() {
-    document_.ToggleShowF0();
+    document_.toggleShowF0();
     applyMenuStates();
     viewport()->update();
 }
@@ -332,7 +332,7 @@ void EditorWindow::showInfo() {
 }
 
 void EditorWindow::clearSelection() {
-    document_.DeselectAll();
+    document_.deselectAll();
     viewport()->update();
 }
 

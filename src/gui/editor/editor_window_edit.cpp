@@ -54,7 +54,7 @@ bool EditorWindow::handleEditCommand(int number) {
     case kSelectLinks:
     case kSelectTexts:
         // Choosing by kind is no change of the document.
-        document_.SelectByKind(number == kSelectAll || number == kSelectMasses,
+        document_.selectByKind(number == kSelectAll || number == kSelectMasses,
                                number == kSelectAll || number == kSelectLinks,
                                number == kSelectAll || number == kSelectTexts);
         viewport()->update();
@@ -62,20 +62,20 @@ bool EditorWindow::handleEditCommand(int number) {
         return true;
     case kClear:
     case kClearKey:
-        document_.Clear();
+        document_.clear();
         documentChanged(true);
         return true;
     case kCopy:
-        document_.Copy(clipboard());
+        document_.copy(clipboard());
         viewport()->update();
         return true;
     case kCut:
-        document_.Cut(clipboard());
+        document_.cut(clipboard());
         documentChanged(true);
         return true;
     case kPaste: {
         std::string error;
-        if (!document_.Paste(clipboard(), &error)) {
+        if (!document_.paste(clipboard(), &error)) {
             // Nothing is pasted rather than links that name missing masses.
             ShowMessageBox(
                 this, QStringLiteral("Nothing was pasted.\n%1").arg(QString::fromStdString(error)),
@@ -87,31 +87,31 @@ bool EditorWindow::handleEditCommand(int number) {
         return true;
     }
     case kUndo:
-        if (document_.Undo()) documentChanged(true);
+        if (document_.undo()) documentChanged(true);
         applyMenuStates();
         return true;
     case kRedo:
-        if (document_.Redo()) documentChanged(true);
+        if (document_.redo()) documentChanged(true);
         applyMenuStates();
         return true;
     case kCube:
-        document_.Cube();
+        document_.makeCube();
         documentChanged(true);
         return true;
     case kMakeRectangle:
-        document_.MakeRectangle();
+        document_.makeRectangle();
         documentChanged(true);
         return true;
     case kString:
-        document_.String();
+        document_.makeString();
         documentChanged(true);
         return true;
     case kMakeLine:
-        document_.MakeLine();
+        document_.makeLine();
         documentChanged(true);
         return true;
     case kPlate:
-        document_.Plate();
+        document_.makePlate();
         documentChanged(true);
         return true;
     case kRandomMass: {
@@ -127,7 +127,7 @@ bool EditorWindow::handleEditCommand(int number) {
                                QStringLiteral("Input"), QMessageBox::Information);
         }
         // A cancelled dialog still counts as a change, as every command here.
-        document_.RandomMass(confirmed);
+        document_.randomizeMasses(confirmed);
         documentChanged(true);
         return true;
     }

@@ -136,7 +136,7 @@ void EditorWindow::editDefaultGraph() {
     if (!EditCurve(this, curve, kDefaultCurveKind)) return;
     takeUndoSnapshot();
     // New links take the default graph; the links there are keep their own.
-    document_.SetDefaultCurve(curve);
+    document_.setDefaultCurve(curve);
     documentChanged(false);
     emit curveTableToDsp(document_);
     sendModelToDsp();
@@ -250,7 +250,7 @@ void EditorWindow::editRenderOptions() {
     const std::string modelPath = isUntitled() ? std::string() : LocalPath(fileName());
     if (!EditRenderOptions(this, options, DspPresent(), modelPath)) return;
     takeUndoSnapshot();
-    document_.SetRenderOptions(options);
+    document_.setRenderOptions(options);
     documentChanged(true);
 }
 
@@ -281,13 +281,13 @@ int EditorWindow::renderToRam(bool playIt) {
     bool silent = false;
     if (needsRender()) {
         RenderWatch watch(this);
-        watch.SetCursor(RenderCursor::kHourglass);
+        watch.setCursor(RenderCursor::kHourglass);
         EngineArrays* arrays = engineArrays();
         const RenderOptions options = settings().renderOptions;
         std::string badNumber;
         const bool numbersOk = CheckModelNumbers(model(), &badNumber);
         const LoadResult loaded = arrays && numbersOk
-                                      ? arrays->LoadModel(options.sampleRate, model(), settings())
+                                      ? arrays->loadModel(options.sampleRate, model(), settings())
                                       : LoadResult::kOk;
         // The engine has its own copy now. Cleared before the run, so that a
         // change made while it runs asks for the next render.
@@ -309,12 +309,12 @@ int EditorWindow::renderToRam(bool playIt) {
         } else {
             // As the command line does: a model's input file may travel with it.
             const std::string input = InputPathBesideModel(
-                options.InputFile(), isUntitled() ? std::string() : LocalPath(name));
+                options.inputFileString(), isUntitled() ? std::string() : LocalPath(name));
             const SilenceReason silence = WhySilent(model(), settings());
             Simulation simulation(options, *arrays, &watch, name.toStdString(), input);
-            simulation.RenderToFile();
+            simulation.renderToFile();
             watch.Finish();
-            result = simulation.Report(&watch);
+            result = simulation.report(&watch);
             // A silent sound is not played: the user learns why instead.
             if (result == kRenderOk &&
                 (silence != SilenceReason::kNone ||

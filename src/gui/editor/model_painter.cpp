@@ -163,7 +163,7 @@ void DrawLink(QPainter& painter, const Link& link, const ElementCollection<Mass>
 }
 
 void DrawText(QPainter& painter, TextElement& text, QPoint offset, const QColor& background) {
-    QString shown = FromCp1252(text.Text());
+    QString shown = FromCp1252(text.textString());
     // The text dialog is multi-line; its line breaks are kept as CR LF.
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const QFontMetrics metrics(painter.font());

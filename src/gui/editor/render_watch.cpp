@@ -33,20 +33,20 @@ void RenderWatch::Finish() {
         if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
         watching_ = false;
     }
-    SetCursor(RenderCursor::kArrow);
+    setCursor(RenderCursor::kArrow);
 }
 
-bool RenderWatch::OnProgress(int, int, const std::string& titleText) {
+bool RenderWatch::onProgress(int, int, const std::string& titleText) {
     if (window_) window_->setWindowTitle(QString::fromUtf8(titleText.c_str()));
     QCoreApplication::processEvents(QEventLoop::AllEvents, kEventTimeMs);
     return rightPressed_;
 }
 
-void RenderWatch::SetCursor(RenderCursor cursor) {
+void RenderWatch::setCursor(RenderCursor cursor) {
     cursor_.Show(cursor);
 }
 
-void RenderWatch::ShowError(const std::string& message) {
+void RenderWatch::showError(const std::string& message) {
     ShowMessageBox(window_, QString::fromUtf8(message.c_str()), QString::fromLatin1(kRenderCaption),
                    QMessageBox::Critical);
 }

@@ -25,10 +25,10 @@ public:
     RenderWatch(const RenderWatch&) = delete;
     RenderWatch& operator=(const RenderWatch&) = delete;
 
-    bool OnProgress(int n, int total, const std::string& titleText) override;
-    void SetCursor(RenderCursor cursor) override;
+    bool onProgress(int n, int total, const std::string& titleText) override;
+    void setCursor(RenderCursor cursor) override;
     // A box with the message, caption "Render" and the stop icon.
-    void ShowError(const std::string& message) override;
+    void showError(const std::string& message) override;
 
     // Stops noting the right button and takes the busy cursor away (before
     // the error box of the run, which must take clicks as usual).

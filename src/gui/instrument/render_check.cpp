@@ -21,7 +21,7 @@ QHash<const EditorWindow*, ModeAnalysis>& LastAnalysis() {
 
 void SelectCulprits(EditorWindow& doc, const ModeAnalysis& analysis) {
     Model& model = doc.model();
-    doc.document().DeselectAll();
+    doc.document().deselectAll();
     if (analysis.stiffestLink >= 0 && analysis.stiffestLink < model.links.count())
         model.links[analysis.stiffestLink].selected = 1;
     if (analysis.stiffestMass >= 0 && analysis.stiffestMass < model.masses.count())

@@ -59,7 +59,7 @@ TextDialog::TextDialog(TextElement& text, QWidget* parent) : QDialog(parent), te
     SetControlId(edit_, 1000);
     edit_->setGeometry(du.rect(42, 24, 90, 54));
     edit_->setTabChangesFocus(true);
-    lastValid_ = FromModelText(text.Text());
+    lastValid_ = FromModelText(text.textString());
     edit_->setPlainText(lastValid_);
     edit_->selectAll();
     connect(edit_, &QPlainTextEdit::textChanged, this, &TextDialog::limitLength);
@@ -90,7 +90,7 @@ void TextDialog::limitLength() {
 
 void TextDialog::accept() {
     // limitLength keeps the text storable and within its field.
-    text_.SetText(ToModelText(edit_->toPlainText()).value_or(text_.Text()));
+    text_.setText(ToModelText(edit_->toPlainText()).value_or(text_.textString()));
     QDialog::accept();
 }
 

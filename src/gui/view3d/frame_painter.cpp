@@ -262,7 +262,7 @@ bool FramePainter::StampSphere(QPainter& p, const QColor& colour) {
 
 void FramePainter::DrawSphere3D(QPainter& p, const Vec3& centre, double radius, double subdivision,
                                 const QColor& colour) {
-    sphere_.Build(view_->matrix, centre[0], centre[1], centre[2], radius, subdivision, view_->xc,
+    sphere_.build(view_->matrix, centre[0], centre[1], centre[2], radius, subdivision, view_->xc,
                   view_->yc);
     if (StampSphere(p, colour)) {
         ++counts_.stampedSpheres;
@@ -396,7 +396,7 @@ void FramePainter::DrawLink(QPainter& p, int j) {
         if (pb[2] < pa[2]) colour = QColor(255, 255, 255);
         break;
     case kLinkBow: {
-        const double w = arrays_->RelativeMotion(link.a, link.b) * fs_;
+        const double w = arrays_->relativeMotion(link.a, link.b) * fs_;
         colour = QColor(Clip255(w * 255 / 1000), 0, 0);
         if (view_->showData) {
             p.setPen(kTextColour);
@@ -411,7 +411,7 @@ void FramePainter::DrawLink(QPainter& p, int j) {
         break;
     }
     case kLinkGum: {
-        const double u = arrays_->Elongation(link.a, link.b);
+        const double u = arrays_->elongation(link.a, link.b);
         width = Gum(link.curve, u);
         colour = QColor(0, Clip255(u * 255), 0);
         if (view_->showData) {

@@ -35,7 +35,7 @@ constexpr double kSteps[7][2] = {{3, 0}, {3, 3}, {0, 3}, {0, -3}, {-3, 0}, {-3, 
 
 View3dWindow* View3dWindow::Create(const void* document, const QString& documentName, Model& model,
                                    SettingsBlock& settings, ViewPanels panels, QWidget* parent) {
-    auto arrays = EngineArrays::Allocate();
+    auto arrays = EngineArrays::allocate();
     if (!arrays) return nullptr;
     return new View3dWindow(document, documentName, model, settings, std::move(panels),
                             std::move(arrays), parent);
@@ -73,7 +73,8 @@ View3dWindow::View3dWindow(const void* document, const QString& documentName, Mo
 }
 
 std::unique_ptr<Simulation> View3dWindow::newRun() {
-    const std::string input = InputPathBesideModel(settings_.renderOptions.InputFile(), modelPath_);
+    const std::string input =
+        InputPathBesideModel(settings_.renderOptions.inputFileString(), modelPath_);
     return std::make_unique<Simulation>(settings_.renderOptions, *arrays_, progress_.get(),
                                         std::string(), input);
 }
@@ -153,7 +154,7 @@ void View3dWindow::loadArrays() {
     // The fitted picture moves the masses on the view's own canvas only:
     // nothing of the motion depends on where a mass is drawn.
     if (fitShift_.isNull()) {
-        arrays_->LoadModel(settings_.renderOptions.sampleRate, model_, settings_);
+        arrays_->loadModel(settings_.renderOptions.sampleRate, model_, settings_);
     } else {
         Model shifted = model_;
         for (int i = 0; i < shifted.masses.count(); ++i) {
@@ -161,7 +162,7 @@ void View3dWindow::loadArrays() {
             mass.x = static_cast<std::int16_t>(std::clamp(mass.x + fitShift_.x(), -32768, 32767));
             mass.y = static_cast<std::int16_t>(std::clamp(mass.y + fitShift_.y(), -32768, 32767));
         }
-        arrays_->LoadModel(settings_.renderOptions.sampleRate, shifted, settings_);
+        arrays_->loadModel(settings_.renderOptions.sampleRate, shifted, settings_);
     }
 }
 
@@ -211,7 +212,7 @@ void View3dWindow::faderMessage(int fader) {
     if (arrays_->invMassDt2(m) == 0.0) return;
     if (m == settings_.inputLeft || m == settings_.inputRight) return;
     const double v = panels_.faderValue ? panels_.faderValue(fader) : 0.0;
-    arrays_->SetPosition(m, v, v); // jumps to the fader position at rest
+    arrays_->setPosition(m, v, v); // jumps to the fader position at rest
 }
 
 void View3dWindow::tick() {
@@ -238,11 +239,11 @@ void View3dWindow::tick() {
         const double samples = std::nearbyint(start * sim_->options().sampleRate);
         if (samples > sim_->n()) {
             progress_->BeginWatch();
-            startFlag_ = sim_->FastForward(start);
+            startFlag_ = sim_->fastForward(start);
             progress_->EndWatch();
         }
     }
-    sim_->Sample();
+    sim_->sample();
     inTick_ = false;
 }
 

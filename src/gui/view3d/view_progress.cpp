@@ -22,14 +22,14 @@ void ViewProgress::EndWatch() {
     if (!watching_) return;
     watching_ = false;
     if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
-    SetCursor(RenderCursor::kArrow);
+    setCursor(RenderCursor::kArrow);
 }
 
-bool ViewProgress::OnProgress(int, int, const std::string&) {
-    return StopRequested();
+bool ViewProgress::onProgress(int, int, const std::string&) {
+    return stopRequested();
 }
 
-bool ViewProgress::StopRequested() {
+bool ViewProgress::stopRequested() {
     if (!watching_) return false;
     // Only what the filter lets through runs here: paints, timers of other
     // windows, and the press that stops us.
@@ -37,7 +37,7 @@ bool ViewProgress::StopRequested() {
     return rightPressed_;
 }
 
-void ViewProgress::SetCursor(RenderCursor cursor) {
+void ViewProgress::setCursor(RenderCursor cursor) {
     cursor_.Show(cursor);
 }
 

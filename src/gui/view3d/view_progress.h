@@ -22,11 +22,11 @@ public:
     void BeginWatch();
     void EndWatch();
 
-    bool OnProgress(int n, int total, const std::string& titleText) override;
+    bool onProgress(int n, int total, const std::string& titleText) override;
     // Lets pending events through the filter and tells whether the right button
     // went down since the watch began (always false outside a watch).
-    bool StopRequested() override;
-    void SetCursor(RenderCursor cursor) override;
+    bool stopRequested() override;
+    void setCursor(RenderCursor cursor) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -43,7 +43,7 @@ void Pair(double z0a, double z0b, Model& model, SettingsBlock& settings) {
     model.links.insert(MakeLink(0, 2, kLinkNorm, 1.0, 10.0));
     model.links.insert(MakeLink(2, 3, kLinkNorm, 1.0, 10.0));
     model.links.insert(MakeLink(3, 1, kLinkNorm, 1.0, 10.0));
-    settings.SetMarkerIndices({0, 1, 2, 2, 0, 0});
+    settings.setMarkerIndices({0, 1, 2, 2, 0, 0});
 }
 
 TEST(HeardModes, TheStartStateChoosesTheModesThatSound) {
@@ -87,7 +87,7 @@ TEST(HeardModes, AModeWithANodeAtTheOutputIsNotHeard) {
     model.links.insert(MakeLink(2, 3, kLinkNorm, 1.0, 10.0));
     model.links.insert(MakeLink(3, 4, kLinkNorm, 1.0, 10.0));
     model.links.insert(MakeLink(4, 1, kLinkNorm, 1.0, 10.0));
-    settings.SetMarkerIndices({0, 0, 3, 3, 0, 0});
+    settings.setMarkerIndices({0, 0, 3, 3, 0, 0});
     ModeAnalysis modes = AnalyseHeardModes(model, settings, 22050);
     ASSERT_EQ(modes.heardWeights.size(), 3u);
     EXPECT_TRUE(ModeHeard(modes, 0));
@@ -103,13 +103,13 @@ TEST(HeardModes, AnInputFileDrivesTheModesItsMassReaches) {
     Model model;
     SettingsBlock settings;
     Pair(0.0, 0.0, model, settings);
-    settings.SetMarkerIndices({0, 0, 3, 3, 0, 0}); // post 0 is the input mass
+    settings.setMarkerIndices({0, 0, 3, 3, 0, 0}); // post 0 is the input mass
     // Nothing moves at the start and no input: no mode heard, nothing measured.
     ModeAnalysis modes = AnalyseHeardModes(model, settings, 22050);
     EXPECT_FALSE(ModeHeard(modes, 0));
     EXPECT_EQ(modes.pitch, ModeAnalysis::Pitch::kLowestMode);
     EXPECT_EQ(modes.fundamentalHz, modes.lowestModeHz);
-    ASSERT_TRUE(settings.renderOptions.SetInputFile("drive.wav"));
+    ASSERT_TRUE(settings.renderOptions.setInputFile("drive.wav"));
     modes = AnalyseHeardModes(model, settings, 22050);
     EXPECT_TRUE(ModeHeard(modes, 0));
     EXPECT_TRUE(ModeHeard(modes, 1));
@@ -130,7 +130,7 @@ TEST(HeardModes, GumLinksArePitchedFromARender) {
     stiffening.points = points;
     for (int i = 0; i < 6; ++i)
         model.links.insert(MakeLink(i, i + 1, kLinkGum, 0.0, 10.0, false, stiffening));
-    settings.SetMarkerIndices({0, 0, 2, 2, 0, 0});
+    settings.setMarkerIndices({0, 0, 2, 2, 0, 0});
     const ModeAnalysis modes = AnalyseHeardModes(model, settings, 22050);
     EXPECT_EQ(modes.pitch, ModeAnalysis::Pitch::kMeasured);
     EXPECT_GT(Cents(modes.fundamentalHz, modes.lowestModeHz), 100.0);
@@ -160,11 +160,11 @@ void RenderGalleryModel(const fs::path& path, std::vector<double>& left,
     Model model;
     SettingsBlock settings;
     ASSERT_TRUE(LoadModelFile(path.string(), model, settings, nullptr));
-    auto arrays = EngineArrays::Allocate();
+    auto arrays = EngineArrays::allocate();
     const int fs = settings.renderOptions.sampleRate;
-    ASSERT_EQ(arrays->LoadModel(fs, model, settings), LoadResult::kOk);
+    ASSERT_EQ(arrays->loadModel(fs, model, settings), LoadResult::kOk);
     std::vector<std::int16_t> input;
-    if (const std::string file = settings.renderOptions.InputFile(); !file.empty()) {
+    if (const std::string file = settings.renderOptions.inputFileString(); !file.empty()) {
         std::ifstream in(path.parent_path() / LastPathComponent(file), std::ios::binary);
         std::uint32_t bytes = 0;
         ASSERT_EQ(ReadStreamWaveHeader(in, bytes), kPlayOk);
@@ -176,7 +176,7 @@ void RenderGalleryModel(const fs::path& path, std::vector<double>& left,
     right.resize(left.size());
     for (std::size_t n = 0; n < left.size(); ++n) {
         const bool fed = 2 * n + 1 < input.size();
-        arrays->Advance(fed ? input[2 * n] / 32767.0 : 0.0, fed ? input[2 * n + 1] / 32767.0 : 0.0,
+        arrays->advance(fed ? input[2 * n] / 32767.0 : 0.0, fed ? input[2 * n + 1] / 32767.0 : 0.0,
                         left[n], right[n]);
     }
 }

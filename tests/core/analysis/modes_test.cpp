@@ -24,7 +24,7 @@ constexpr double kPi = std::numbers::pi;
 void Posts(Model& model, SettingsBlock& settings) {
     model.masses.insert(MakeMass(1e300, 0.0, 0.0, true));
     model.masses.insert(MakeMass(1e300, 0.0, 0.0, true));
-    settings.SetMarkerIndices({0, 0, 0, 0, 0, 0});
+    settings.setMarkerIndices({0, 0, 0, 0, 0, 0});
 }
 
 // n equal masses m in a row between two posts, joined by n + 1 springs k.
@@ -90,11 +90,11 @@ TEST(Modes, SingleSpringRingsWhereTheRecurrenceDoes) {
     EXPECT_EQ(a.stiffestMass, 1);
 
     // The engine rings exactly there.
-    auto arrays = EngineArrays::Allocate();
-    ASSERT_EQ(arrays->LoadModel(22050, model, settings), LoadResult::kOk);
+    auto arrays = EngineArrays::allocate();
+    ASSERT_EQ(arrays->loadModel(22050, model, settings), LoadResult::kOk);
     std::vector<double> out;
     for (int i = 0; i < 22050; ++i) {
-        arrays->Step();
+        arrays->step();
         out.push_back(arrays->z(1));
     }
     const double heard = testing::PeakFrequency(out, 22050, 500.0);
@@ -186,7 +186,7 @@ TEST(Modes, GroundAndLinkTypes) {
         model.masses.insert(MakeMass(1e300, 0.0, 0.0, true));
         model.masses.insert(MakeMass(c.zeroMass ? 0.0 : 30.0, 0.0, 0.0, c.fixed));
         model.links.insert(MakeLink(0, 1, c.type, 0.3, 100.0, false, gum));
-        settings.SetMarkerIndices({0, c.input ? 1 : 0, 0, 0, 0, 0});
+        settings.setMarkerIndices({0, c.input ? 1 : 0, 0, 0, 0, 0});
         const ModeAnalysis a = AnalyseModes(model, settings, 22050);
         EXPECT_EQ(a.hasFreeMass, !c.fixed && !c.zeroMass && !c.input);
         EXPECT_EQ(a.hasLinearFundamental, c.expectedK > 0);
@@ -212,7 +212,7 @@ TEST(Modes, EnergyLinkPushesAgainstASpring) {
 TEST(Modes, FreeFloatingGroupHasNoPitchButItsInnerModes) {
     Model model;
     SettingsBlock settings;
-    settings.SetMarkerIndices({2, 2, 0, 0, 0, 0});
+    settings.setMarkerIndices({2, 2, 0, 0, 0, 0});
     model.masses.insert(MakeMass(30.0, 0.0, 0.0));
     model.masses.insert(MakeMass(30.0, 0.0, 0.0));
     model.masses.insert(MakeMass(1e300, 0.0, 0.0, true));

@@ -34,35 +34,35 @@ protected:
         model.masses.insert(testing::MakeMass(1e300, 0, 0, true));
         for (int i = 0; i < 3; ++i)
             model.links.insert(testing::MakeLink(i, i + 1, kLinkNorm, 0.3, 20));
-        settings.SetMarkerIndices({1, 2, 1, 2, 1, 2});
-        settings.renderOptions.SetInputFile(input);
+        settings.setMarkerIndices({1, 2, 1, 2, 1, 2});
+        settings.renderOptions.setInputFile(input);
     }
 };
 
 TEST_F(InputWavTest, OpensStreamsAndReadsWithinALimit) {
     WriteAll("short.wav", StereoWave({{1, -1}, {2, -2}, {3, -3}}));
     InputWav in;
-    ASSERT_EQ(in.Open("short.wav"), InputWavStatus::kOk);
+    ASSERT_EQ(in.open("short.wav"), InputWavStatus::kOk);
     EXPECT_EQ(in.frames(), 3);
     std::vector<std::int16_t> samples;
-    EXPECT_EQ(in.ReadAll(&samples, 2), InputWavStatus::kTooLong);
+    EXPECT_EQ(in.readAll(&samples, 2), InputWavStatus::kTooLong);
     EXPECT_TRUE(samples.empty());
-    EXPECT_EQ(in.ReadAll(&samples, 3), InputWavStatus::kOk);
+    EXPECT_EQ(in.readAll(&samples, 3), InputWavStatus::kOk);
     EXPECT_EQ(samples, (std::vector<std::int16_t>{1, -1, 2, -2, 3, -3}));
     // Past the end: zeros.
     std::int16_t left = 7, right = 7;
-    in.ReadFrame(&left, &right);
+    in.readFrame(&left, &right);
     EXPECT_EQ(left, 0);
     EXPECT_EQ(right, 0);
 
     std::filesystem::create_directory("folder.wav");
     WriteAll("bad.wav", {'R', 'I', 'F', 'F'});
-    EXPECT_EQ(in.Open("folder.wav"), InputWavStatus::kNotFound);
-    EXPECT_EQ(in.Open("missing.wav"), InputWavStatus::kNotFound);
-    EXPECT_EQ(in.Open("bad.wav"), InputWavStatus::kInvalid);
+    EXPECT_EQ(in.open("folder.wav"), InputWavStatus::kNotFound);
+    EXPECT_EQ(in.open("missing.wav"), InputWavStatus::kNotFound);
+    EXPECT_EQ(in.open("bad.wav"), InputWavStatus::kInvalid);
     EXPECT_FALSE(in.isOpen());
-    EXPECT_EQ(InputWav::Message(InputWavStatus::kInvalid), "Input File not valid!");
-    EXPECT_NE(InputWav::Message(InputWavStatus::kTooLong, 1 << 20).find("1048576 frames (4 MB)"),
+    EXPECT_EQ(InputWav::message(InputWavStatus::kInvalid), "Input File not valid!");
+    EXPECT_NE(InputWav::message(InputWavStatus::kTooLong, 1 << 20).find("1048576 frames (4 MB)"),
               std::string::npos);
 }
 
@@ -86,16 +86,16 @@ TEST_F(InputWavTest, ASparseFileClaiming4GiBTakesLittleMemory) {
         EXPECT_LT(peak.peak(), 32u << 20);
     }
     {
-        auto arrays = EngineArrays::Allocate();
+        auto arrays = EngineArrays::allocate();
         ASSERT_TRUE(arrays);
-        ASSERT_EQ(arrays->LoadModel(8000, model, settings), LoadResult::kOk);
+        ASSERT_EQ(arrays->loadModel(8000, model, settings), LoadResult::kOk);
         testing::PeakAllocation peak;
         RenderOptions options = settings.renderOptions;
         options.sampleRate = 8000;
         options.renderLength = 0.5;
         Simulation simulation(options, *arrays, nullptr, "huge", "huge.wav");
         EXPECT_EQ(simulation.inputFrames(), 0x3FFFFFFF);
-        EXPECT_EQ(simulation.RenderToFile(), kRenderOk);
+        EXPECT_EQ(simulation.renderToFile(), kRenderOk);
         EXPECT_LT(peak.peak(), 32u << 20);
     }
 }

@@ -37,13 +37,13 @@ TEST(FindBoard, TriesEveryBaseUpTo0x410) {
     for (std::uint16_t base : {0x300, 0x350, 0x410}) {
         EmulatedBoard board(base);
         DspHost host(board);
-        host.FindBoard();
+        host.findBoard();
         EXPECT_EQ(host.basePort(), base);
         EXPECT_TRUE(host.present());
     }
     NullBoard none;
     DspHost host(none);
-    host.FindBoard();
+    host.findBoard();
     EXPECT_EQ(host.basePort(), 0x410);
     EXPECT_FALSE(host.present());
 }
@@ -54,7 +54,7 @@ TEST(ProbeBoard, NeedsBit7SetAndBit6ClearOnAllSevenPorts) {
             ScriptedBoard board;
             board.answer[static_cast<std::size_t>(bad)] = [value](long) { return value; };
             DspHost host(board);
-            EXPECT_FALSE(host.ProbeBoard()) << bad << " " << value;
+            EXPECT_FALSE(host.probeBoard()) << bad << " " << value;
             for (int p = 9; p <= 15; ++p)
                 EXPECT_EQ(board.reads[static_cast<std::size_t>(p)], 1);
         }
@@ -62,7 +62,7 @@ TEST(ProbeBoard, NeedsBit7SetAndBit6ClearOnAllSevenPorts) {
     ScriptedBoard board;
     board.answer[12] = [](long) { return 0xBF; };
     DspHost host(board);
-    EXPECT_TRUE(host.ProbeBoard());
+    EXPECT_TRUE(host.probeBoard());
 }
 
 struct ResetCase {
@@ -98,7 +98,7 @@ TEST(ResetDsp, PollsTwoHundredTimesThenDrainsAndChecksVectors) {
             EXPECT_EQ(ms, 20);
             ++waits;
         });
-        EXPECT_EQ(host.ResetDsp(), c.ok) << c.name;
+        EXPECT_EQ(host.resetDsp(), c.ok) << c.name;
         long polls = c.readyOnRead > 0 ? c.readyOnRead : 200;
         EXPECT_EQ(waits, polls) << c.name;
         // One probe read, the polls, then 1000 discarded reads.
@@ -114,14 +114,14 @@ TEST(ResetDsp, FailsWithoutTouchingTheBoardWhenNoSignature) {
     RecordingPort rec(&none);
     DspHost host(rec);
     host.setWait(nullptr);
-    EXPECT_FALSE(host.ResetDsp());
+    EXPECT_FALSE(host.resetDsp());
     EXPECT_TRUE(rec.events().empty());
 }
 
 TEST(SendWord, NeverReadyBoardGetsLimitPlusOneReadsAndTheWord) {
     ScriptedBoard board;
     DspHost host(board);
-    EXPECT_TRUE(host.SendWord(0xABCDEF, 1000));
+    EXPECT_TRUE(host.sendWord(0xABCDEF, 1000));
     EXPECT_EQ(board.reads[2], 1001);
     ASSERT_EQ(board.writes.size(), 3u);
     EXPECT_EQ(board.writes[0].port, 0x305);
@@ -134,7 +134,7 @@ TEST(SendWord, NeverReadyBoardGetsLimitPlusOneReadsAndTheWord) {
     ScriptedBoard slow;
     slow.answer[2] = [](long n) { return n >= 5 ? 2 : 0; };
     DspHost host2(slow);
-    EXPECT_FALSE(host2.SendWord(1, 1000));
+    EXPECT_FALSE(host2.sendWord(1, 1000));
     EXPECT_EQ(slow.reads[2], 5);
 }
 
@@ -143,8 +143,8 @@ TEST(SendWordOrBeep, BeepsOncePerTimedOutWordAndGoesOn) {
     DspHost host(board);
     int beeps = 0;
     host.setBeep([&] { ++beeps; });
-    host.SendWordOrBeep(1);
-    host.SendWordOrBeep(2);
+    host.sendWordOrBeep(1);
+    host.sendWordOrBeep(2);
     EXPECT_EQ(beeps, 2);
     EXPECT_EQ(board.reads[2], 2 * 100001);
     EXPECT_EQ(board.writes.size(), 6u);
@@ -153,8 +153,8 @@ TEST(SendWordOrBeep, BeepsOncePerTimedOutWordAndGoesOn) {
 TEST(HostCommands, AddCommandFlagAndKeepOnlyTheLow24BitsOfWords) {
     RecordingPort rec;
     DspHost host(rec);
-    host.SendHostCommand(27);
-    host.WriteWord(0xFF123456);
+    host.sendHostCommand(27);
+    host.writeWord(0xFF123456);
     ASSERT_EQ(rec.events().size(), 2u);
     EXPECT_EQ(rec.events()[0], (PortEvent{PortEvent::Command, 27}));
     EXPECT_EQ(rec.events()[1], (PortEvent{PortEvent::Word, 0x123456}));

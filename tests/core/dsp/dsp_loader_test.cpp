@@ -160,7 +160,7 @@ TEST(ShippedProgram, IsOurImageAndStartsTheEmulatedBoard) {
     RecordingPort rec(&board);
     DspHost host(rec);
     host.setWait(nullptr);
-    host.FindBoard();
+    host.findBoard();
     ASSERT_TRUE(host.present());
     ASSERT_TRUE(LoadDspProgram(host, path));
     EXPECT_EQ(rec.words(), KymataProgramImage());
@@ -178,7 +178,7 @@ TEST(EmulatedBoard, HaltsOnAProgramThatIsNotOurs) {
         EXPECT_TRUE(LoadDspWords(host, damaged)); // the loader cannot tell
         EXPECT_EQ(board.state(), EmulatedBoard::State::Halted) << i;
         // A halted program never takes a word.
-        EXPECT_TRUE(host.SendWord(0, 10));
+        EXPECT_TRUE(host.sendWord(0, 10));
     }
 }
 

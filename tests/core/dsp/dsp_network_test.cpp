@@ -76,10 +76,10 @@ TEST(DspCurveTable, LooksUpExactlyAsTheLookupThatDivides) {
     }
     for (const DspCurveTable& t : tables) {
         for (double x : velocities)
-            ASSERT_TRUE(SameBits(t.Bow(x), testing::reference::PlainTableBow(t, x)))
+            ASSERT_TRUE(SameBits(t.bow(x), testing::reference::PlainTableBow(t, x)))
                 << "Bow at " << x;
         for (double x : elongations)
-            ASSERT_TRUE(SameBits(t.Gum(x), testing::reference::PlainTableGum(t, x)))
+            ASSERT_TRUE(SameBits(t.gum(x), testing::reference::PlainTableGum(t, x)))
                 << "Gum at " << x;
     }
 }
@@ -116,7 +116,7 @@ TEST_P(DspNetworkSteps, ExactlyAsThePlainLoop) {
     SettingsBlock settings;
     c.build(model, settings);
     const std::vector<std::uint32_t> words = ModelStream(model, settings, c.fs);
-    std::unique_ptr<DspNetwork> net(DspNetwork::FromStream(words, c.fs));
+    std::unique_ptr<DspNetwork> net(DspNetwork::fromStream(words, c.fs));
     ASSERT_NE(net, nullptr);
     testing::reference::PlainDspNetwork plain(words, c.fs);
     ASSERT_TRUE(plain.valid);
@@ -127,8 +127,8 @@ TEST_P(DspNetworkSteps, ExactlyAsThePlainLoop) {
         const DspCurveTable& table = tables[(n / 500) % 2];
         const double inL = n < 1500 ? input(rng) : 0.0, inR = n < 1500 ? input(rng) : 0.0;
         double l1, r1, l2, r2;
-        net->Advance(inL, inR, table, l1, r1);
-        plain.Advance(inL, inR, table, l2, r2);
+        net->advance(inL, inR, table, l1, r1);
+        plain.advance(inL, inR, table, l2, r2);
         ASSERT_TRUE(SameBits(l1, l2) && SameBits(r1, r2))
             << "sample " << n << ": " << l1 << " " << l2;
     }
@@ -154,14 +154,14 @@ TEST(DspNetwork, IndicesThatNameNoMassAreInactiveAsInThePlainLoop) {
     const std::size_t links = 8 + 4 * 30;
     words[links] = 0xFFFFFE;   // first link's a: -2
     words[links + 5 + 1] = 31; // second link's b
-    std::unique_ptr<DspNetwork> net(DspNetwork::FromStream(words, 12000.0));
+    std::unique_ptr<DspNetwork> net(DspNetwork::fromStream(words, 12000.0));
     ASSERT_NE(net, nullptr);
     testing::reference::PlainDspNetwork plain(words, 12000.0);
     const DspCurveTable table = RandomTable(5);
     for (int n = 0; n < 500; ++n) {
         double l1, r1, l2, r2;
-        net->Advance(0.25, -0.25, table, l1, r1);
-        plain.Advance(0.25, -0.25, table, l2, r2);
+        net->advance(0.25, -0.25, table, l1, r1);
+        plain.advance(0.25, -0.25, table, l2, r2);
         ASSERT_TRUE(SameBits(l1, l2) && SameBits(r1, r2)) << "sample " << n;
         ASSERT_EQ(r1, 0.0);
     }

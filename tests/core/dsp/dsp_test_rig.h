@@ -22,7 +22,7 @@ struct DspRig {
         : board(dspport::kFirstBase, crossfadeSeconds) {
         board.dsp().realtime().setAutoLevel(autoLevel);
         host.setWait(nullptr);
-        host.FindBoard();
+        host.findBoard();
         host.setPresent(LoadDspWords(host, KymataProgramImage()));
     }
     DspRealtime& dsp() { return board.dsp().realtime(); }
@@ -35,7 +35,7 @@ struct DspRig {
     // n stereo frames at the converter rate.
     std::vector<float> Run(int frames, const std::vector<float>* input = nullptr) {
         std::vector<float> out(static_cast<std::size_t>(2 * frames));
-        dsp().Process(input ? input->data() : nullptr, out.data(), frames);
+        dsp().process(input ? input->data() : nullptr, out.data(), frames);
         return out;
     }
 };

@@ -37,26 +37,26 @@ TEST(EmulatedDsp, ReadsExactlyTheWordsThatFollowEachCommand) {
     EXPECT_EQ(dsp.tablesReceived(), 1);
     EXPECT_EQ(dsp.strayWords(), 0);
     // A fader command takes one word; the next one is left over.
-    rig.host.SendHostCommand(CmdFader1);
-    rig.host.SendWordOrBeep(ToDspFraction(0.5));
-    rig.host.SendWordOrBeep(ToDspFraction(0.5));
+    rig.host.sendHostCommand(CmdFader1);
+    rig.host.sendWordOrBeep(ToDspFraction(0.5));
+    rig.host.sendWordOrBeep(ToDspFraction(0.5));
     EXPECT_EQ(dsp.strayWords(), 1);
     // A model stream cut short is not taken; the next command starts afresh.
     std::vector<std::uint32_t> stream = ModelStream(model, settings, 24000);
-    rig.host.SendHostCommand(CmdModel);
+    rig.host.sendHostCommand(CmdModel);
     for (std::size_t i = 0; i + 1 < stream.size(); ++i)
-        rig.host.SendWordOrBeep(stream[i]);
+        rig.host.sendWordOrBeep(stream[i]);
     EXPECT_EQ(dsp.modelsReceived(), 1);
-    rig.host.SendHostCommand(CmdModel);
+    rig.host.sendHostCommand(CmdModel);
     for (std::uint32_t w : stream)
-        rig.host.SendWordOrBeep(w);
+        rig.host.sendWordOrBeep(w);
     EXPECT_EQ(dsp.modelsReceived(), 2);
     // Counts beyond the program's tables are not a model.
-    rig.host.SendHostCommand(CmdModel);
+    rig.host.sendHostCommand(CmdModel);
     for (std::uint32_t w : {0u, 0u, 0u, 0u, 5000u, 1u})
-        rig.host.SendWordOrBeep(w);
+        rig.host.sendWordOrBeep(w);
     for (int i = 0; i < 30; ++i)
-        rig.host.SendWordOrBeep(0);
+        rig.host.sendWordOrBeep(0);
     EXPECT_EQ(dsp.modelsReceived(), 2);
 }
 
@@ -138,8 +138,8 @@ TEST(EmulatedDsp, FaderMovesItsMassLive) {
     Oscillator(0.0, &model, &settings); // silent until the fader moves
     rig.Download(model, settings);
     EXPECT_EQ(Peak(rig.Run(1000)), 0.0f);
-    rig.host.SendHostCommand(CmdFader1);
-    rig.host.SendWordOrBeep(ToDspFraction(0.25));
+    rig.host.sendHostCommand(CmdFader1);
+    rig.host.sendWordOrBeep(ToDspFraction(0.25));
     std::vector<float> out = rig.Run(1000);
     EXPECT_NEAR(out[0], 0.25, 0.01); // it jumped there at rest and swings from there
     EXPECT_NEAR(Peak(out), 0.25, 0.001);
@@ -147,8 +147,8 @@ TEST(EmulatedDsp, FaderMovesItsMassLive) {
     settings.faderRight = 0;
     DspRig quiet;
     quiet.Download(model, settings);
-    quiet.host.SendHostCommand(CmdFader2);
-    quiet.host.SendWordOrBeep(ToDspFraction(0.25));
+    quiet.host.sendHostCommand(CmdFader2);
+    quiet.host.sendWordOrBeep(ToDspFraction(0.25));
     EXPECT_EQ(Peak(quiet.Run(1000)), 0.0f);
 }
 
@@ -194,7 +194,7 @@ TEST(EmulatedDsp, RedownloadAndStopFadeInsteadOfClicking) {
             EXPECT_LT(LargestStep(swap), 0.05f);
             // DSP Reset while it plays: the program stops and starts again at
             // once; the old sound fades out and does not come back.
-            rig.host.ResetDsp();
+            rig.host.resetDsp();
             ASSERT_TRUE(LoadDspWords(rig.host, KymataProgramImage()));
             std::vector<float> stop = rig.Run(2000);
             stop.insert(stop.begin(), after.end() - 2, after.end());

@@ -61,9 +61,9 @@ TEST_P(CrossCheck, DspFollowsTheEngine) {
     SettingsBlock settings; // 24 kHz, 0 dB, centre
     String(c, &model, &settings);
 
-    std::unique_ptr<EngineArrays> engine = EngineArrays::Allocate();
+    std::unique_ptr<EngineArrays> engine = EngineArrays::allocate();
     ASSERT_TRUE(engine);
-    ASSERT_EQ(engine->LoadModel(24000, model, settings), LoadResult::kOk);
+    ASSERT_EQ(engine->loadModel(24000, model, settings), LoadResult::kOk);
     testing::DspRig rig;
     rig.Download(model, settings);
     ASSERT_EQ(rig.board.dsp().modelsReceived(), 1);
@@ -72,7 +72,7 @@ TEST_P(CrossCheck, DspFollowsTheEngine) {
     std::vector<float> dsp = rig.Run(kFrames);
     std::vector<double> ref(2 * kFrames);
     for (int i = 0; i < kFrames; ++i)
-        engine->Advance(0, 0, ref[2 * i], ref[2 * i + 1]);
+        engine->advance(0, 0, ref[2 * i], ref[2 * i + 1]);
     double peak = 0;
     for (double v : ref)
         peak = std::max(peak, std::fabs(v));

@@ -34,7 +34,7 @@ TEST(Clipboard, CopyTakesLinksOnlyWithBothMasses) {
     doc.model().texts[0].selected = 1;
     const Model before = doc.model();
     Clipboard clipboard;
-    doc.Copy(clipboard);
+    doc.copy(clipboard);
     EXPECT_EQ(doc.model(), before);
     EXPECT_FALSE(doc.modified());
     EXPECT_FALSE(doc.undoAvailable());
@@ -44,7 +44,7 @@ TEST(Clipboard, CopyTakesLinksOnlyWithBothMasses) {
 
     Document lone = WithMasses(2, {{0, 1}});
     lone.model().masses[0].selected = lone.model().links[0].selected = 1;
-    lone.Copy(clipboard);
+    lone.copy(clipboard);
     EXPECT_EQ(clipboard.model().masses.count(), 1);
     EXPECT_EQ(clipboard.model().links.count(), 0);
 }
@@ -52,12 +52,12 @@ TEST(Clipboard, CopyTakesLinksOnlyWithBothMasses) {
 TEST(Clipboard, RepeatedPastesStepBy48AndCopyResets) {
     Document doc = WithMasses(2, {{0, 1}});
     doc.model().texts.insert(NewTextElement(100, 200));
-    doc.SelectAll();
+    doc.selectAll();
     Clipboard clipboard;
-    doc.Copy(clipboard);
+    doc.copy(clipboard);
     for (int k = 1; k <= 3; ++k) {
         std::string error;
-        ASSERT_TRUE(doc.Paste(clipboard, &error)) << error;
+        ASSERT_TRUE(doc.paste(clipboard, &error)) << error;
         EXPECT_EQ(doc.pasteCount(), k + 1);
         const Model& m = doc.model();
         ASSERT_EQ(m.masses.count(), 2 + 2 * k);
@@ -74,9 +74,9 @@ TEST(Clipboard, RepeatedPastesStepBy48AndCopyResets) {
         EXPECT_EQ(m.links[k - 1].selected, 0);
         EXPECT_EQ(m.links[k].selected, 1);
     }
-    doc.Copy(clipboard);
+    doc.copy(clipboard);
     EXPECT_EQ(doc.pasteCount(), 1);
-    ASSERT_TRUE(doc.Paste(clipboard, nullptr));
+    ASSERT_TRUE(doc.paste(clipboard, nullptr));
     EXPECT_EQ(doc.model().masses.count(), 10);
     EXPECT_EQ(doc.model().masses[8].x, 12 + 48 * 3 + 48);
 }
@@ -87,12 +87,12 @@ TEST(Clipboard, CutThenPastePutsTheSelectionBackShifted) {
     doc.model().masses[1].selected = doc.model().masses[2].selected = 1;
     doc.model().links[1].selected = 1;
     Clipboard clipboard;
-    doc.Cut(clipboard);
+    doc.cut(clipboard);
     EXPECT_TRUE(doc.modified());
     EXPECT_EQ(doc.model().masses.count(), 2);
     EXPECT_EQ(doc.model().links.count(), 0);
     EXPECT_EQ(doc.settings().outputLeft, 1);
-    ASSERT_TRUE(doc.Paste(clipboard, nullptr));
+    ASSERT_TRUE(doc.paste(clipboard, nullptr));
     const Model& m = doc.model();
     ASSERT_EQ(m.masses.count(), 4);
     EXPECT_EQ(m.masses[2].x, 12 + 24 + 48);
@@ -104,12 +104,12 @@ TEST(Clipboard, CutThenPastePutsTheSelectionBackShifted) {
 
 TEST(Clipboard, PastesIntoAnotherDocument) {
     Document source = WithMasses(3, {{0, 2}, {1, 2}});
-    source.SelectAll();
+    source.selectAll();
     Clipboard clipboard;
-    source.Copy(clipboard);
+    source.copy(clipboard);
     Document target = WithMasses(5, {{0, 4}});
     std::string error;
-    ASSERT_TRUE(target.Paste(clipboard, &error)) << error;
+    ASSERT_TRUE(target.paste(clipboard, &error)) << error;
     EXPECT_EQ(target.model().masses.count(), 8);
     EXPECT_EQ(EndsOf(target.model()), (Ends{{0, 4}, {5, 7}, {6, 7}}));
     EXPECT_EQ(source.pasteCount(), 1);
@@ -118,18 +118,18 @@ TEST(Clipboard, PastesIntoAnotherDocument) {
 
 TEST(Clipboard, PasteThatDoesNotFitIsRefusedWhole) {
     Document source = WithMasses(10, {{0, 9}, {3, 4}});
-    source.SelectAll();
+    source.selectAll();
     Clipboard clipboard;
-    source.Copy(clipboard);
+    source.copy(clipboard);
     Document target;
     for (int i = 0; i < kMaxMasses - 5; ++i)
         target.model().masses.insert(NewMass(i, 0, false));
-    target.ToggleShowF0();
-    target.Undo(); // leaves a redo state a snapshot would clear
+    target.toggleShowF0();
+    target.undo(); // leaves a redo state a snapshot would clear
     target.setModified(false);
     const Model before = target.model();
     std::string error;
-    EXPECT_FALSE(target.Paste(clipboard, &error));
+    EXPECT_FALSE(target.paste(clipboard, &error));
     EXPECT_NE(error.find("can take only 5 more"), std::string::npos) << error;
     EXPECT_EQ(target.model(), before);
     EXPECT_FALSE(target.modified());
@@ -138,7 +138,7 @@ TEST(Clipboard, PasteThatDoesNotFitIsRefusedWhole) {
 
     for (int i = 0; i < 5; ++i)
         target.model().masses.removeAt(0);
-    EXPECT_TRUE(target.Paste(clipboard, &error));
+    EXPECT_TRUE(target.paste(clipboard, &error));
     EXPECT_EQ(target.model().masses.count(), kMaxMasses);
     for (const Link& l : target.model().links)
         EXPECT_LT(l.massB, kMaxMasses);
@@ -146,13 +146,13 @@ TEST(Clipboard, PasteThatDoesNotFitIsRefusedWhole) {
 
 TEST(Clipboard, PasteIntoFullLinksLeavesOutLinks) {
     Document source = WithMasses(2, {{0, 1}});
-    source.SelectAll();
+    source.selectAll();
     Clipboard clipboard;
-    source.Copy(clipboard);
+    source.copy(clipboard);
     Document target = WithMasses(2, {});
     for (int i = 0; i < kMaxLinks; ++i)
         target.model().links.insert(NewLink(0, 1, DefaultCurve()));
-    ASSERT_TRUE(target.Paste(clipboard, nullptr));
+    ASSERT_TRUE(target.paste(clipboard, nullptr));
     EXPECT_EQ(target.model().masses.count(), 4);
     EXPECT_EQ(target.model().links.count(), kMaxLinks);
 }

@@ -33,18 +33,18 @@ TEST(DocumentEdits, NewElementsAreTheOnlySelectionAndCanBeUndone) {
     doc.model().masses[0].selected = 1;
     const Model before = doc.model();
 
-    const int mass = doc.AddMass(7, 9, true);
+    const int mass = doc.addMass(7, 9, true);
     ASSERT_EQ(mass, 4);
     EXPECT_EQ(doc.model().masses[mass].x, 7); // exactly at the click, not snapped
     EXPECT_TRUE(doc.model().masses[mass].fixed);
     EXPECT_EQ(SelectedCount(doc), 1);
     EXPECT_TRUE(doc.modified());
     EXPECT_TRUE(doc.needsRender());
-    ASSERT_TRUE(doc.Undo());
+    ASSERT_TRUE(doc.undo());
     EXPECT_EQ(doc.model(), before);
 
     doc.setNeedsRender(false);
-    const int text = doc.AddText(30, 40);
+    const int text = doc.addText(30, 40);
     ASSERT_EQ(text, 0);
     EXPECT_EQ(doc.model().texts[text].selected, 1);
     EXPECT_FALSE(doc.needsRender()); // a text does not sound
@@ -56,7 +56,7 @@ TEST(DocumentEdits, AFullCollectionTakesNoMassButStillClearsTheSelection) {
     selected.selected = 1;
     while (doc.model().masses.insert(selected)) {
     }
-    EXPECT_EQ(doc.AddMass(5, 5, false), -1);
+    EXPECT_EQ(doc.addMass(5, 5, false), -1);
     EXPECT_EQ(SelectedCount(doc), 0);
     EXPECT_TRUE(doc.undoAvailable());
     EXPECT_TRUE(doc.modified());
@@ -74,7 +74,7 @@ TEST(DocumentEdits, LinksAreRefusedBetweenOneMassOrJoinedMasses) {
         SCOPED_TRACE(testing::Message() << c.a << "-" << c.b);
         Document doc = Sample();
         doc.settings().defaultCurve.points[2].y = 1234;
-        EXPECT_EQ(doc.AddLink(c.a, c.b), c.result);
+        EXPECT_EQ(doc.addLink(c.a, c.b), c.result);
         const bool added = c.result == LinkResult::kAdded;
         // A refusal changes nothing and takes no snapshot.
         EXPECT_EQ(doc.undoAvailable(), added);
@@ -95,7 +95,7 @@ TEST(DocumentEdits, ACopiedLinkKeepsItsParametersAndTheOriginalStaysSelected) {
     doc.model().links[0].stiffness = 42;
     doc.model().links[0].linkType = 2;
     doc.model().masses[2].selected = 1;
-    ASSERT_EQ(doc.CopyLink(0, 1, 2), LinkResult::kAdded);
+    ASSERT_EQ(doc.copyLink(0, 1, 2), LinkResult::kAdded);
     ASSERT_EQ(doc.model().links.count(), 2);
     const Link& copy = doc.model().links[1];
     EXPECT_EQ(copy.massA, 1);
@@ -105,17 +105,17 @@ TEST(DocumentEdits, ACopiedLinkKeepsItsParametersAndTheOriginalStaysSelected) {
     EXPECT_EQ(copy.selected, 0);
     EXPECT_EQ(doc.model().links[0].selected, 1);
     EXPECT_EQ(SelectedCount(doc), 1);
-    EXPECT_EQ(doc.CopyLink(0, 2, 1), LinkResult::kRefused); // joined now
+    EXPECT_EQ(doc.copyLink(0, 2, 1), LinkResult::kRefused); // joined now
 }
 
 TEST(DocumentEdits, MarkersGoOnTheClickedMass) {
     Document doc = Sample();
     doc.model().masses[0].selected = 1;
-    doc.SetMarker(&SettingsBlock::faderRight, 2);
+    doc.setMarker(&SettingsBlock::faderRight, 2);
     EXPECT_EQ(doc.settings().faderRight, 2);
     EXPECT_EQ(SelectedCount(doc), 0);
     EXPECT_TRUE(doc.needsRender());
-    ASSERT_TRUE(doc.Undo());
+    ASSERT_TRUE(doc.undo());
     EXPECT_EQ(doc.settings().faderRight, 0);
 }
 
@@ -127,7 +127,7 @@ TEST(DocumentEdits, MovingTheSelectionSnapsClampsAndLeavesTheSound) {
     doc.model().texts[0].selected = 1;
 
     doc.settings().snapToGrid = 0;
-    doc.MoveSelection(-30, 5, 1000, 1000);
+    doc.moveSelection(-30, 5, 1000, 1000);
     EXPECT_EQ(doc.model().masses[0].x, 70);
     EXPECT_EQ(doc.model().masses[0].y, 105);
     EXPECT_EQ(doc.model().masses[3].x, 70);
@@ -137,7 +137,7 @@ TEST(DocumentEdits, MovingTheSelectionSnapsClampsAndLeavesTheSound) {
     EXPECT_TRUE(doc.modified());
 
     doc.settings().snapToGrid = 1;
-    doc.MoveSelection(0, 30, 1000, 120);
+    doc.moveSelection(0, 30, 1000, 120);
     EXPECT_EQ(doc.model().masses[0].x, 60);  // the centre of its cell
     EXPECT_EQ(doc.model().masses[0].y, 120); // clamped to maxY
 }
@@ -150,8 +150,8 @@ TEST(DocumentEdits, AMassDialogsFieldsGoToTheOtherSelectedFreeMasses) {
     Mass edited = doc.model().masses[0];
     edited.z0 = 7;
     edited.m = 99; // changed in the dialog but not reported
-    doc.TakeUndoSnapshot();
-    doc.ApplyMassEdit(0, edited, kMassFieldZ0);
+    doc.takeUndoSnapshot();
+    doc.applyMassEdit(0, edited, kMassFieldZ0);
     EXPECT_EQ(doc.model().masses[0].z0, 7);
     EXPECT_EQ(doc.model().masses[0].m, 99); // the edited mass takes it all
     EXPECT_EQ(doc.model().masses[2].z0, 7);
@@ -171,7 +171,7 @@ TEST(DocumentEdits, ALinkDialogsFieldsGoToTheOtherSelectedLinks) {
     edited.reverse = 1;
     edited.curve.points[0].y = 5;
     edited.stiffness = 9; // not reported
-    doc.ApplyLinkEdit(0, edited, kLinkFieldType | kLinkFieldCurve);
+    doc.applyLinkEdit(0, edited, kLinkFieldType | kLinkFieldCurve);
     EXPECT_EQ(doc.model().links[1].linkType, 3);
     EXPECT_EQ(doc.model().links[1].curve.points[0].y, 5);
     EXPECT_EQ(doc.model().links[1].reverse, 0);
@@ -186,8 +186,8 @@ TEST(DocumentEdits, ATextGoesToEverySelectedText) {
         doc.model().texts.insert(NewTextElement(10 * i, 0));
     doc.model().texts[2].selected = 1;
     TextElement edited = doc.model().texts[0];
-    edited.SetText("hello");
-    doc.ApplyTextEdit(0, edited);
+    edited.setText("hello");
+    doc.applyTextEdit(0, edited);
     EXPECT_EQ(doc.model().texts[0].text, edited.text);
     EXPECT_EQ(doc.model().texts[2].text, edited.text);
     EXPECT_NE(doc.model().texts[1].text, edited.text);
@@ -208,7 +208,7 @@ TEST(DocumentEdits, AFaderMovesOnlyAFreeMassThatIsNoInput) {
         Document doc = Sample();
         doc.settings().faderLeft = doc.settings().faderRight = c.faderMass;
         doc.settings().inputLeft = c.inputLeft;
-        EXPECT_TRUE(doc.ApplyFader(c.fader, 1.0));
+        EXPECT_TRUE(doc.applyFader(c.fader, 1.0));
         EXPECT_DOUBLE_EQ(doc.model().masses[c.faderMass].z0, c.expectedZ0);
         EXPECT_TRUE(doc.modified());
         EXPECT_TRUE(doc.needsRender());
@@ -216,7 +216,7 @@ TEST(DocumentEdits, AFaderMovesOnlyAFreeMassThatIsNoInput) {
     }
     Document empty;
     empty.setNeedsRender(false);
-    EXPECT_FALSE(empty.ApplyFader(1, 1.0));
+    EXPECT_FALSE(empty.applyFader(1, 1.0));
     EXPECT_FALSE(empty.modified());
 }
 
@@ -227,7 +227,7 @@ TEST(DocumentEdits, AClickPicksTheMassOverTheLinkHandleUnderIt) {
     doc.model().links[0].selected = 1;
     doc.model().masses[2].selected = 1;
 
-    ElementHits picked = doc.PickAt(124, 100, false);
+    ElementHits picked = doc.pickAt(124, 100, false);
     EXPECT_TRUE(picked.mass);
     EXPECT_FALSE(picked.link);
     EXPECT_EQ(doc.model().masses[4].selected, 1);
@@ -235,10 +235,10 @@ TEST(DocumentEdits, AClickPicksTheMassOverTheLinkHandleUnderIt) {
     EXPECT_EQ(SelectedCount(doc), 1);
 
     // With Shift the others stay; a click on nothing picks nothing.
-    picked = doc.PickAt(148, 100, true);
+    picked = doc.pickAt(148, 100, true);
     EXPECT_TRUE(picked.mass);
     EXPECT_EQ(SelectedCount(doc), 2);
-    picked = doc.PickAt(500, 500, false);
+    picked = doc.pickAt(500, 500, false);
     EXPECT_FALSE(picked.mass || picked.link || picked.text);
     EXPECT_EQ(SelectedCount(doc), 0);
 }
@@ -247,23 +247,23 @@ TEST(DocumentEdits, SelectedAtLooksWithoutChanging) {
     Document doc = Sample();
     doc.model().links[0].selected = 1;
     const Model before = doc.model();
-    const ElementHits atHandle = doc.SelectedAt(124, 100);
+    const ElementHits atHandle = doc.selectedAt(124, 100);
     EXPECT_TRUE(atHandle.link);
     EXPECT_FALSE(atHandle.mass);
-    EXPECT_FALSE(doc.SelectedAt(100, 100).mass); // mass 0 is not selected
+    EXPECT_FALSE(doc.selectedAt(100, 100).mass); // mass 0 is not selected
     EXPECT_EQ(doc.model(), before);
 }
 
 TEST(DocumentEdits, ARectangleSelectsWhatItMeets) {
     Document doc = Sample();
     doc.model().masses[3].selected = 1;
-    doc.SelectInRectangle(Rect{90, 90, 160, 110}, true);
+    doc.selectInRectangle(Rect{90, 90, 160, 110}, true);
     EXPECT_EQ(doc.model().masses[0].selected, 1);
     EXPECT_EQ(doc.model().masses[1].selected, 1);
     EXPECT_EQ(doc.model().links[0].selected, 1);
     EXPECT_EQ(doc.model().masses[2].selected, 0);
     EXPECT_EQ(doc.model().masses[3].selected, 1); // kept with Shift
-    doc.SelectInRectangle(Rect{90, 90, 160, 110}, false);
+    doc.selectInRectangle(Rect{90, 90, 160, 110}, false);
     EXPECT_EQ(doc.model().masses[3].selected, 0);
     EXPECT_FALSE(doc.modified());
 }

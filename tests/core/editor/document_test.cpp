@@ -33,14 +33,14 @@ TEST(Document, UndoRedoAlternateBetweenTwoStates) {
     AddChain(doc, 3);
     doc.model().masses[0].selected = 1;
     const Model before = doc.model();
-    doc.Clear();
+    doc.clear();
     const Model after = doc.model();
     ASSERT_EQ(after.masses.count(), 2);
     ASSERT_TRUE(doc.undoAvailable());
 
     doc.setModified(false);
     doc.setNeedsRender(false);
-    ASSERT_TRUE(doc.Undo());
+    ASSERT_TRUE(doc.undo());
     EXPECT_TRUE(doc.modified());
     EXPECT_TRUE(doc.needsRender());
     EXPECT_EQ(doc.model().masses.count(), before.masses.count());
@@ -48,35 +48,35 @@ TEST(Document, UndoRedoAlternateBetweenTwoStates) {
     EXPECT_FALSE(doc.undoAvailable());
     EXPECT_TRUE(doc.redoAvailable());
     const Model undone = doc.model();
-    EXPECT_FALSE(doc.Undo()); // a second Undo changes nothing
+    EXPECT_FALSE(doc.undo()); // a second Undo changes nothing
     EXPECT_EQ(doc.model(), undone);
 
     for (int round = 0; round < 3; ++round) {
-        ASSERT_TRUE(doc.Redo());
+        ASSERT_TRUE(doc.redo());
         EXPECT_EQ(doc.model().masses.items(), after.masses.items());
         EXPECT_TRUE(doc.undoAvailable());
         EXPECT_FALSE(doc.redoAvailable());
-        EXPECT_FALSE(doc.Redo());
-        ASSERT_TRUE(doc.Undo());
+        EXPECT_FALSE(doc.redo());
+        ASSERT_TRUE(doc.undo());
         EXPECT_EQ(doc.model().masses.items(), before.masses.items());
     }
 }
 
 TEST(Document, UndoRestoresTheSettingsToo) {
     Document doc;
-    doc.ToggleSnapToGrid();
+    doc.toggleSnapToGrid();
     EXPECT_EQ(doc.settings().snapToGrid, 0);
     EXPECT_TRUE(doc.modified());
-    EXPECT_TRUE(doc.Undo());
+    EXPECT_TRUE(doc.undo());
     EXPECT_EQ(doc.settings().snapToGrid, 1);
-    EXPECT_TRUE(doc.Redo());
+    EXPECT_TRUE(doc.redo());
     EXPECT_EQ(doc.settings().snapToGrid, 0);
 }
 
 TEST(Document, TogglesDoNotAskForARender) {
     Document doc;
     doc.setNeedsRender(false);
-    doc.ToggleShowF0();
+    doc.toggleShowF0();
     EXPECT_EQ(doc.settings().showF0, 1);
     EXPECT_TRUE(doc.modified());
     EXPECT_FALSE(doc.needsRender());
@@ -85,10 +85,10 @@ TEST(Document, TogglesDoNotAskForARender) {
 TEST(Document, ASnapshotClearsRedo) {
     Document doc;
     AddChain(doc, 2);
-    doc.ToggleShowF0();
-    doc.Undo();
+    doc.toggleShowF0();
+    doc.undo();
     ASSERT_TRUE(doc.redoAvailable());
-    doc.TakeUndoSnapshot(); // e.g. a dialog that is then cancelled
+    doc.takeUndoSnapshot(); // e.g. a dialog that is then cancelled
     EXPECT_FALSE(doc.redoAvailable());
     EXPECT_TRUE(doc.undoAvailable());
 }
@@ -99,10 +99,10 @@ TEST(Document, ClearRenumbersMarkers) {
     doc.settings().outputLeft = 2;
     doc.settings().outputRight = 4;
     doc.model().masses[2].selected = 1;
-    doc.Clear();
+    doc.clear();
     EXPECT_EQ(doc.settings().outputLeft, 1);
     EXPECT_EQ(doc.settings().outputRight, 3);
-    doc.Undo();
+    doc.undo();
     EXPECT_EQ(doc.settings().outputLeft, 2);
 }
 
@@ -110,12 +110,12 @@ TEST(Document, SelectionCommandsAreNoChange) {
     Document doc;
     AddChain(doc, 2);
     doc.model().texts.insert(NewTextElement(0, 0));
-    doc.SelectAllLinks();
+    doc.selectAllLinks();
     EXPECT_EQ(doc.model().links[0].selected, 1);
     EXPECT_EQ(doc.model().masses[0].selected, 0);
-    doc.SelectAll();
+    doc.selectAll();
     EXPECT_EQ(doc.model().texts[0].selected, 1);
-    doc.DeselectAll();
+    doc.deselectAll();
     EXPECT_EQ(doc.model().masses[1].selected, 0);
     EXPECT_FALSE(doc.modified());
     EXPECT_FALSE(doc.undoAvailable());
@@ -137,15 +137,15 @@ TEST_F(DocumentFiles, SaveAndLoadSetTheFlags) {
     Document doc;
     AddChain(doc, 3);
     doc.settings().faderLeft = 2;
-    doc.ToggleShowF0();
+    doc.toggleShowF0();
     std::string error;
-    ASSERT_TRUE(doc.Save(path("a.kym"), &error)) << error;
+    ASSERT_TRUE(doc.save(path("a.kym"), &error)) << error;
     EXPECT_FALSE(doc.modified());
 
     Document other;
-    other.ToggleShowF0();
+    other.toggleShowF0();
     other.setNeedsRender(false);
-    ASSERT_TRUE(other.Load(path("a.kym"), &error)) << error;
+    ASSERT_TRUE(other.load(path("a.kym"), &error)) << error;
     EXPECT_EQ(other.model().masses.count(), 3);
     EXPECT_EQ(other.settings().faderLeft, 2);
     EXPECT_FALSE(other.undoAvailable());
@@ -155,9 +155,9 @@ TEST_F(DocumentFiles, SaveAndLoadSetTheFlags) {
 
 TEST_F(DocumentFiles, FailedSaveKeepsTheDocumentModified) {
     Document doc;
-    doc.ToggleShowF0();
+    doc.toggleShowF0();
     std::string error;
-    EXPECT_FALSE(doc.Save(path("missing/a.kym"), &error));
+    EXPECT_FALSE(doc.save(path("missing/a.kym"), &error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(doc.modified());
 }
@@ -166,11 +166,11 @@ TEST_F(DocumentFiles, RefusedLoadKeepsTheDocument) {
     Document doc;
     AddChain(doc, 2);
     doc.settings().renderOptions.sampleRate = 11025;
-    doc.ToggleShowF0();
+    doc.toggleShowF0();
     const Model model = doc.model();
     const SettingsBlock settings = doc.settings();
     std::string error;
-    EXPECT_FALSE(doc.Load(path("missing.kym"), &error));
+    EXPECT_FALSE(doc.load(path("missing.kym"), &error));
     EXPECT_EQ(error, "File was not generated from: Kymata V2.0");
     EXPECT_EQ(doc.model(), model);
     EXPECT_EQ(doc.settings(), settings);

@@ -48,7 +48,7 @@ TEST(Generators, PlateLinksTheGrid) {
     };
     for (const Case& c : cases) {
         Document doc = WithMasses(c.masses);
-        doc.Plate();
+        doc.makePlate();
         EXPECT_EQ(EndsOf(doc.model()), c.links) << c.masses;
         for (const Link& l : doc.model().links) {
             EXPECT_EQ(l.selected, 1);
@@ -61,17 +61,17 @@ TEST(Generators, PlateNumbersByPlaceInTheWorkingSet) {
     Document doc = WithMasses(8);
     for (int i : {1, 3, 4, 6})
         doc.model().masses[i].selected = 1; // w = 2
-    doc.Plate();
+    doc.makePlate();
     EXPECT_EQ(EndsOf(doc.model()), (Ends{{1, 3}, {1, 4}, {3, 6}, {4, 6}}));
 }
 
 TEST(Generators, CubeLinksAllPairsOnce) {
     Document doc = WithMasses(4);
     doc.settings().defaultCurve.mirror = 1;
-    doc.Cube();
+    doc.makeCube();
     EXPECT_EQ(EndsOf(doc.model()), (Ends{{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}}));
     EXPECT_EQ(doc.model().links[0].curve.mirror, 1);
-    doc.Cube();
+    doc.makeCube();
     EXPECT_EQ(doc.model().links.count(), 6);
     EXPECT_TRUE(doc.undoAvailable());
 }
@@ -80,7 +80,7 @@ TEST(Generators, ExistingLinksCountEitherWay) {
     Document doc = WithMasses(3);
     doc.model().links.insert(NewLink(1, 0, DefaultCurve()));
     doc.model().links.insert(NewLink(2, 2, DefaultCurve()));
-    doc.String();
+    doc.makeString();
     EXPECT_EQ(EndsOf(doc.model()), (Ends{{1, 0}, {2, 2}, {1, 2}}));
     EXPECT_FALSE(LinkMasses(doc.model(), 1, 1, DefaultCurve()));
 }
@@ -91,7 +91,7 @@ TEST(Generators, StringFollowsCollectionOrder) {
     doc.model().texts[0].selected = 1;
     for (int i : {2, 5, 7})
         doc.model().masses[i].selected = 1;
-    doc.String();
+    doc.makeString();
     EXPECT_EQ(EndsOf(doc.model()), (Ends{{2, 5}, {5, 7}}));
     EXPECT_EQ(doc.model().masses[0].selected, 0);
     EXPECT_EQ(doc.model().texts[0].selected, 1); // a selection was there: nothing else changes
@@ -103,7 +103,7 @@ TEST(Generators, WithoutSelectionAllMassesBecomeTheWorkingSet) {
     doc.model().links[0].selected = 1;
     doc.model().texts.insert(NewTextElement(0, 0));
     doc.model().texts[0].selected = 1;
-    doc.String();
+    doc.makeString();
     for (const Mass& m : doc.model().masses)
         EXPECT_EQ(m.selected, 1);
     EXPECT_EQ(doc.model().links[0].selected, 0);
@@ -113,7 +113,7 @@ TEST(Generators, WithoutSelectionAllMassesBecomeTheWorkingSet) {
 
 TEST(Generators, MakeRectangleFillsRowsOfTheGridWidth) {
     Document doc = WithMasses(5); // min x 100, min y 200 - 28 = 172
-    doc.MakeRectangle();
+    doc.makeRectangle();
     const std::pair<int, int> expected[] = {
         {100, 172}, {148, 172}, {100, 220}, {148, 220}, {100, 268}};
     for (int i = 0; i < 5; ++i) {
@@ -126,7 +126,7 @@ TEST(Generators, MakeLinePlacesOneRow) {
     Document doc = WithMasses(6);
     for (int i : {1, 2, 4})
         doc.model().masses[i].selected = 1;
-    doc.MakeLine();
+    doc.makeLine();
     const Model& m = doc.model();
     EXPECT_EQ(m.masses[1].x, 130);
     EXPECT_EQ(m.masses[2].x, 178);
@@ -138,8 +138,9 @@ TEST(Generators, MakeLinePlacesOneRow) {
 }
 
 TEST(Generators, EmptyDocumentGetsOnlySnapshotAndFlags) {
-    for (void (Document::*command)() : {&Document::Cube, &Document::MakeRectangle,
-                                        &Document::String, &Document::MakeLine, &Document::Plate}) {
+    for (void (Document::*command)() :
+         {&Document::makeCube, &Document::makeRectangle, &Document::makeString, &Document::makeLine,
+          &Document::makePlate}) {
         Document doc;
         doc.setNeedsRender(false);
         (doc.*command)();
@@ -157,7 +158,7 @@ TEST(Generators, RandomMassStaysWithinItsLimits) {
     doc.model().masses[2] = NewMass(0, 0, true); // m 1e300
     doc.model().masses[3].m = 50.0;
     MassRandom random;
-    doc.RandomMass(999999999, random); // limited to 999999
+    doc.randomizeMasses(999999999, random); // limited to 999999
     for (const Mass& m : doc.model().masses) {
         EXPECT_GE(m.m, 0.01);
         EXPECT_LE(m.m, 999999.0);
@@ -171,7 +172,7 @@ TEST(Generators, RandomMassWithZeroOnlyLimits) {
     doc.model().masses[1].m = 42.5;
     doc.model().masses[2] = NewMass(0, 0, true);
     MassRandom random;
-    doc.RandomMass(0, random);
+    doc.randomizeMasses(0, random);
     EXPECT_EQ(doc.model().masses[0].m, 0.01);
     EXPECT_EQ(doc.model().masses[1].m, 42.5);
     EXPECT_EQ(doc.model().masses[2].m, 999999.0);
@@ -181,7 +182,7 @@ TEST(Generators, RandomMassIsRepeatableAndSpread) {
     auto run = [] {
         Document doc = WithMasses(200);
         MassRandom random;
-        doc.RandomMass(10, random);
+        doc.randomizeMasses(10, random);
         std::vector<double> ms;
         for (const Mass& m : doc.model().masses)
             ms.push_back(m.m);
@@ -197,7 +198,7 @@ TEST(Generators, RandomMassIsRepeatableAndSpread) {
 
 TEST(Generators, CancelledRandomMassStillTakesTheSnapshot) {
     Document doc = WithMasses(2);
-    doc.RandomMass(std::nullopt);
+    doc.randomizeMasses(std::nullopt);
     EXPECT_TRUE(doc.undoAvailable());
     EXPECT_TRUE(doc.modified());
     EXPECT_EQ(doc.model().masses[0].m, 30.0);
@@ -206,7 +207,7 @@ TEST(Generators, CancelledRandomMassStillTakesTheSnapshot) {
 
 TEST(Generators, CubeOnTheLargestModelStopsAtTheLinkLimit) {
     Document doc = WithMasses(kMaxMasses);
-    doc.Cube();
+    doc.makeCube();
     EXPECT_EQ(doc.model().links.count(), kMaxLinks);
     EXPECT_EQ(doc.model().links[kMaxLinks - 1].massA, 0);
     EXPECT_EQ(doc.model().links[kMaxLinks - 1].massB, kMaxLinks);

@@ -78,9 +78,9 @@ TEST(DeleteMarked, MarkersFollowTheirMasses) {
         for (int i : c.deleted)
             model.masses[i].selected = 1;
         SettingsBlock settings;
-        settings.SetMarkerIndices(c.before);
+        settings.setMarkerIndices(c.before);
         DeleteMarkedElements(model, 1, &settings);
-        EXPECT_EQ(settings.MarkerIndices(), c.after) << c.deleted.size();
+        EXPECT_EQ(settings.markerIndices(), c.after) << c.deleted.size();
     }
 }
 

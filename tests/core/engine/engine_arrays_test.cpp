@@ -20,9 +20,9 @@ using testing::MakeLink;
 using testing::MakeMass;
 
 std::unique_ptr<EngineArrays> Load(int fs, const Model& model, const SettingsBlock& settings) {
-    auto arrays = EngineArrays::Allocate();
+    auto arrays = EngineArrays::allocate();
     EXPECT_NE(arrays, nullptr);
-    EXPECT_EQ(arrays->LoadModel(fs, model, settings), LoadResult::kOk);
+    EXPECT_EQ(arrays->loadModel(fs, model, settings), LoadResult::kOk);
     return arrays;
 }
 
@@ -46,7 +46,7 @@ TEST(EngineArrays, SpringRingsAtTheDiscreteFrequencyWithoutDecay) {
     double firstCrossing = -1, lastCrossing = -1, peakEarly = 0, peakLate = 0;
     double previous = arrays->z(1);
     for (int n = 1; n <= fs; ++n) {
-        arrays->Step();
+        arrays->step();
         const double z = arrays->z(1);
         if ((previous > 0) != (z > 0)) {
             // Crossing time by linear interpolation between the two samples.
@@ -82,7 +82,7 @@ TEST(EngineArrays, FixedMassDriftsAtItsStartVelocity) {
     EXPECT_EQ(arrays->invMassDt2(0), 0.0);
     EXPECT_EQ(arrays->invMassDt2(1), 0.0);
     for (int n = 1; n <= 10000; ++n) {
-        arrays->Step();
+        arrays->step();
         ASSERT_NEAR(arrays->z(0), n * 1.0 / fs, 1e-12);
         ASSERT_NEAR(arrays->z(1), -n * 2.0 / fs, 1e-12);
         ASSERT_NEAR(arrays->z(0) - arrays->zPrev(0), 1.0 / fs, 1e-12);
@@ -107,7 +107,7 @@ TEST(EngineArrays, DisplacementsAreLimitedAndNotANumberGoesToTheLowerLimit) {
         Model model;
         model.masses.insert(MakeMass(30.0, c.z0, c.v0, true));
         auto arrays = Load(22050, model, SettingsBlock{});
-        arrays->Step();
+        arrays->step();
         EXPECT_DOUBLE_EQ(arrays->z(0), c.expected) << "z0 " << c.z0 << " v0 " << c.v0;
     }
     // A not-a-number force reaches even the fixed mass (0 times not-a-number):
@@ -115,7 +115,7 @@ TEST(EngineArrays, DisplacementsAreLimitedAndNotANumberGoesToTheLowerLimit) {
     Model model = SpringPair(kLinkNorm, 1.0);
     model.links[0].stiffness = std::nan("");
     auto arrays = Load(22050, model, SettingsBlock{});
-    arrays->Step();
+    arrays->step();
     EXPECT_EQ(arrays->z(1), -1.0e7);
     EXPECT_EQ(arrays->z(0), -1.0e7);
 }
@@ -141,7 +141,7 @@ TEST(EngineArrays, HammerActsOnlyWhileItsMassesTouch) {
     };
     for (const Case& c : cases) {
         auto arrays = Load(22050, SpringPair(c.type, c.z0, c.reverse), SettingsBlock{});
-        arrays->Step();
+        arrays->step();
         const bool acted = arrays->forceAccumulator(1) != 0.0;
         EXPECT_EQ(acted, c.acts) << "type " << int(c.type) << " reverse " << c.reverse << " z0 "
                                  << c.z0;
@@ -232,8 +232,8 @@ TEST(EngineArrays, StepGivesExactlyThePlainAlgorithm) {
             SCOPED_TRACE(SimdPathName(paths[k % pathCount]));
             SCOPED_TRACE(PlanName(kPlans[k / pathCount]));
             auto arrays = Load(c.fs, model, settings);
-            arrays->SetSimdPath(paths[k % pathCount]);
-            arrays->SetTinyPlan(kPlans[k / pathCount]);
+            arrays->setSimdPath(paths[k % pathCount]);
+            arrays->setTinyPlan(kPlans[k / pathCount]);
             ASSERT_EQ(arrays->simdPath(), paths[k % pathCount]);
             if (kPlans[k / pathCount] == EngineKernel::TinyPlan::kAlways)
                 EXPECT_EQ(arrays->tinyPlan(), tinyFits);
@@ -244,8 +244,8 @@ TEST(EngineArrays, StepGivesExactlyThePlainAlgorithm) {
                 const double inL = n < 1500 ? sample(rng) / 32767.0 : 0.0;
                 const double inR = n < 1500 ? sample(rng) / 32767.0 : 0.0;
                 double l1, r1, l2, r2;
-                arrays->Advance(inL, inR, l1, r1);
-                plain.Advance(inL, inR, l2, r2);
+                arrays->advance(inL, inR, l1, r1);
+                plain.advance(inL, inR, l2, r2);
                 ASSERT_TRUE(SameBits(l1, l2) && SameBits(r1, r2))
                     << "seed " << c.seed << " sample " << n << ": " << l1 << " " << l2;
             }
@@ -303,25 +303,25 @@ TEST(EngineArrays, StringsGiveExactlyThePlainAlgorithm) {
             const double d = c.wild && j % 2 == 0 ? 1e300 : energy ? 1.0 : 10.0 * (j % 4);
             model.links.insert(MakeLink(c.reversed ? b : a, c.reversed ? a : b, c.type, k, d));
         }
-        settings.SetMarkerIndices({2, 0, 1, masses - 2, 0, 0});
+        settings.setMarkerIndices({2, 0, 1, masses - 2, 0, 0});
         for (int k = 0; k < 3 * pathCount; ++k) {
             SCOPED_TRACE(SimdPathName(paths[k % pathCount]));
             SCOPED_TRACE(PlanName(kPlans[k / pathCount]));
             auto arrays = Load(44100, model, settings);
-            arrays->SetSimdPath(paths[k % pathCount]);
-            arrays->SetTinyPlan(kPlans[k / pathCount]);
+            arrays->setSimdPath(paths[k % pathCount]);
+            arrays->setTinyPlan(kPlans[k / pathCount]);
             testing::reference::Engine plain(44100, model, settings);
             bool reachedLimit = false;
             for (int n = 0; n < 600; ++n) {
                 if (n == 300) {
-                    arrays->SetPosition(masses / 2, 0.25, 0.2);
+                    arrays->setPosition(masses / 2, 0.25, 0.2);
                     plain.masses[static_cast<std::size_t>(masses / 2)].z = 0.25;
                     plain.masses[static_cast<std::size_t>(masses / 2)].zPrev = 0.2;
                 }
                 const double in = n < 100 ? std::sin(n * 0.3) : 0.0;
                 double l1, r1, l2, r2;
-                arrays->Advance(in, 0.0, l1, r1);
-                plain.Advance(in, 0.0, l2, r2);
+                arrays->advance(in, 0.0, l1, r1);
+                plain.advance(in, 0.0, l2, r2);
                 ASSERT_TRUE(SameBits(l1, l2) && SameBits(r1, r2)) << "sample " << n;
                 for (const auto& m : plain.masses)
                     reachedLimit = reachedLimit || std::fabs(m.z) == 1.0e7;
@@ -370,18 +370,18 @@ TEST(EngineArrays, LoadRefusesWhatWouldReachOutsideTheTables) {
             model.masses.insert(MakeMass(30.0, 1.0, 0.0));
         model.links.insert(MakeLink(c.linkA, c.linkB, kLinkNorm, 0.3, 0.0));
         SettingsBlock settings;
-        settings.SetMarkerIndices(c.io);
-        auto arrays = EngineArrays::Allocate();
+        settings.setMarkerIndices(c.io);
+        auto arrays = EngineArrays::allocate();
         ASSERT_NE(arrays, nullptr);
         // A model loaded before must not survive a refused load.
-        ASSERT_EQ(arrays->LoadModel(22050, SpringPair(kLinkNorm, 1.0), SettingsBlock{}),
+        ASSERT_EQ(arrays->loadModel(22050, SpringPair(kLinkNorm, 1.0), SettingsBlock{}),
                   LoadResult::kOk);
-        EXPECT_EQ(arrays->LoadModel(c.fs, model, settings), c.expected) << c.what;
+        EXPECT_EQ(arrays->loadModel(c.fs, model, settings), c.expected) << c.what;
         if (c.expected != LoadResult::kOk) {
             EXPECT_EQ(arrays->massCount(), 0) << c.what;
             EXPECT_EQ(arrays->linkCount(), 0) << c.what;
             double l = 1, r = 1;
-            arrays->Advance(0.5, 0.5, l, r);
+            arrays->advance(0.5, 0.5, l, r);
             EXPECT_EQ(l, 0.0);
             EXPECT_EQ(r, 0.0);
         }
@@ -391,27 +391,27 @@ TEST(EngineArrays, LoadRefusesWhatWouldReachOutsideTheTables) {
     tooManyLinks.masses.insert(MakeMass(30.0, 0.0, 0.0));
     for (int j = 0; j <= EngineArrays::kLinkCapacity; ++j)
         tooManyLinks.links.insert(MakeLink(0, 0, kLinkNorm, 0.3, 0.0));
-    auto arrays = EngineArrays::Allocate();
-    EXPECT_EQ(arrays->LoadModel(22050, tooManyLinks, SettingsBlock{}), LoadResult::kTooManyLinks);
+    auto arrays = EngineArrays::allocate();
+    EXPECT_EQ(arrays->loadModel(22050, tooManyLinks, SettingsBlock{}), LoadResult::kTooManyLinks);
 }
 
 TEST(EngineArrays, EmptyModelLoadsAndIsSilent) {
     SettingsBlock settings;
-    settings.SetMarkerIndices({0, 0, 0, 0, 0, 0});
+    settings.setMarkerIndices({0, 0, 0, 0, 0, 0});
     auto arrays = Load(22050, Model{}, settings);
     double l = 1, r = 1;
-    arrays->Advance(0.5, -0.5, l, r);
+    arrays->advance(0.5, -0.5, l, r);
     EXPECT_EQ(l, 0.0);
     EXPECT_EQ(r, 0.0);
     EXPECT_EQ(arrays->z(0), 0.0);
-    arrays->SetPosition(0, 1.0, 1.0); // ignored, nothing to move
+    arrays->setPosition(0, 1.0, 1.0); // ignored, nothing to move
     EXPECT_EQ(arrays->z(0), 0.0);
     // Markers of an empty model other than 0 name no mass and are refused
     // rather than looked up.
     for (const std::array<std::int32_t, 6> io :
          {std::array<std::int32_t, 6>{0, 0, 0, -1, 0, 0}, {0, 0, 100000, 0, 0, 0}}) {
-        settings.SetMarkerIndices(io);
-        EXPECT_EQ(arrays->LoadModel(22050, Model{}, settings), LoadResult::kBadMassIndex);
+        settings.setMarkerIndices(io);
+        EXPECT_EQ(arrays->loadModel(22050, Model{}, settings), LoadResult::kBadMassIndex);
     }
 }
 
@@ -421,20 +421,20 @@ TEST(EngineArrays, InputAndOutputMassesFollowTheMarkers) {
     Model model = SpringPair(kLinkNorm, 0.0);
     model.masses[0] = MakeMass(30.0, 0.0, 0.0);
     SettingsBlock settings;
-    settings.SetMarkerIndices({0, 1, 0, 1, 0, 0});
+    settings.setMarkerIndices({0, 1, 0, 1, 0, 0});
     auto arrays = Load(22050, model, settings);
     double l, r;
-    arrays->Advance(0.25, 0.5, l, r);
+    arrays->advance(0.25, 0.5, l, r);
     const double inv = arrays->invMassDt2(0);
     const double force = -0.3 * (0.25 - 0.5); // zPrev differences are 0
     EXPECT_DOUBLE_EQ(l, 2 * 0.25 - 0.0 + inv * force);
     EXPECT_DOUBLE_EQ(r, 2 * 0.5 - 0.0 - inv * force);
-    arrays->Advance(0.125, 0.5, l, r);
+    arrays->advance(0.125, 0.5, l, r);
     EXPECT_EQ(arrays->zPrev(0), 0.125); // the input replaced z before the step
     // Both inputs on one mass: the right one wins.
-    settings.SetMarkerIndices({1, 1, 1, 1, 0, 0});
+    settings.setMarkerIndices({1, 1, 1, 1, 0, 0});
     arrays = Load(22050, model, settings);
-    arrays->Advance(0.25, 0.5, l, r);
+    arrays->advance(0.25, 0.5, l, r);
     EXPECT_EQ(arrays->zPrev(1), 0.5);
 }
 
@@ -448,16 +448,16 @@ TEST(EngineArrays, QueriesOfThe3DView) {
     auto arrays = Load(22050, model, SettingsBlock{});
     EXPECT_EQ(arrays->x(0), 12.0);
     EXPECT_EQ(arrays->y(1), -7.0);
-    EXPECT_DOUBLE_EQ(arrays->Elongation(0, 1), 0.5);
-    EXPECT_DOUBLE_EQ(arrays->GumValue(0), 0.0); // default curve is 0 at 0.5 m
-    arrays->SetPosition(0, -0.3, -0.3);
-    arrays->SetPosition(1, -0.35, -0.4);
-    EXPECT_DOUBLE_EQ(arrays->Elongation(0, 1), 0.05);
-    EXPECT_NEAR(arrays->RelativeMotion(0, 1), -0.05, 1e-15);
-    EXPECT_DOUBLE_EQ(arrays->GumValue(0), 1.25);
+    EXPECT_DOUBLE_EQ(arrays->elongation(0, 1), 0.5);
+    EXPECT_DOUBLE_EQ(arrays->gumValue(0), 0.0); // default curve is 0 at 0.5 m
+    arrays->setPosition(0, -0.3, -0.3);
+    arrays->setPosition(1, -0.35, -0.4);
+    EXPECT_DOUBLE_EQ(arrays->elongation(0, 1), 0.05);
+    EXPECT_NEAR(arrays->relativeMotion(0, 1), -0.05, 1e-15);
+    EXPECT_DOUBLE_EQ(arrays->gumValue(0), 1.25);
     EXPECT_EQ(arrays->z(5), 0.0); // outside the model
     // The step continues from the positions set.
-    arrays->Step();
+    arrays->step();
     EXPECT_NE(arrays->z(0), -0.3);
 }
 

@@ -26,7 +26,7 @@ TEST_F(InputNames, AHandWrittenJsonNameOpensTheFileItShows) {
     SettingsBlock settings;
     std::string error;
     ASSERT_TRUE(ReadJson(json, model, settings, &error)) << error;
-    const std::string stored = settings.renderOptions.InputFile();
+    const std::string stored = settings.renderOptions.inputFileString();
     EXPECT_EQ(stored, "Gl\xF6"
                       "ckchen.wav"); // the field as a model file holds it
 

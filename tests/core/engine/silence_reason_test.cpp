@@ -47,13 +47,13 @@ TEST_P(SilenceReasonTest, SaysWhyAndTheEngineAgrees) {
 
     // The engine run: a claimed silence keeps both outputs where they start.
     // Without an input file the inputs are 0, as a render feeds them.
-    if (!settings.renderOptions.InputFile().empty()) return;
-    auto arrays = EngineArrays::Allocate();
+    if (!settings.renderOptions.inputFileString().empty()) return;
+    auto arrays = EngineArrays::allocate();
     // A marker that names no mass is refused before any run.
-    if (arrays->LoadModel(22050, model, settings) == LoadResult::kBadMassIndex) return;
+    if (arrays->loadModel(22050, model, settings) == LoadResult::kBadMassIndex) return;
     double left = 0, right = 0, firstLeft = 0, firstRight = 0, change = 0;
     for (int n = 0; n < 2000; ++n) {
-        arrays->Advance(0.0, 0.0, left, right);
+        arrays->advance(0.0, 0.0, left, right);
         if (n == 0) {
             firstLeft = left;
             firstRight = right;
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                            SilenceReason::kNone},
                       Case{"at rest but driven by an input file",
                            [](Model&, SettingsBlock& s) {
-                               ASSERT_TRUE(s.renderOptions.SetInputFile("in.wav"));
+                               ASSERT_TRUE(s.renderOptions.setInputFile("in.wav"));
                                s.inputLeft = 1;
                                s.outputLeft = s.outputRight = 4;
                            },

@@ -24,14 +24,14 @@ public:
     std::vector<RenderCursor> cursors;
     std::vector<std::string> errors;
 
-    bool OnProgress(int n, int /*total*/, const std::string& title) override {
+    bool onProgress(int n, int /*total*/, const std::string& title) override {
         points.push_back(n);
         titles.push_back(title);
         return n == stopAt;
     }
-    bool StopRequested() override { return ++fastForwardPoints == stopPoint; }
-    void SetCursor(RenderCursor c) override { cursors.push_back(c); }
-    void ShowError(const std::string& message) override { errors.push_back(message); }
+    bool stopRequested() override { return ++fastForwardPoints == stopPoint; }
+    void setCursor(RenderCursor c) override { cursors.push_back(c); }
+    void showError(const std::string& message) override { errors.push_back(message); }
     int stopPoint = -1; // fast-forward: stop at this progress point (1, 2, ...)
     int fastForwardPoints = 0;
 };
@@ -41,14 +41,14 @@ protected:
     // Mass 0 fixed at rest (both inputs); mass 1 free (output left).
     void SetUp() override {
         WorkDirTest::SetUp();
-        arrays_ = EngineArrays::Allocate();
+        arrays_ = EngineArrays::allocate();
         model_.masses.insert(MakeMass(1e300, 0.0, 0.0, true));
         model_.masses.insert(MakeMass(30.0, 1.0, 0.0));
         model_.links.insert(testing::MakeLink(1, 0, kLinkNorm, 0.3, 100.0));
-        settings_.SetMarkerIndices({0, 0, 1, 0, 0, 0});
+        settings_.setMarkerIndices({0, 0, 1, 0, 0, 0});
     }
     void Load() {
-        ASSERT_EQ(arrays_->LoadModel(settings_.renderOptions.sampleRate, model_, settings_),
+        ASSERT_EQ(arrays_->loadModel(settings_.renderOptions.sampleRate, model_, settings_),
                   LoadResult::kOk);
     }
     RenderOptions& options() { return settings_.renderOptions; }
@@ -62,7 +62,7 @@ TEST_F(SimulationTest, WritesTheTotalOfSamplesWithA44ByteHeader) {
     Load(); // 2.0 s at 22050 Hz
     Simulation sim(options(), *arrays_, nullptr, "Untitled");
     EXPECT_EQ(sim.total(), 44100);
-    ASSERT_EQ(sim.RenderToFile(), kRenderOk);
+    ASSERT_EQ(sim.renderToFile(), kRenderOk);
     const auto wav = ReadAll(kTempWaveFile);
     ASSERT_EQ(wav.size(), 44u + 4 * 44100);
     EXPECT_EQ(std::memcmp(wav.data(), "RIFF", 4), 0);
@@ -97,7 +97,7 @@ TEST_F(SimulationTest, EachChannelIsScaledToItsOwnPeak) {
     Load();
     Simulation sim(options(), *arrays_, nullptr, "");
     ASSERT_EQ(sim.total(), 6);
-    ASSERT_EQ(sim.RenderToFile(), kRenderOk);
+    ASSERT_EQ(sim.renderToFile(), kRenderOk);
     EXPECT_NEAR(sim.maxLeft(), 0.004, 1e-15);
     EXPECT_EQ(sim.maxRight(), 0.0);
     const auto wav = ReadAll(kTempWaveFile);
@@ -122,16 +122,16 @@ TEST_F(SimulationTest, InputFramesDriveTheInputMassesUntilTheDataEnds) {
         frames.push_back({1000 * (i + 1), -3000 * i - 7});
     WriteAll("IN.WAV", StereoWave(frames));
     model_.masses[0] = MakeMass(30.0, 0.0, 0.0); // free, so its motion shows the input
-    settings_.SetMarkerIndices({0, 1, 0, 1, 0, 0});
+    settings_.setMarkerIndices({0, 1, 0, 1, 0, 0});
     options().renderLength = 100.0 / 22050;
-    ASSERT_TRUE(options().SetInputFile("IN.WAV"));
+    ASSERT_TRUE(options().setInputFile("IN.WAV"));
     Load();
     Simulation sim(options(), *arrays_, nullptr, "");
     ASSERT_EQ(sim.error(), kRenderOk);
     EXPECT_EQ(sim.total(), 100);
     EXPECT_EQ(sim.inputFrames(), 10);
     for (int n = 0; n < 100; ++n) {
-        sim.Sample();
+        sim.sample();
         const double l = n < 10 ? frames[n].first / 32767.0 : 0.0;
         const double r = n < 10 ? frames[n].second / 32767.0 : 0.0;
         ASSERT_EQ(sim.inLeft(), l) << n;
@@ -143,10 +143,10 @@ TEST_F(SimulationTest, InputFramesDriveTheInputMassesUntilTheDataEnds) {
     EXPECT_EQ(sim.n(), 100);
 
     // Restart reopens the input and feeds it from the start again.
-    ASSERT_EQ(arrays_->LoadModel(22050, model_, settings_), LoadResult::kOk);
-    sim.Restart();
+    ASSERT_EQ(arrays_->loadModel(22050, model_, settings_), LoadResult::kOk);
+    sim.restart();
     EXPECT_EQ(sim.n(), 0);
-    sim.Sample();
+    sim.sample();
     EXPECT_EQ(sim.inLeft(), 1000 / 32767.0);
 }
 
@@ -154,13 +154,13 @@ TEST_F(SimulationTest, InputDataShorterThanItsHeaderSaysFeedsZeros) {
     auto wave = StereoWave({{100, 200}, {300, 400}, {500, 600}, {700, 800}});
     wave.resize(wave.size() - 8); // the last two frames are missing
     WriteAll("SHORT.WAV", wave);
-    ASSERT_TRUE(options().SetInputFile("SHORT.WAV"));
+    ASSERT_TRUE(options().setInputFile("SHORT.WAV"));
     Load();
     Simulation sim(options(), *arrays_, nullptr, "");
     EXPECT_EQ(sim.inputFrames(), 4);
     const double expected[] = {100, 300, 0, 0, 0};
     for (double e : expected) {
-        sim.Sample();
+        sim.sample();
         EXPECT_EQ(sim.inLeft(), e / 32767.0);
     }
 }
@@ -192,15 +192,15 @@ TEST_F(SimulationTest, UnusableInputFilesStopTheRunAndTouchNoFile) {
         if (!c.content.empty()) WriteAll("INPUT.WAV", c.content);
         WriteAll(kTempWaveFile, previous);
         std::filesystem::remove(kTempSamplesFile);
-        ASSERT_TRUE(options().SetInputFile("INPUT.WAV"));
+        ASSERT_TRUE(options().setInputFile("INPUT.WAV"));
         Simulation sim(options(), *arrays_, nullptr, "");
         EXPECT_EQ(sim.error(), c.code) << c.what;
         EXPECT_EQ(sim.inputFrames(), 0) << c.what;
-        EXPECT_EQ(sim.RenderToFile(), c.code) << c.what;
+        EXPECT_EQ(sim.renderToFile(), c.code) << c.what;
         EXPECT_EQ(ReadAll(kTempWaveFile), previous) << c.what;
         EXPECT_FALSE(std::filesystem::exists(kTempSamplesFile)) << c.what;
         Recorder owner;
-        EXPECT_EQ(sim.Report(&owner), c.code);
+        EXPECT_EQ(sim.report(&owner), c.code);
         ASSERT_EQ(owner.errors.size(), 1u);
         EXPECT_EQ(owner.errors[0], c.message) << c.what;
         EXPECT_EQ(RenderErrorMessage(c.code), std::string(c.message));
@@ -276,7 +276,7 @@ TEST_F(SimulationTest, ReportsProgressEvery500SamplesWithCyclingCursors) {
     Load();
     Recorder progress;
     Simulation sim(options(), *arrays_, &progress, "Bell.kym");
-    ASSERT_EQ(sim.RenderToFile(), kRenderOk);
+    ASSERT_EQ(sim.renderToFile(), kRenderOk);
     EXPECT_EQ(progress.points, (std::vector<int>{1, 501, 1001, 1501}));
     EXPECT_EQ(progress.titles[0], "Bell.kym -  0%");
     EXPECT_EQ(progress.titles[2], "Bell.kym - 67%");
@@ -290,9 +290,9 @@ TEST_F(SimulationTest, AStoppedRunReportsTheTempFileAndLeavesAConsistentWave) {
     Recorder progress;
     progress.stopAt = 501;
     Simulation sim(options(), *arrays_, &progress, "Bell.kym");
-    EXPECT_EQ(sim.RenderToFile(), kRenderTempInvalid);
+    EXPECT_EQ(sim.renderToFile(), kRenderTempInvalid);
     Recorder owner;
-    EXPECT_EQ(sim.Report(&owner), kRenderTempInvalid);
+    EXPECT_EQ(sim.report(&owner), kRenderTempInvalid);
     EXPECT_EQ(owner.errors, std::vector<std::string>{"Temp. File not valid!"});
     // The sample at the stopping point is still computed.
     EXPECT_EQ(sim.n(), 502);
@@ -311,7 +311,7 @@ TEST_F(SimulationTest, WorkingFilesThatCannotBeWrittenAreReported) {
         std::filesystem::create_directory(kTempSamplesFile);
         WriteAll(kTempWaveFile, previous);
         Simulation sim(options(), *arrays_, nullptr, "");
-        EXPECT_EQ(sim.RenderToFile(), kRenderTempInvalid);
+        EXPECT_EQ(sim.renderToFile(), kRenderTempInvalid);
         EXPECT_EQ(ReadAll(kTempWaveFile), previous);
         std::filesystem::remove(kTempSamplesFile);
         std::filesystem::remove(kTempWaveFile);
@@ -319,9 +319,9 @@ TEST_F(SimulationTest, WorkingFilesThatCannotBeWrittenAreReported) {
     {
         std::filesystem::create_directory(kTempWaveFile);
         Simulation sim(options(), *arrays_, nullptr, "");
-        EXPECT_EQ(sim.RenderToFile(), kRenderOutputInvalid);
+        EXPECT_EQ(sim.renderToFile(), kRenderOutputInvalid);
         Recorder owner;
-        sim.Report(&owner);
+        sim.report(&owner);
         // The system's message, then what stands in the way.
         ASSERT_EQ(owner.errors.size(), 1u);
         EXPECT_EQ(owner.errors[0].substr(0, owner.errors[0].find('\n')), "Output File not valid!");
@@ -336,8 +336,8 @@ TEST_F(SimulationTest, FastForwardStepsToTheTimeAndWritesNothing) {
     Recorder progress;
     Simulation sim(options(), *arrays_, &progress, "");
     for (int i = 0; i < 7; ++i)
-        sim.Sample();
-    EXPECT_FALSE(sim.FastForward(0.1));
+        sim.sample();
+    EXPECT_FALSE(sim.fastForward(0.1));
     EXPECT_EQ(sim.n(), 2205);
     EXPECT_EQ(progress.cursors.size(), 6u); // five progress points, then the arrow
     EXPECT_EQ(progress.cursors.back(), RenderCursor::kArrow);
@@ -346,17 +346,17 @@ TEST_F(SimulationTest, FastForwardStepsToTheTimeAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(kTempSamplesFile));
     EXPECT_FALSE(std::filesystem::exists(kTempWaveFile));
     // Compared with a straight run of 7 + 2205 samples from the model's start.
-    auto straight = EngineArrays::Allocate();
-    ASSERT_EQ(straight->LoadModel(22050, model_, settings_), LoadResult::kOk);
+    auto straight = EngineArrays::allocate();
+    ASSERT_EQ(straight->loadModel(22050, model_, settings_), LoadResult::kOk);
     double l, r;
     for (int i = 0; i < 7 + 2205; ++i)
-        straight->Advance(0, 0, l, r);
+        straight->advance(0, 0, l, r);
     EXPECT_EQ(straight->z(1), arrays_->z(1));
 
     Recorder stopper;
     stopper.stopPoint = 2;
     Simulation stopped(options(), *arrays_, &stopper, "");
-    EXPECT_TRUE(stopped.FastForward(1.0));
+    EXPECT_TRUE(stopped.fastForward(1.0));
     EXPECT_EQ(stopped.n(), 502);
 }
 

@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 
 class ErrorText : public RenderProgress {
 public:
-    bool OnProgress(int, int, const std::string&) override { return false; }
-    void ShowError(const std::string& message) override { shown = message; }
+    bool onProgress(int, int, const std::string&) override { return false; }
+    void showError(const std::string& message) override { shown = message; }
     std::string shown;
 };
 
@@ -37,7 +37,7 @@ protected:
         model_.masses.insert(testing::MakeMass(1e300, 0.0, 0.0, true));
         model_.masses.insert(testing::MakeMass(30.0, 1.0, 0.0));
         model_.links.insert(testing::MakeLink(1, 0, kLinkNorm, 0.3, 100.0));
-        settings_.SetMarkerIndices({0, 0, 1, 1, 0, 0});
+        settings_.setMarkerIndices({0, 0, 1, 1, 0, 0});
         fs::create_directory("work");
         SetWorkingFolder((fs::current_path() / "work").string());
     }
@@ -47,14 +47,14 @@ protected:
     }
     // Renders seconds of the model into the working folder; the run's code.
     int Render(double seconds, ErrorText* shown = nullptr, std::string* detail = nullptr) {
-        auto arrays = EngineArrays::Allocate();
-        if (!arrays || arrays->LoadModel(22050, model_, settings_) != LoadResult::kOk) return -1;
+        auto arrays = EngineArrays::allocate();
+        if (!arrays || arrays->loadModel(22050, model_, settings_) != LoadResult::kOk) return -1;
         RenderOptions options;
         options.sampleRate = 22050;
         options.renderLength = seconds;
         Simulation simulation(options, *arrays, nullptr, "bell", "");
-        const int code = simulation.RenderToFile();
-        if (shown) simulation.Report(shown);
+        const int code = simulation.renderToFile();
+        if (shown) simulation.report(shown);
         if (detail) *detail = simulation.errorDetail();
         return code;
     }

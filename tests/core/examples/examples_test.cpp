@@ -59,22 +59,22 @@ TEST_P(ExampleTest, RendersASoundThatIsNeitherSilentNorClamped) {
     ASSERT_TRUE(LoadModelFile(path.string(), model, settings, &error)) << error;
     EXPECT_GT(model.texts.count(), 0) << "every example explains itself";
 
-    auto arrays = EngineArrays::Allocate();
+    auto arrays = EngineArrays::allocate();
     ASSERT_TRUE(arrays);
-    ASSERT_EQ(arrays->LoadModel(settings.renderOptions.sampleRate, model, settings),
+    ASSERT_EQ(arrays->loadModel(settings.renderOptions.sampleRate, model, settings),
               LoadResult::kOk);
     Simulation sim(settings.renderOptions, *arrays, nullptr, GetParam());
     ASSERT_EQ(sim.error(), kRenderOk) << RenderErrorMessage(sim.error());
     double largest = 0.0;
     for (int n = 0; n < sim.total(); ++n) {
-        sim.Sample();
+        sim.sample();
         for (int i = 0; i < arrays->massCount(); ++i)
             largest = std::max(largest, std::fabs(arrays->z(i)));
     }
     EXPECT_GT(sim.maxLeft(), 0.0);
     EXPECT_GT(sim.maxRight(), 0.0);
     EXPECT_LT(largest, 1.0e7) << "a mass reached the displacement limit";
-    if (!settings.renderOptions.InputFile().empty()) {
+    if (!settings.renderOptions.inputFileString().empty()) {
         EXPECT_GT(sim.inputFrames(), 0) << "the shipped input file was read";
     }
 }

@@ -195,10 +195,10 @@ void EveryLinkType(Model& model, SettingsBlock& settings, const std::string& inp
     model.links.insert(MakeLink(4, 2, kLinkNorm, 0.8, 30.0, true));
     model.links.insert(MakeLink(5, 6, kLinkNorm, 1.2, 60.0));
     model.links.insert(MakeLink(3, 6, 7, 1.0, 10.0)); // an unknown type acts as Hammer
-    settings.SetMarkerIndices({4, 4, 2, 5, 1, 5});
+    settings.setMarkerIndices({4, 4, 2, 5, 1, 5});
     settings.renderOptions.renderLength = 0.5;
     if (!inputFile.empty()) {
-        ASSERT_TRUE(settings.renderOptions.SetInputFile(inputFile));
+        ASSERT_TRUE(settings.renderOptions.setInputFile(inputFile));
     }
 }
 
@@ -248,9 +248,9 @@ TEST_F(FaustExportTest, RendersAsKymataRendersEveryGalleryModelAndEveryLinkType)
         SettingsBlock settings;
         ASSERT_TRUE(LoadModelFile((work_ / (name + ".kym")).string(), model, settings, nullptr));
         std::string input;
-        if (!settings.renderOptions.InputFile().empty()) {
+        if (!settings.renderOptions.inputFileString().empty()) {
             const std::vector<std::int16_t> data =
-                WavSamples(work_ / settings.renderOptions.InputFile());
+                WavSamples(work_ / settings.renderOptions.inputFileString());
             input = (work_ / (name + ".in")).string();
             std::ofstream(input, std::ios::binary)
                 .write(reinterpret_cast<const char*>(data.data()),
@@ -286,12 +286,12 @@ TEST_F(FaustExportTest, MatchesTheEngineWithAMassOfWeightZeroAndAMovedFader) {
     const long frames = 6000;
     const std::vector<double> program =
         RenderProgram(work_ / "network", 22050, frames, "", "'Fader left=0.25'");
-    auto arrays = EngineArrays::Allocate();
-    ASSERT_EQ(arrays->LoadModel(22050, model, settings), LoadResult::kOk);
-    arrays->SetPosition(1, 0.25, 0.25);
+    auto arrays = EngineArrays::allocate();
+    ASSERT_EQ(arrays->loadModel(22050, model, settings), LoadResult::kOk);
+    arrays->setPosition(1, 0.25, 0.25);
     for (long k = 0; k < frames; ++k) {
         double left = 0.0, right = 0.0;
-        arrays->Advance(0.0, 0.0, left, right);
+        arrays->advance(0.0, 0.0, left, right);
         ASSERT_EQ(program[static_cast<std::size_t>(2 * k)], left) << k;
         ASSERT_EQ(program[static_cast<std::size_t>(2 * k + 1)], right) << k;
     }

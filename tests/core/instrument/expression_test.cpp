@@ -361,7 +361,7 @@ TEST(ExpressionGuard, AVoiceLeavingFullScaleFadesOutAndIsCounted) {
     model.masses.insert(testing::MakeMass(30.0, 1.0, 0.0));
     model.links.insert(testing::MakeLink(0, 1, kLinkNorm, 0.3, 0.0));
     model.links.insert(testing::MakeLink(0, 1, kLinkEnergy, 0.0, 30.0));
-    settings.SetMarkerIndices({0, 0, 1, 1, 1, 1});
+    settings.setMarkerIndices({0, 0, 1, 1, 1, 1});
     auto m = testing::PrepareOrFail(model, settings, kFs);
     ASSERT_TRUE(m);
     Instrument in(kFs, {});

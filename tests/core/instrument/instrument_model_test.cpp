@@ -37,19 +37,19 @@ TEST_F(InstrumentModelRefusal, SaysWhyAModelCannotPlay) {
          "Link 2: damping must be a finite number"},
         {"outputs on the posts",
          [](Model&, SettingsBlock& s) {
-             s.SetMarkerIndices({2, 3, 0, 1, 4, 5});
+             s.setMarkerIndices({2, 3, 0, 1, 4, 5});
          },
          "The outputs are on fixed masses"},
         {"input file a folder",
-         [](Model&, SettingsBlock& s) { s.renderOptions.SetInputFile("folder.wav"); },
+         [](Model&, SettingsBlock& s) { s.renderOptions.setInputFile("folder.wav"); },
          "Input File not found!"},
         {"input file a FIFO",
-         [](Model&, SettingsBlock& s) { s.renderOptions.SetInputFile("fifo.wav"); },
+         [](Model&, SettingsBlock& s) { s.renderOptions.setInputFile("fifo.wav"); },
          "Input File not found!"},
         {"no masses",
          [](Model& m, SettingsBlock& s) {
              m = Model();
-             s.SetMarkerIndices({0, 0, 0, 0, 0, 0});
+             s.setMarkerIndices({0, 0, 0, 0, 0, 0});
          },
          "the model has no masses to play"},
     };
@@ -86,7 +86,7 @@ TEST_F(InstrumentModelRefusal, AnInputFileShorterThanItsHeaderPlaysWhatItHolds) 
     Model model;
     SettingsBlock settings;
     testing::PluckedString(12, model, settings);
-    settings.renderOptions.SetInputFile("input.wav");
+    settings.renderOptions.setInputFile("input.wav");
     auto prepared = testing::PrepareOrFail(model, settings, 48000);
     ASSERT_TRUE(prepared);
     VoiceInput input = prepared->newInput();

@@ -226,7 +226,7 @@ TEST(InstrumentFaders, ControllersPushTheFaderMassesByTheirShareOfTheTravel) {
     model.masses.insert(testing::MakeMass(30.0, 0.0, 0.0));
     model.masses.insert(testing::MakeMass(30.0, 0.0, 0.0));
     model.masses.insert(testing::MakeMass(30.0, 0.0, 0.0, true)); // the inputs'
-    settings.SetMarkerIndices({2, 2, 0, 1, 0, 1});
+    settings.setMarkerIndices({2, 2, 0, 1, 0, 1});
     auto prepared = testing::PrepareOrFail(model, settings, kFs);
     ASSERT_TRUE(prepared);
     const double travel = prepared->travel() * prepared->level();

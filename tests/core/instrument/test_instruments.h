@@ -24,7 +24,7 @@ inline void PluckedString(int n, Model& model, SettingsBlock& settings, double d
     for (int i = 0; i <= n; ++i)
         model.links.insert(
             MakeLink(i == 0 ? 0 : i + 1, i == n ? 1 : i + 2, kLinkNorm, 0.3, damping));
-    settings.SetMarkerIndices({0, 1, 2 + n / 3, 2 + n / 3 + 1, 2 + n / 2, 2 + n / 2 + 1});
+    settings.setMarkerIndices({0, 1, 2 + n / 3, 2 + n / 3 + 1, 2 + n / 2, 2 + n / 2 + 1});
 }
 
 inline std::unique_ptr<InstrumentModel> PrepareOrFail(const Model& model,

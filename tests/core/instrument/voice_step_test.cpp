@@ -41,7 +41,7 @@ void OneTypeModel(std::uint8_t type, unsigned seed, Model& model, SettingsBlock&
     model.links.insert(MakeLink(5, 5, type, 0.3, 50.0));
     // Bow reads the velocity: drive the network so it moves fast enough.
     model.links.insert(MakeLink(0, 4, kLinkNorm, 0.2, 10.0));
-    settings.SetMarkerIndices({2, 6, 4, 8, 3, 5});
+    settings.setMarkerIndices({2, 6, 4, 8, 3, 5});
 }
 
 // Strings of one spring law as the lane step walks them: posts 0 and 1, a
@@ -68,7 +68,7 @@ void StringsModel(std::uint8_t law, Model& model, SettingsBlock& settings) {
         spring(i, i + 1, true);
     spring(21, 1, false);
     model.links.insert(MakeLink(7, 0, kLinkHammer, 0.5, 10.0));
-    settings.SetMarkerIndices({3, 15, 4, 18, 5, 16});
+    settings.setMarkerIndices({3, 15, 4, 18, 5, 16});
 }
 
 // A string that leaves the limits at once: huge stiffness and damping drive
@@ -81,7 +81,7 @@ void WildStringModel(Model& model, SettingsBlock& settings) {
     for (int i = 0; i < 11; ++i)
         model.links.insert(
             MakeLink(i, i + 1, kLinkNorm, i % 4 == 0 ? 1e300 : 3.0, i % 2 == 0 ? 1e300 : 10.0));
-    settings.SetMarkerIndices({0, 0, 4, 7, 5, 6});
+    settings.setMarkerIndices({0, 0, 4, 7, 5, 6});
 }
 
 // A closed string: the chain starts and ends at mass 0.
@@ -90,7 +90,7 @@ void RingModel(Model& model, SettingsBlock& settings) {
         model.masses.insert(MakeMass(30.0 + i, i == 4 ? 1.0 : 0.0, i == 0 ? 0.1 : 0.0));
     for (int i = 0; i < 10; ++i)
         model.links.insert(MakeLink(i, (i + 1) % 10, kLinkNorm, 0.3, 20.0));
-    settings.SetMarkerIndices({0, 2, 5, 0, 7, 3});
+    settings.setMarkerIndices({0, 2, 5, 0, 7, 3});
 }
 
 TEST(ScalarVoice, AtTheEngineRateIsTheEngine) {
@@ -101,14 +101,14 @@ TEST(ScalarVoice, AtTheEngineRateIsTheEngine) {
         testing::RandomModel(seed, 60, 120, model, settings);
         VoiceNetwork net;
         ASSERT_EQ(net.Build(model, settings), LoadResult::kOk);
-        auto arrays = EngineArrays::Allocate();
-        ASSERT_EQ(arrays->LoadModel(44100, model, settings), LoadResult::kOk);
+        auto arrays = EngineArrays::allocate();
+        ASSERT_EQ(arrays->loadModel(44100, model, settings), LoadResult::kOk);
         auto voice = std::make_unique<ScalarVoice>();
         voice->Start(net, 44100.0, 1.0);
         VoiceInput silence;
         for (int n = 0; n < 2000; ++n) {
             double l, r, vl, vr;
-            arrays->Advance(0.0, 0.0, l, r);
+            arrays->advance(0.0, 0.0, l, r);
             voice->Run(1, silence, &vl, &vr);
             ASSERT_TRUE(SameBits(l, vl) && SameBits(r, vr)) << "sample " << n;
         }

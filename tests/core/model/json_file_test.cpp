@@ -44,7 +44,7 @@ TEST(JsonFile, EmptyDocumentAndMissingFieldsTakeDefaults) {
     EXPECT_EQ(model.masses[0], NewMass(12, 12, false));
     EXPECT_EQ(model.masses[1], NewMass(60, 12, true));
     EXPECT_EQ(model.links[0], NewLink(0, 1, DefaultCurve()));
-    EXPECT_EQ(model.texts[0].Text(), "Text");
+    EXPECT_EQ(model.texts[0].textString(), "Text");
     EXPECT_EQ(settings.outputLeft, 1);
     EXPECT_EQ(settings.renderOptions.sampleRate, 44100);
     EXPECT_EQ(settings.renderOptions.renderLength, 2.0);

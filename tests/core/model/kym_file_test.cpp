@@ -85,7 +85,7 @@ TEST(KymFile, RichDocumentReadsBackAndResavesIdentically) {
     EXPECT_EQ(model.masses.count(), 4);
     EXPECT_EQ(model.links.count(), 3);
     EXPECT_EQ(model.texts.count(), 4);
-    EXPECT_EQ(model.texts[1].Text(), "Caf\xE9 \x80 \x81 \x9F \xFF \"quoted\" \\ tab\t");
+    EXPECT_EQ(model.texts[1].textString(), "Caf\xE9 \x80 \x81 \x9F \xFF \"quoted\" \\ tab\t");
     EXPECT_EQ(settings.renderOptions.renderLength, 1.25);
     EXPECT_EQ(settings.outputLeft, 3);
     EXPECT_EQ(WriteKym(model, settings), bytes);

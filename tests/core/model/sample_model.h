@@ -47,10 +47,10 @@ inline void MakeRichDocument(Model* model, SettingsBlock* settings) {
 
     model->texts.insert(NewTextElement(20, 100));
     TextElement accents = NewTextElement(20, 130);
-    accents.SetText("Caf\xE9 \x80 \x81 \x9F \xFF \"quoted\" \\ tab\t");
+    accents.setText("Caf\xE9 \x80 \x81 \x9F \xFF \"quoted\" \\ tab\t");
     model->texts.insert(accents);
     TextElement edited = NewTextElement(20, 160);
-    edited.SetText("Hello world");
+    edited.setText("Hello world");
     edited.text[0] = 'H';
     edited.text[5] = '\0'; // as if shortened in place: "Hello" then " world"
     model->texts.insert(edited);
@@ -60,14 +60,14 @@ inline void MakeRichDocument(Model* model, SettingsBlock* settings) {
 
     settings->snapToGrid = 0;
     settings->showF0 = 1;
-    settings->SetMarkerIndices({1, 2, 3, 0, 2, 1});
+    settings->setMarkerIndices({1, 2, 3, 0, 2, 1});
     settings->defaultCurve = curve;
     settings->converterSettings.rate24000 = 0;
     settings->converterSettings.rate44100 = 1;
     settings->converterSettings.spareSwitch = 7;
     settings->converterSettings.volume = -70;
     settings->converterSettings.balance = 120;
-    settings->renderOptions.SetInputFile("/home/user/Kl\xE4nge/drum.wav");
+    settings->renderOptions.setInputFile("/home/user/Kl\xE4nge/drum.wav");
     settings->renderOptions.inputFile[60] = 'z'; // junk after the NUL
     settings->renderOptions.renderLength = 1.25;
     settings->renderOptions.renderOnClick = 1;

@@ -22,7 +22,7 @@ class SphereCounts : public ::testing::TestWithParam<SphereCase> {};
 TEST_P(SphereCounts, MeridiansPointsAndParallels) {
     const auto c = GetParam();
     SphereWireframe s;
-    s.Build(InitialViewMatrix(), 0, 0, 0, 8, c.subdivision, 100, 100);
+    s.build(InitialViewMatrix(), 0, 0, 0, 8, c.subdivision, 100, 100);
     EXPECT_EQ(s.meridianCount(), c.meridians);
     EXPECT_EQ(s.pointsPerMeridian(), c.points);
     EXPECT_EQ(s.parallelsPerGap(), c.parallels);
@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(Subdivisions, SphereCounts,
 TEST(SphereWireframe, LastMeridianClosesOnTheFirstAndPolesSitOnTheSecondAxis) {
     SphereWireframe s;
     const Mat3 m = IdentityMatrix();
-    s.Build(m, 10, 20, 0, 8, 3, 100, 100);
+    s.build(m, 10, 20, 0, 8, 3, 100, 100);
     const int last = s.meridianCount() - 1;
     for (int k = 0; k < s.pointsPerMeridian(); ++k) {
         EXPECT_EQ(s.meridian(0)[k], s.meridian(last)[k]) << k;

@@ -183,7 +183,7 @@ TEST_F(RenderOptionsDialogTest, InputFileTakesOverTheRateUntilNoFile) {
         auto d = Open(o);
         Click(*d, RenderOptionsDialog::kIdSearch);
         ASSERT_EQ(audio.patterns.back(), "*.WAV");
-        EXPECT_EQ(d->Options().InputFile(), "/music/in.wav");
+        EXPECT_EQ(d->Options().inputFileString(), "/music/in.wav");
         EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdFileText), "/music/in.wav");
         EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdRateText), "48000 Hz");
         for (int id : {RenderOptionsDialog::kId11025, RenderOptionsDialog::kId22050,
@@ -191,7 +191,7 @@ TEST_F(RenderOptionsDialogTest, InputFileTakesOverTheRateUntilNoFile) {
             EXPECT_FALSE(Enabled(*d, id));
 
         Click(*d, RenderOptionsDialog::kIdNoFile);
-        EXPECT_EQ(d->Options().InputFile(), "");
+        EXPECT_EQ(d->Options().inputFileString(), "");
         EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdFileText), "");
         const int expected = startRate == 22050 ? 22050 : 48000;
         EXPECT_EQ(d->Options().sampleRate, expected);
@@ -229,7 +229,7 @@ TEST_F(RenderOptionsDialogTest, SearchRefusesUnusableFilesAndChangesNothing) {
         audio.chosen = c.path;
         audio.shownCodes.clear();
         RenderOptions o;
-        o.SetInputFile("/old.wav");
+        o.setInputFile("/old.wav");
         o.sampleRate = 11025;
         auto d = Open(o);
         Click(*d, RenderOptionsDialog::kIdSearch);
@@ -287,12 +287,12 @@ TEST_F(RenderOptionsDialogTest, SearchGoesThroughTheProgramsFileDialogAndReader)
     next = mono;
     Click(d, RenderOptionsDialog::kIdSearch);
     ASSERT_EQ(boxes.Messages().size(), 1u);
-    EXPECT_EQ(d.Options().InputFile(), "");
+    EXPECT_EQ(d.Options().inputFileString(), "");
     next = stereo;
     Click(d, RenderOptionsDialog::kIdSearch);
     EXPECT_EQ(boxes.Messages().size(), 1u);
     // Stored in the file system's encoding, so the render opens the same file.
-    EXPECT_EQ(d.Options().InputFile(), QFile::encodeName(stereo).toStdString());
+    EXPECT_EQ(d.Options().inputFileString(), QFile::encodeName(stereo).toStdString());
     EXPECT_EQ(d.Options().sampleRate, 32000);
     // What the user can rely on: the whole path in the tool tip, and in the label
     // both of its ends around an ellipsis, within the label's width.
@@ -329,7 +329,7 @@ TEST_F(RenderOptionsDialogTest, PlayPlaysTheInputFileAndShowsItsError) {
     EXPECT_TRUE(audio.played.empty());
 
     RenderOptions o;
-    o.SetInputFile("/music/in.wav");
+    o.setInputFile("/music/in.wav");
     audio.playCode = kPlayNotSupported;
     auto withFile = Open(o);
     Click(*withFile, RenderOptionsDialog::kIdPlay);
@@ -361,13 +361,13 @@ TEST_F(RenderOptionsDialogTest, PlayFindsTheInputFileWhereARenderWould) {
     };
     for (const Case& c : cases) {
         RenderOptions o;
-        ASSERT_TRUE(o.SetInputFile(c.input));
+        ASSERT_TRUE(o.setInputFile(c.input));
         audio.played.clear();
         RenderOptionsDialog d(nullptr, o, true, audio.Hooks(), c.modelPath);
         Click(d, RenderOptionsDialog::kIdPlay);
         EXPECT_EQ(audio.played, std::vector<std::string>{c.played}) << c.input;
         // The stored path stays as it was.
-        EXPECT_EQ(d.Options().InputFile(), c.input);
+        EXPECT_EQ(d.Options().inputFileString(), c.input);
     }
     QDir::setCurrent(oldDir);
 }

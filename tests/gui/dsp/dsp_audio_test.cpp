@@ -32,7 +32,7 @@ TEST(DspAudio, PlaysTheRunningModelAndKeepsTakingDownloads) {
     EmulatedBoard board;
     DspHost host(board);
     host.setWait(nullptr);
-    host.FindBoard();
+    host.findBoard();
     ASSERT_TRUE(LoadDspWords(host, KymataProgramImage()));
     Model model;
     model.masses.insert(NewMass(0, 0, true));

@@ -341,14 +341,14 @@ TEST_F(DspDesktop, AModelOpenedMakesNoSoundUntilRenderOnDsp) {
     stiff.stiffness = 1.5; // more than the board's fractions hold
     model.links.insert(stiff);
     SettingsBlock settings;
-    settings.SetMarkerIndices({0, 0, 1, 1, 1, 1});
+    settings.setMarkerIndices({0, 0, 1, 1, 1, 1});
     const QString path = FrameTest::path("string.kym");
     std::string error;
     ASSERT_TRUE(SaveModelFile(path.toStdString(), model, settings, &error)) << error;
     DspRealtime& realtime = board().dsp().realtime();
     auto heard = [&realtime] {
         std::vector<float> out(2 * 2400);
-        realtime.Process(nullptr, out.data(), 2400);
+        realtime.process(nullptr, out.data(), 2400);
         float peak = 0;
         for (float v : out)
             peak = std::max(peak, std::fabs(v));

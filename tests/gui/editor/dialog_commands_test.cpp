@@ -87,7 +87,7 @@ TEST_P(CancelledDialogTest, ReplacesTheUndoStateAndChangesNothingElse) {
     }
 
     ASSERT_TRUE(doc->undoAvailable());
-    ASSERT_TRUE(doc->document().Undo());
+    ASSERT_TRUE(doc->document().undo());
     EXPECT_EQ(doc->settings().snapToGrid, c.modified ? 0 : 1);
     EXPECT_TRUE(answer.Messages().empty());
 }

@@ -156,9 +156,9 @@ TEST_F(DoubleClickTest, TextDialogCopiesTheTextToTheSelectedTexts) {
         Accept(dialog);
     });
     doubleClick({42, 42});
-    EXPECT_EQ(model().texts[0].Text(), "hello");
-    EXPECT_EQ(model().texts[1].Text(), "hello");
-    EXPECT_EQ(model().texts[2].Text(), "three");
+    EXPECT_EQ(model().texts[0].textString(), "hello");
+    EXPECT_EQ(model().texts[1].textString(), "hello");
+    EXPECT_EQ(model().texts[2].textString(), "three");
     EXPECT_TRUE(window->isModified());
     EXPECT_FALSE(window->needsRender());
 }

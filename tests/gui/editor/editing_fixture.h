@@ -59,7 +59,7 @@ protected:
     }
     int addText(int x, int y, const char* text, bool selected = false) {
         TextElement element = NewTextElement(x, y);
-        element.SetText(text);
+        element.setText(text);
         element.selected = selected;
         model().texts.insert(element);
         // Texts are hit inside the extent of their last drawing.

@@ -24,7 +24,7 @@ QImage Canvas() {
 // Settings whose markers name no mass, so only what a test asks for is drawn.
 SettingsBlock NoMarkers() {
     SettingsBlock settings;
-    settings.SetMarkerIndices({99, 99, 99, 99, 99, 99});
+    settings.setMarkerIndices({99, 99, 99, 99, 99, 99});
     return settings;
 }
 
@@ -94,7 +94,7 @@ TEST(Printing, FitsThePageKeepingProportions) {
 TEST(Printing, TextsTakeTheGroundTheyAreGiven) {
     Model model;
     model.texts.insert(NewTextElement(10, 10));
-    model.texts[0].SetText("grey box?");
+    model.texts[0].setText("grey box?");
     SettingsBlock settings;
     for (const QColor& ground : {CanvasBackground(), QColor(Qt::white)}) {
         QImage image(200, 60, QImage::Format_RGB32);
@@ -193,12 +193,12 @@ TEST(MarkerDrawing, EachMarkerLandsAtItsOffset) {
         Model model;
         model.masses.insert(NewMass(120, 120, false));
         SettingsBlock settings = NoMarkers();
-        auto indices = settings.MarkerIndices();
+        auto indices = settings.markerIndices();
         if (c.onInput) indices[static_cast<std::size_t>(c.field - 4)] = 0;
-        settings.SetMarkerIndices(indices);
+        settings.setMarkerIndices(indices);
         const QImage before = Paint(model, settings);
         indices[static_cast<std::size_t>(c.field)] = 0;
-        settings.SetMarkerIndices(indices);
+        settings.setMarkerIndices(indices);
         SCOPED_TRACE(Bitmaps::SymbolName(c.symbol).toStdString());
         ExpectSymbolAdded(before, Paint(model, settings), c.symbol, 120 + c.dx, 120 + c.dy);
     }
@@ -225,7 +225,7 @@ TEST(MarkerDrawing, IndexNamingNoMassDrawsNothing) {
     Model model;
     model.masses.insert(NewMass(120, 120, false));
     SettingsBlock settings;
-    settings.SetMarkerIndices({1, 1, 1, 1, -1, 7});
+    settings.setMarkerIndices({1, 1, 1, 1, -1, 7});
     EXPECT_EQ(Paint(model, settings), Paint(model, NoMarkers()));
 }
 
@@ -399,7 +399,7 @@ TEST(TextDrawing, MeasuresItsExtentAndPaintsOpaque) {
     EXPECT_TRUE(QRect(30, 40, drawn.width, drawn.height).contains(Extent(image, kWhite)));
 
     TextElement two = NewTextElement(0, 0);
-    ASSERT_TRUE(two.SetText("one\r\ntwo"));
+    ASSERT_TRUE(two.setText("one\r\ntwo"));
     model.texts.insert(two);
     Paint(model, NoMarkers());
     EXPECT_GT(model.texts[1].height, drawn.height);

@@ -176,7 +176,7 @@ TEST_F(CommandsTest, RightButtonStopsTheRunWithTempFileNotValid) {
 
 TEST_F(CommandsTest, RenderErrorIsShownAndNothingPlays) {
     AddModel();
-    ASSERT_TRUE(doc->settings().renderOptions.SetInputFile(path("missing.wav").toStdString()));
+    ASSERT_TRUE(doc->settings().renderOptions.setInputFile(path("missing.wav").toStdString()));
     frame->dispatchCommand(kRenderRam);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Input File not found!");
@@ -190,7 +190,7 @@ TEST_F(CommandsTest, AnInputFileBesideTheSavedModelIsFound) {
     frame->dispatchCommand(kRenderRam);
     ASSERT_TRUE(QDir().mkdir(path("models")));
     ASSERT_TRUE(QFile::rename(kTempWaveFile, path("models/in.wav")));
-    ASSERT_TRUE(doc->settings().renderOptions.SetInputFile("in.wav"));
+    ASSERT_TRUE(doc->settings().renderOptions.setInputFile("in.wav"));
     ASSERT_TRUE(doc->writeTo(path("models/model.kym")));
     doc->setNeedsRender(true);
     frame->dispatchCommand(kRenderRam);
@@ -256,7 +256,7 @@ TEST_F(CommandsTest, FailedCopyIsReportedAndTheNextRenderStartsAfresh) {
 
 TEST_F(CommandsTest, RenderToDiskDoesNotCopyAFailedRun) {
     AddModel();
-    ASSERT_TRUE(doc->settings().renderOptions.SetInputFile(path("missing.wav").toStdString()));
+    ASSERT_TRUE(doc->settings().renderOptions.setInputFile(path("missing.wav").toStdString()));
     const QString out = path("sound.WAV");
     dialogAnswers.push_back(out);
     frame->dispatchCommand(kRenderDisk);

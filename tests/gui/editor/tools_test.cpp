@@ -41,7 +41,7 @@ TEST_F(PlaceTest, TextGoesBackToTheSelectionToolAndDoesNotNeedARender) {
     ASSERT_EQ(model().texts.count(), 1);
     EXPECT_EQ(model().texts[0].x, 40);
     EXPECT_EQ(model().texts[0].y, 60);
-    EXPECT_EQ(model().texts[0].Text(), "Text");
+    EXPECT_EQ(model().texts[0].textString(), "Text");
     EXPECT_TRUE(model().texts[0].selected);
     EXPECT_FALSE(model().masses[0].selected);
     EXPECT_EQ(window->selectedTool(), kToolSelect);

@@ -233,10 +233,10 @@ TEST_F(GalleryWindowTest, AnExampleWithAnInputFileOpensAsSavedAndFindsItsInput) 
     // The current folder has no excitation.wav; the one beside the model serves.
     EditorWindow* doc = OpenExample(*frame, QStringLiteral("input-driven"));
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->settings().renderOptions.InputFile(), "excitation.wav");
+    EXPECT_EQ(doc->settings().renderOptions.inputFileString(), "excitation.wav");
     EXPECT_FALSE(doc->document().modified());
     const std::string input =
-        InputPathBesideModel(doc->settings().renderOptions.InputFile(),
+        InputPathBesideModel(doc->settings().renderOptions.inputFileString(),
                              QFile::encodeName(doc->fileName()).toStdString());
     EXPECT_TRUE(QFileInfo(QString::fromStdString(input)).isFile()) << input;
 }

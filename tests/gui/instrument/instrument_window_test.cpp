@@ -459,8 +459,8 @@ TEST_F(InstrumentWindowTest, ANetworkThatCannotPlaySaysWhyInASentence) {
          QStringLiteral("The model is unstable at every note at 48000 Hz.")},
         {"empty",
          [this](Model&) {
-             doc->document().SelectAll();
-             doc->document().Clear();
+             doc->document().selectAll();
+             doc->document().clear();
          },
          QStringLiteral("The model has no masses to play.")},
     };

@@ -147,7 +147,7 @@ TEST_F(RenderSoundTest, AnUnstableNetworkIsRenderedOnlyWhenTheUserSaysSo) {
     EXPECT_TRUE(doc->model().masses[modes.stiffestMass].selected);
 
     // The box's own button selects them, without rendering.
-    doc->document().DeselectAll();
+    doc->document().deselectAll();
     answers = {QMessageBox::Retry};
     frame->dispatchCommand(kRenderRam);
     EXPECT_EQ(boxes.size(), 2u);

@@ -317,7 +317,8 @@ TEST(TextDialog, OkCopiesTheTextCancelKeepsIt) {
         EXPECT_EQ(TextEdit(dialog)->toPlainText(), "Text");
         TextEdit(dialog)->setPlainText(QString::fromUtf8("Saite\nf\xC3\xBCr Bass"));
         Press(dialog, ok ? 1 : 2);
-        EXPECT_EQ(text.Text(), ok ? std::string("Saite\r\nf\xFCr Bass") : std::string("Text"));
+        EXPECT_EQ(text.textString(),
+                  ok ? std::string("Saite\r\nf\xFCr Bass") : std::string("Text"));
     }
 }
 
@@ -333,7 +334,7 @@ TEST(TextDialog, HoldsAtMost79Characters) {
     TextEdit(dialog)->setPlainText(QString(78, QLatin1Char('c')) + QLatin1Char('\n'));
     EXPECT_EQ(TextEdit(dialog)->toPlainText(), fits);
     Press(dialog, 1);
-    EXPECT_EQ(text.Text(), std::string(79, 'a'));
+    EXPECT_EQ(text.textString(), std::string(79, 'a'));
 }
 
 // Texts go through Windows-1252 both ways without loss: every byte a file holds
@@ -358,11 +359,11 @@ TEST(TextDialog, KeepsEveryStoredByteAndRefusesWhatItCannotStore) {
     };
     for (const auto& c : cases) {
         TextElement text = NewTextElement(5, 5);
-        ASSERT_TRUE(text.SetText(c.stored)) << c.name;
+        ASSERT_TRUE(text.setText(c.stored)) << c.name;
         TextDialog dialog(text);
         if (!c.typed.isNull()) TextEdit(dialog)->setPlainText(c.typed);
         Press(dialog, 1);
-        EXPECT_EQ(text.Text(), c.after) << c.name;
+        EXPECT_EQ(text.textString(), c.after) << c.name;
     }
 }
 

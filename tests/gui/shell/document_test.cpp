@@ -317,7 +317,7 @@ TEST_F(ShellTest, TogglesChangeTheDocumentAndTheMenuAndCanBeUndone) {
     EXPECT_TRUE(frame->action(907)->isChecked());
     frame->dispatchCommand(907);
     EXPECT_EQ(doc->settings().showF0, 0);
-    EXPECT_TRUE(doc->document().Undo());
+    EXPECT_TRUE(doc->document().undo());
     EXPECT_EQ(doc->settings().showF0, 1);
     EXPECT_EQ(doc->settings().snapToGrid, 0);
 }

@@ -23,7 +23,7 @@ const QRgb kGrey = qRgb(128, 128, 128);
 struct LinkFixture {
     Model model;
     SettingsBlock settings;
-    std::unique_ptr<EngineArrays> arrays = EngineArrays::Allocate();
+    std::unique_ptr<EngineArrays> arrays = EngineArrays::allocate();
     FramePainter painter;
     FrameView view;
 
@@ -40,7 +40,7 @@ struct LinkFixture {
         view.yc = 150;
         view.showMasses = false; // nothing over the link
     }
-    void Load() { ASSERT_EQ(arrays->LoadModel(22050, model, settings), LoadResult::kOk); }
+    void Load() { ASSERT_EQ(arrays->loadModel(22050, model, settings), LoadResult::kOk); }
     QImage Paint() {
         QImage image(kW, kH, QImage::Format_RGB32);
         image.fill(kGrey);
@@ -63,8 +63,8 @@ TEST_P(LinkColours, MiddleOfTheLinkHasItsStateColour) {
     const auto& c = GetParam();
     LinkFixture f(c.type);
     f.Load();
-    f.arrays->SetPosition(0, c.zA, c.zPrevA);
-    f.arrays->SetPosition(1, c.zB, c.zPrevB);
+    f.arrays->setPosition(0, c.zA, c.zPrevA);
+    f.arrays->setPosition(1, c.zB, c.zPrevB);
     const QImage image = f.Paint();
     EXPECT_EQ(image.pixel(200, 150), c.colour)
         << std::hex << image.pixel(200, 150) << " wanted " << c.colour;

@@ -31,11 +31,11 @@ struct FrameScene {
 inline std::unique_ptr<EngineArrays> RunLargestModel(SettingsBlock& settings) {
     Model model;
     LargestModel(model, settings);
-    auto arrays = EngineArrays::Allocate();
-    if (arrays->LoadModel(settings.renderOptions.sampleRate, model, settings) != LoadResult::kOk)
+    auto arrays = EngineArrays::allocate();
+    if (arrays->loadModel(settings.renderOptions.sampleRate, model, settings) != LoadResult::kOk)
         return nullptr;
     for (int i = 0; i < 300; ++i)
-        arrays->Step();
+        arrays->step();
     return arrays;
 }
 

@@ -336,7 +336,7 @@ TEST(View3dWindow, FaderMovesOnlyAFreeNonInputMass) {
 
 TEST(View3dWindow, InputFileErrorIsShownOnceAndTheViewRunsWithoutInput) {
     Doc doc;
-    ASSERT_TRUE(doc.settings.renderOptions.SetInputFile("/no/such/dir/NOWHERE.WAV"));
+    ASSERT_TRUE(doc.settings.renderOptions.setInputFile("/no/such/dir/NOWHERE.WAV"));
     auto view = doc.View();
     view->start();
     ASSERT_EQ(doc.errors.size(), 1u);

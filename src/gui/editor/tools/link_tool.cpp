@@ -25,7 +25,7 @@ void LinkTool::release(ToolContext& context, const ToolEvent& event) {
     context.canvas()->update();
     const int target = line_.dropTarget(context, event.canvas);
     if (target < 0) return;
-    context.document().AddLink(line_.anchor(), target);
+    context.document().addLink(line_.anchor(), target);
     context.documentChanged(true);
 }
 

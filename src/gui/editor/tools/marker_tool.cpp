@@ -27,7 +27,7 @@ void MarkerTool::press(ToolContext& context, const ToolEvent& event) {
     Document& document = context.document();
     const int mass = FindMassAt(document.model(), event.canvas.x(), event.canvas.y());
     if (mass < 0) return;
-    document.SetMarker(field_, mass);
+    document.setMarker(field_, mass);
     context.documentChanged(true);
 }
 

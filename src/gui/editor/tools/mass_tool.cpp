@@ -7,7 +7,7 @@ namespace kymata {
 
 void MassTool::press(ToolContext& context, const ToolEvent& event) {
     // A full collection refuses the mass; the selection is still cleared.
-    context.document().AddMass(event.canvas.x(), event.canvas.y(), fixed_);
+    context.document().addMass(event.canvas.x(), event.canvas.y(), fixed_);
     context.documentChanged(true);
 }
 

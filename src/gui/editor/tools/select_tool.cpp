@@ -19,7 +19,7 @@ void SelectTool::press(ToolContext& context, const ToolEvent& event) {
 
     // A press on the selection moves it (or copies the selected link)
     // without changing it.
-    const ElementHits selected = document.SelectedAt(event.canvas.x(), event.canvas.y());
+    const ElementHits selected = document.selectedAt(event.canvas.x(), event.canvas.y());
     if (selected.mass || selected.text) {
         gesture_ = Gesture::Move;
         return;
@@ -31,7 +31,7 @@ void SelectTool::press(ToolContext& context, const ToolEvent& event) {
 
     // Otherwise pick: the first element hit wins; a mass hides the link
     // handle under it.
-    const ElementHits picked = document.PickAt(event.canvas.x(), event.canvas.y(), event.shift);
+    const ElementHits picked = document.pickAt(event.canvas.x(), event.canvas.y(), event.shift);
     context.canvas()->update();
 
     if (picked.mass || picked.text)
@@ -91,7 +91,7 @@ void SelectTool::followMove(ToolContext& context, QPoint client) {
 
 void SelectTool::MoveSelection(ToolContext& context, int dx, int dy) {
     const QSize limits = context.positionLimits();
-    context.document().MoveSelection(dx, dy, limits.width(), limits.height());
+    context.document().moveSelection(dx, dy, limits.width(), limits.height());
     // Positions are layout only: the sound stays as it was.
     context.documentChanged(false);
 }
@@ -140,7 +140,7 @@ void SelectTool::finishLinkCopy(ToolContext& context, QPoint canvas) {
     context.canvas()->update();
     const int target = line_.dropTarget(context, canvas);
     if (target < 0) return;
-    context.document().CopyLink(clickedLink_, line_.anchor(), target);
+    context.document().copyLink(clickedLink_, line_.anchor(), target);
     context.documentChanged(true);
 }
 
@@ -148,7 +148,7 @@ void SelectTool::selectByRectangle(ToolContext& context, bool shift) {
     const QPoint origin = context.scrollOrigin();
     const QPoint a = start_ + origin;
     const QPoint b = last_ + origin;
-    context.document().SelectInRectangle(Rect{a.x(), a.y(), b.x(), b.y()}, shift);
+    context.document().selectInRectangle(Rect{a.x(), a.y(), b.x(), b.y()}, shift);
     context.canvas()->update();
 }
 

@@ -6,7 +6,7 @@
 namespace kymata {
 
 void TextTool::press(ToolContext& context, const ToolEvent& event) {
-    context.document().AddText(event.canvas.x(), event.canvas.y());
+    context.document().addText(event.canvas.x(), event.canvas.y());
     // A text does not sound.
     context.documentChanged(false);
     context.selectTool(kToolSelect);

@@ -105,20 +105,20 @@ void ToolDispatcher::EditElementAt(ToolContext& context, QPoint canvas) {
         const int changed = MassDialog::EditMass(edited, context.dialogOwner());
         if (!changed) return;
         context.takeUndoSnapshot();
-        document.ApplyMassEdit(index, edited, changed);
+        document.applyMassEdit(index, edited, changed);
         context.documentChanged(true);
     } else if (const int index = FindLinkAt(model, x, y); index >= 0) {
         Link edited = model.links[index];
         const int changed = LinkDialog::EditLink(edited, context.dialogOwner());
         if (!changed) return;
         context.takeUndoSnapshot();
-        document.ApplyLinkEdit(index, edited, changed);
+        document.applyLinkEdit(index, edited, changed);
         context.documentChanged(true);
     } else if (const int index = FindTextAt(model, x, y); index >= 0) {
         TextElement edited = model.texts[index];
         if (!TextDialog::EditText(edited, context.dialogOwner())) return;
         context.takeUndoSnapshot();
-        document.ApplyTextEdit(index, edited);
+        document.applyTextEdit(index, edited);
         context.documentChanged(false);
     }
 }
