@@ -28,8 +28,7 @@ void StringOf100(Model& model, SettingsBlock& settings) {
 }
 
 void Gallery(const char* name, Model& model, SettingsBlock& settings) {
-    std::string error;
-    LoadModelFile(std::string(KYMATA_SOURCE_DIR) + "/examples/" + name, model, settings, &error);
+    LoadModelFile(std::string(KYMATA_SOURCE_DIR) + "/examples/" + name, model, settings);
 }
 void PluckedStringKym(Model& model, SettingsBlock& settings) {
     Gallery("plucked-string.kym", model, settings);

@@ -25,9 +25,8 @@ void BM_JsonLoad(benchmark::State& state) {
     for (auto _ : state) {
         Model model;
         SettingsBlock settings;
-        std::string error;
-        if (!ReadJson(json, model, settings, &error)) {
-            state.SkipWithError(error.c_str());
+        if (const FileResult read = ReadJson(json, model, settings); !read) {
+            state.SkipWithError(read.message.c_str());
             return;
         }
         benchmark::DoNotOptimize(model.masses.count());

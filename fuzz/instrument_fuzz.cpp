@@ -75,12 +75,11 @@ void Play(const kymata::Model& model, kymata::SettingsBlock settings) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     kymata::Model model;
     kymata::SettingsBlock settings;
-    std::string error;
-    if (kymata::ReadKym(std::span<const std::uint8_t>(data, size), model, settings, &error))
+    if (kymata::ReadKym(std::span<const std::uint8_t>(data, size), model, settings))
         Play(model, settings);
     kymata::Model fromJson;
     kymata::SettingsBlock jsonSettings;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (kymata::ReadJson(text, fromJson, jsonSettings, &error)) Play(fromJson, jsonSettings);
+    if (kymata::ReadJson(text, fromJson, jsonSettings)) Play(fromJson, jsonSettings);
     return 0;
 }

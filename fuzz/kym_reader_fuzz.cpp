@@ -39,14 +39,13 @@ void CheckRoundTrips(const kymata::Model& model, const kymata::SettingsBlock& se
     const std::vector<std::uint8_t> saved = kymata::WriteKym(model, settings);
     kymata::Model again;
     kymata::SettingsBlock againSettings;
-    std::string error;
-    Require(kymata::ReadKym(saved, again, againSettings, &error), "a saved model is refused");
+    Require(kymata::ReadKym(saved, again, againSettings).ok(), "a saved model is refused");
     Require(kymata::WriteKym(again, againSettings) == saved, "re-saving changes the bytes");
 
     const std::string json = kymata::WriteJson(model, settings);
     kymata::Model fromJson;
     kymata::SettingsBlock fromJsonSettings;
-    Require(kymata::ReadJson(json, fromJson, fromJsonSettings, &error),
+    Require(kymata::ReadJson(json, fromJson, fromJsonSettings).ok(),
             "the JSON form of a model is refused");
     Require(kymata::WriteKym(fromJson, fromJsonSettings) == saved,
             "the JSON form does not give the same bytes");
@@ -78,18 +77,17 @@ void CheckEditing(const kymata::Model& model, const kymata::SettingsBlock& setti
     CheckRoundTrips(doc.model(), doc.settings());
 }
 
-template <typename Read> void Exercise(Read read) {
+template <typename Read> void Exercise(Read readModel) {
     kymata::Model model;
     kymata::SettingsBlock settings;
     MakeSentinel(&model, &settings);
     const kymata::Model modelBefore = model;
     const kymata::SettingsBlock settingsBefore = settings;
-    std::string error;
-    if (read(model, settings, &error)) {
+    if (const kymata::FileResult read = readModel(model, settings)) {
         CheckRoundTrips(model, settings);
         CheckEditing(model, settings);
     } else {
-        Require(!error.empty(), "a refusal without a reason");
+        Require(!read.message.empty(), "a refusal without a reason");
         Require(model == modelBefore, "a refused file changed the model");
         Require(settings == settingsBefore, "a refused file changed the settings");
     }
@@ -99,12 +97,10 @@ template <typename Read> void Exercise(Read read) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
-    Exercise([&](kymata::Model& m, kymata::SettingsBlock& s, std::string* e) {
-        return kymata::ReadKym(bytes, m, s, e);
-    });
+    Exercise(
+        [&](kymata::Model& m, kymata::SettingsBlock& s) { return kymata::ReadKym(bytes, m, s); });
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    Exercise([&](kymata::Model& m, kymata::SettingsBlock& s, std::string* e) {
-        return kymata::ReadJson(text, m, s, e);
-    });
+    Exercise(
+        [&](kymata::Model& m, kymata::SettingsBlock& s) { return kymata::ReadJson(text, m, s); });
     return 0;
 }

@@ -43,10 +43,10 @@ QRect DrawnPart(const QImage& image) {
 bool Paint(const QString& modelPath, const QString& picturePath) {
     kymata::Model model;
     kymata::SettingsBlock settings;
-    std::string error;
-    if (!kymata::LoadModelFile(QFile::encodeName(modelPath).toStdString(), model, settings,
-                               &error)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(modelPath), error.c_str());
+    const kymata::FileResult loaded =
+        kymata::LoadModelFile(QFile::encodeName(modelPath).toStdString(), model, settings);
+    if (!loaded) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(modelPath), loaded.message.c_str());
         return false;
     }
     QImage canvas(kCanvasWidth, kCanvasHeight, QImage::Format_RGB32);

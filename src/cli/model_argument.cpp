@@ -30,12 +30,9 @@ bool LoadModelArgument(const std::string& path, Model& model, SettingsBlock& set
         std::cerr << "kymata-cli: cannot open " << path << ": " << why << "\n";
         return false;
     }
-    std::string error;
-    if (!LoadModelFile(path, model, settings, &error)) {
-        std::cerr << "kymata-cli: " << path << ": " << error << "\n";
-        return false;
-    }
-    return true;
+    const FileResult loaded = LoadModelFile(path, model, settings);
+    if (!loaded) std::cerr << "kymata-cli: " << path << ": " << loaded.message << "\n";
+    return loaded.ok();
 }
 
 bool LoadModelToCompute(const std::string& path, Model& model, SettingsBlock& settings) {

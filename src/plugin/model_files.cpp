@@ -69,14 +69,13 @@ std::string InputBeside(const std::string& inputFile, const std::string& realMod
 
 bool ParseModel(const std::string& path, const std::vector<std::uint8_t>& bytes, Model& model,
                 SettingsBlock& settings, std::string& why) {
-    std::string error;
-    const bool ok =
+    const FileResult read =
         FormatForPath(path) == ModelFormat::Json
             ? ReadJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                       model, settings, &error)
-            : ReadKym(bytes, model, settings, &error);
-    if (!ok) why = "it is not a Kymata model (" + error + ")";
-    return ok;
+                       model, settings)
+            : ReadKym(bytes, model, settings);
+    if (!read) why = "it is not a Kymata model (" + read.message + ")";
+    return read.ok();
 }
 
 } // namespace

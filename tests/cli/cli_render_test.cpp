@@ -36,7 +36,7 @@ TEST_F(CliRenderTest, RendersAndCopiesTheResult) {
     // The model file keeps its own options.
     Model model;
     SettingsBlock settings;
-    ASSERT_TRUE(LoadModelFile("bell.json", model, settings, &error));
+    ASSERT_TRUE(LoadModelFile("bell.json", model, settings));
     EXPECT_EQ(settings.renderOptions.sampleRate, 22050);
 }
 

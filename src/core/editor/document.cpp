@@ -8,13 +8,16 @@
 
 namespace kymata {
 
-bool Document::load(const std::string& path, std::string* error) {
+FileResult Document::load(const std::string& path) {
     // Read aside: a file whose numbers the engine cannot compute with is refused
     // as a whole, the way a damaged one is.
     Model model;
     SettingsBlock settings = settings_;
-    const bool ok = LoadModelFile(path, model, settings, error) && CheckModelNumbers(model, error);
-    if (ok) {
+    FileResult result = LoadModelFile(path, model, settings);
+    std::string reason;
+    if (result && !CheckModelNumbers(model, &reason))
+        result = FileRefused(FileError::kDamaged, std::move(reason));
+    if (result) {
         model_ = std::move(model);
         settings_ = settings;
     }
@@ -23,7 +26,7 @@ bool Document::load(const std::string& path, std::string* error) {
     redoAvailable_ = false;
     modified_ = false;
     needsRender_ = true;
-    return ok;
+    return result;
 }
 
 bool Document::save(const std::string& path, std::string* error) {

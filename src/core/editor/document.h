@@ -9,6 +9,7 @@
 // only.
 #include "core/editor/clipboard.h"
 #include "core/editor/mass_random.h"
+#include "core/model/file_result.h"
 #include "core/model/geometry.h"
 #include "core/model/model.h"
 #include "core/model/settings_block.h"
@@ -70,11 +71,10 @@ public:
     // --- files ---------------------------------------------------------------
     // Loads path (.kym or .json). On success the document holds the file; on
     // refusal (a file that cannot be read or is damaged, or numbers the engine
-    // cannot compute with: see CheckModelNumbers) it keeps its model and
-    // settings and *error says why. Either way
-    // undo and redo become unavailable, the document unmodified and in need of
-    // rendering.
-    bool load(const std::string& path, std::string* error);
+    // cannot compute with, kDamaged: see CheckModelNumbers) it keeps its model
+    // and settings and the result says why. Either way undo and redo become
+    // unavailable, the document unmodified and in need of rendering.
+    FileResult load(const std::string& path);
     // Saves to path (.kym or .json) through a temporary file. Clears the
     // modified flag only on success; on failure the old file is untouched.
     bool save(const std::string& path, std::string* error);

@@ -311,7 +311,10 @@ std::unique_ptr<InstrumentModel> LoadInstrumentModel(const std::string& path, do
                                                      std::string& error) {
     Model model;
     SettingsBlock settings;
-    if (!LoadModelFile(path, model, settings, &error)) return nullptr;
+    if (FileResult loaded = LoadModelFile(path, model, settings); !loaded) {
+        error = std::move(loaded.message);
+        return nullptr;
+    }
     return InstrumentModel::prepare(model, settings, path, sampleRate, options, error);
 }
 

@@ -234,16 +234,20 @@ std::string WriteJson(const Model& model, const SettingsBlock& settings) {
     return std::move(o);
 }
 
-bool ReadJson(std::string_view text, Model& model, SettingsBlock& settings, std::string* error) {
-    return ReadJsonModel(text, &model, &settings, error);
+FileResult ReadJson(std::string_view text, Model& model, SettingsBlock& settings) {
+    std::string error;
+    if (!ReadJsonModel(text, &model, &settings, &error))
+        return FileRefused(FileError::kDamaged, std::move(error));
+    return {};
 }
 
-bool LoadJsonFile(const std::string& path, Model& model, SettingsBlock& settings,
-                  std::string* error) {
+FileResult LoadJsonFile(const std::string& path, Model& model, SettingsBlock& settings) {
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(path, &bytes, error)) return false;
+    std::string error;
+    if (!ReadWholeFile(path, &bytes, &error))
+        return FileRefused(FileError::kCannotOpen, std::move(error));
     return ReadJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                    model, settings, error);
+                    model, settings);
 }
 
 bool SaveJsonFile(const std::string& path, const Model& model, const SettingsBlock& settings,

@@ -22,6 +22,56 @@ namespace {
 
 using Json = nlohmann::json;
 
+// nlohmann-json's error ids: a syntax error, and a number beyond a double.
+constexpr int kJsonSyntaxError = 101;
+constexpr int kJsonNumberOverflow = 406;
+
+// Whether bytes are UTF-8 as the parser takes it: no overlong forms, no
+// surrogates, nothing beyond U+10FFFF, no sequence cut short.
+bool WellFormedUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        int more = 0;
+        unsigned char lo = 0x80, hi = 0xBF; // the range of the second byte
+        if (lead < 0x80) {
+            more = 0;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            if (lead == 0xE0) lo = 0xA0;
+            if (lead == 0xED) hi = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            if (lead == 0xF0) lo = 0x90;
+            if (lead == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (bytes.size() - i - 1 < static_cast<std::size_t>(more)) return false;
+        for (int k = 1; k <= more; ++k) {
+            const auto c = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+            if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return false;
+        }
+        i += static_cast<std::size_t>(more) + 1;
+    }
+    return true;
+}
+
+// Whether token, the parser's last, is a text still open before its byte end.
+// The token holds what was read since the last text or number began.
+bool OpenText(std::string_view token, std::size_t end) {
+    if (token.empty() || token[0] != '"') return false;
+    for (std::size_t i = 1; i < end && i < token.size(); ++i) {
+        if (token[i] == '\\')
+            ++i;
+        else if (token[i] == '"')
+            return false;
+    }
+    return true;
+}
+
 // An input iterator whose copies share one read position, so that the reader
 // knows where in the text the parser stands when an event arrives.
 class Cursor {
@@ -183,6 +233,7 @@ private:
 
     std::string syntax_, damage_;
     bool formatSeen_ = false, formatOk_ = false, versionOk_ = true, stoppedAtValue_ = false;
+    bool rootDone_ = false; // the document's value has ended
 };
 
 void Reader::syntaxError(std::size_t offset, const std::string& reason) {
@@ -385,7 +436,10 @@ void Reader::setValue(const JsonTarget& t, const Scalar& v) {
 }
 
 bool Reader::value(const Scalar& v) {
-    if (frames_.empty()) return true; // a document that is no object has no format
+    if (frames_.empty()) { // a document that is no object has no format
+        rootDone_ = true;
+        return true;
+    }
     Frame& frame = frames_.back();
     if (!frame.array) {
         setValue(target_, v);
@@ -529,15 +583,19 @@ bool Reader::end() {
         break;
     }
     frames_.pop_back();
+    rootDone_ = frames_.empty();
     return true;
 }
 
-bool Reader::parse_error(std::size_t position, const std::string&,
+bool Reader::parse_error(std::size_t position, const std::string& lastToken,
                          const nlohmann::detail::exception& e) {
     // A number beyond a double, or a text that is not UTF-8, is a damaged
     // value of its member rather than bad syntax: said as the member would.
-    const std::string what = e.what();
-    const bool badValue = e.id == 406 || what.find("ill-formed UTF-8") != std::string::npos;
+    // The parser's token shows which text it was reading when it stopped.
+    // The byte that stopped it is the token's last, so the text was open before.
+    const bool badText = e.id == kJsonSyntaxError && OpenText(lastToken, lastToken.size() - 1) &&
+                         !WellFormedUtf8(lastToken);
+    const bool badValue = e.id == kJsonNumberOverflow || badText;
     if (badValue && !frames_.empty() && !frames_.back().array &&
         target_.type != JsonTarget::kNone && target_.type != JsonTarget::kSkip &&
         target_.type != JsonTarget::kObject) {
@@ -550,15 +608,20 @@ bool Reader::parse_error(std::size_t position, const std::string&,
             check(draft_.endRenderOptions(&reason_), reason_);
         if (!damage_.empty()) return false;
     }
-    // nlohmann-json says "... parse error at line L, column C: <reason>".
-    std::string reason = what;
-    const std::size_t column = reason.find(", column ");
-    const std::size_t colon = column == std::string::npos ? column : reason.find(": ", column);
-    if (colon != std::string::npos) reason = reason.substr(colon + 2);
-    if (reason.find("expected end of input") != std::string::npos)
+    // The parser read past the last byte (position counts the end too) or on
+    // after a whole document: said in our words. Otherwise its own reason,
+    // from "... parse error at line L, column C: <reason>".
+    std::string reason;
+    if (rootDone_) {
         reason = "unexpected text after the end of the document";
-    else if (reason.find("unexpected end of input") != std::string::npos)
+    } else if (position > text_.size() && !OpenText(lastToken, lastToken.size())) {
         reason = "the document ends early";
+    } else {
+        reason = e.what();
+        const std::size_t column = reason.find(", column ");
+        const std::size_t colon = column == std::string::npos ? column : reason.find(": ", column);
+        if (colon != std::string::npos) reason = reason.substr(colon + 2);
+    }
     syntaxError(position == 0 ? 0 : position - 1, reason);
     return false;
 }

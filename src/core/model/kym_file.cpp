@@ -196,13 +196,13 @@ template <typename T> void WriteCollection(Writer& w, const ElementCollection<T>
     w.i16(static_cast<std::int16_t>(c.maxCount()));
 }
 
-bool Fail(std::string* error, std::string reason) {
-    if (error) *error = std::move(reason);
-    return false;
+std::string DamagedText(const std::string& reason) {
+    return "The model file is damaged: " + reason + ".";
 }
 
 bool Damaged(std::string* error, const std::string& reason) {
-    return Fail(error, "The model file is damaged: " + reason + ".");
+    *error = DamagedText(reason);
+    return false;
 }
 
 template <typename T>
@@ -317,36 +317,39 @@ std::vector<std::uint8_t> WriteKym(const Model& model, const SettingsBlock& sett
     return out;
 }
 
-bool ReadKym(std::span<const std::uint8_t> bytes, Model& model, SettingsBlock& settings,
-             std::string* error) {
+FileResult ReadKym(std::span<const std::uint8_t> bytes, Model& model, SettingsBlock& settings) {
     Reader r(bytes);
     std::uint16_t length = 0;
     if (!r.u16(&length) || length != kHeader.size() || r.remaining() < kHeader.size() ||
         !std::equal(kHeader.begin(), kHeader.end(), bytes.begin() + 2))
-        return Fail(error, kForeignFileMessage);
+        return FileRefused(FileError::kForeign, kForeignFileMessage);
     r.skip(kHeader.size());
 
     // Everything is read aside and adopted only when the whole file is sound.
     Model read;
-    if (!ReadCollection(r, "masses", kMassesKindMax, &read.masses, error) ||
-        !ReadCollection(r, "links", kLinksKindMax, &read.links, error) ||
-        !ReadCollection(r, "texts", kTextsKindMax, &read.texts, error))
-        return false;
+    std::string error; // the whole text of a collection's refusal
+    if (!ReadCollection(r, "masses", kMassesKindMax, &read.masses, &error) ||
+        !ReadCollection(r, "links", kLinksKindMax, &read.links, &error) ||
+        !ReadCollection(r, "texts", kTextsKindMax, &read.texts, &error))
+        return FileRefused(FileError::kDamaged, error);
     SettingsBlock block;
-    if (!ReadSettings(r, &block)) return Damaged(error, "it ends early, in the settings block");
+    if (!ReadSettings(r, &block))
+        return FileRefused(FileError::kDamaged,
+                           DamagedText("it ends early, in the settings block"));
     std::string reason;
-    if (!CheckModel(read, block, &reason)) return Damaged(error, reason);
+    if (!CheckModel(read, block, &reason))
+        return FileRefused(FileError::kDamaged, DamagedText(reason));
     model = std::move(read);
     settings = block;
-    return true;
+    return {};
 }
 
-bool LoadKymFile(const std::string& path, Model& model, SettingsBlock& settings,
-                 std::string* error) {
+FileResult LoadKymFile(const std::string& path, Model& model, SettingsBlock& settings) {
     std::vector<std::uint8_t> bytes;
     // The program has one answer for a file it cannot use as a model.
-    if (!ReadWholeFile(path, &bytes, nullptr)) return Fail(error, kForeignFileMessage);
-    return ReadKym(bytes, model, settings, error);
+    if (!ReadWholeFile(path, &bytes, nullptr))
+        return FileRefused(FileError::kForeign, kForeignFileMessage);
+    return ReadKym(bytes, model, settings);
 }
 
 bool SaveKymFile(const std::string& path, const Model& model, const SettingsBlock& settings,

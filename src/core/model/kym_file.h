@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The *.KYM model file: header, the three element collections, settings block.
+#include "core/model/file_result.h"
 #include "core/model/model.h"
 #include "core/model/settings_block.h"
 
@@ -16,15 +17,13 @@ inline constexpr const char* kForeignFileMessage = "File was not generated from:
 // The file's bytes for a document.
 std::vector<std::uint8_t> WriteKym(const Model& model, const SettingsBlock& settings);
 
-// Parses a whole file. On success fills model and settings and returns true. On
-// refusal returns false, leaves model and settings exactly as they were and puts
-// the reason for a person in *error (kForeignFileMessage for a foreign header).
-bool ReadKym(std::span<const std::uint8_t> bytes, Model& model, SettingsBlock& settings,
-             std::string* error);
+// Parses a whole file. On success fills model and settings. On refusal leaves
+// both exactly as they were: kForeign (with kForeignFileMessage) for a foreign
+// header, kDamaged with the reason otherwise.
+FileResult ReadKym(std::span<const std::uint8_t> bytes, Model& model, SettingsBlock& settings);
 
 // Reads the file at path with ReadKym; a file that cannot be opened is foreign.
-bool LoadKymFile(const std::string& path, Model& model, SettingsBlock& settings,
-                 std::string* error);
+FileResult LoadKymFile(const std::string& path, Model& model, SettingsBlock& settings);
 
 // Writes a temporary file beside path and replaces path only when the new file
 // is complete, so a failed save never destroys the file that was there.

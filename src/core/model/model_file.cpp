@@ -19,10 +19,9 @@ ModelFormat FormatForPath(const std::string& path) {
     return json ? ModelFormat::Json : ModelFormat::Kym;
 }
 
-bool LoadModelFile(const std::string& path, Model& model, SettingsBlock& settings,
-                   std::string* error) {
-    return FormatForPath(path) == ModelFormat::Json ? LoadJsonFile(path, model, settings, error)
-                                                    : LoadKymFile(path, model, settings, error);
+FileResult LoadModelFile(const std::string& path, Model& model, SettingsBlock& settings) {
+    return FormatForPath(path) == ModelFormat::Json ? LoadJsonFile(path, model, settings)
+                                                    : LoadKymFile(path, model, settings);
 }
 
 bool SaveModelFile(const std::string& path, const Model& model, const SettingsBlock& settings,

@@ -4,6 +4,7 @@
 // extension in any case: ".json" is the JSON form, anything else (".KYM",
 // ".kym", ...) the model file. The desktop program and the command line both
 // go through these.
+#include "core/model/file_result.h"
 #include "core/model/model.h"
 #include "core/model/settings_block.h"
 
@@ -16,12 +17,9 @@ enum class ModelFormat { Kym, Json };
 // Json for a path ending in ".json" (any case), Kym otherwise.
 ModelFormat FormatForPath(const std::string& path);
 
-// On success fills model and settings. On refusal returns false, leaves both
-// exactly as they were and puts the reason for a person in *error (for a model
-// file with a foreign header, or one that cannot be read, exactly
-// kForeignFileMessage).
-bool LoadModelFile(const std::string& path, Model& model, SettingsBlock& settings,
-                   std::string* error);
+// On success fills model and settings. On refusal leaves both exactly as they
+// were; the result says why (see LoadKymFile and LoadJsonFile).
+FileResult LoadModelFile(const std::string& path, Model& model, SettingsBlock& settings);
 
 // Replaces path only with a complete new file; false with the reason in *error,
 // the old file then untouched.

@@ -6,7 +6,7 @@
 
 #include "core/analysis/mode_report.h"
 #include "core/audio/wave_player.h"
-#include "core/model/kym_file.h"
+#include "core/model/file_result.h"
 #include "core/model/model_check.h"
 #include "gui/app/app_state.h"
 #include "gui/app/command_ids.h"
@@ -105,26 +105,23 @@ EditorWindow::~EditorWindow() {
 
 void EditorWindow::load() {
     // By the name's own bytes: QFileInfo would look for a name that is not
-    // UTF-8 under other bytes.
+    // UTF-8 under other bytes. A file that is gone or not ours to read leaves
+    // the window empty.
     const std::string local = LocalPath(fileName_);
-    std::string error;
-    bool loaded = false;
-    if (KindOfPath(local) != PathKind::kRegular || !std::ifstream(local, std::ios::binary)) {
-        // The file is gone or not ours to read: the window opens empty.
-        error = "The file cannot be opened.";
-    } else {
-        loaded = document_.load(local, &error);
-    }
+    const FileResult loaded =
+        KindOfPath(local) != PathKind::kRegular || !std::ifstream(local, std::ios::binary)
+            ? FileRefused(FileError::kCannotOpen, "The file cannot be opened.")
+            : document_.load(local);
     if (!loaded) {
-        if (error == kForeignFileMessage) {
-            ShowMessageBox(this, QString::fromLatin1(kForeignFileMessage), QStringLiteral("Error"),
-                           QMessageBox::Critical, QMessageBox::Ok,
+        if (loaded.code == FileError::kForeign) {
+            ShowMessageBox(this, QString::fromLocal8Bit(loaded.message.c_str()),
+                           QStringLiteral("Error"), QMessageBox::Critical, QMessageBox::Ok,
                            QDir::toNativeSeparators(fileName_));
         } else {
             ShowMessageBox(this,
                            QStringLiteral("%1\n\n%2")
                                .arg(QDir::toNativeSeparators(fileName_),
-                                    QString::fromLocal8Bit(error.c_str())),
+                                    QString::fromLocal8Bit(loaded.message.c_str())),
                            QStringLiteral("Error"), QMessageBox::Critical);
         }
         fileName_ = QString::fromLatin1(kUntitled);

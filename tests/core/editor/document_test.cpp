@@ -145,7 +145,7 @@ TEST_F(DocumentFiles, SaveAndLoadSetTheFlags) {
     Document other;
     other.toggleShowF0();
     other.setNeedsRender(false);
-    ASSERT_TRUE(other.load(path("a.kym"), &error)) << error;
+    ASSERT_EQ(other.load(path("a.kym")).message, "");
     EXPECT_EQ(other.model().masses.count(), 3);
     EXPECT_EQ(other.settings().faderLeft, 2);
     EXPECT_FALSE(other.undoAvailable());
@@ -169,9 +169,9 @@ TEST_F(DocumentFiles, RefusedLoadKeepsTheDocument) {
     doc.toggleShowF0();
     const Model model = doc.model();
     const SettingsBlock settings = doc.settings();
-    std::string error;
-    EXPECT_FALSE(doc.load(path("missing.kym"), &error));
-    EXPECT_EQ(error, "File was not generated from: Kymata V2.0");
+    const FileResult loaded = doc.load(path("missing.kym"));
+    EXPECT_EQ(loaded.code, FileError::kForeign);
+    EXPECT_EQ(loaded.message, "File was not generated from: Kymata V2.0");
     EXPECT_EQ(doc.model(), model);
     EXPECT_EQ(doc.settings(), settings);
     EXPECT_FALSE(doc.undoAvailable());

@@ -54,9 +54,8 @@ TEST(Examples, GalleryIsComplete) {
 TEST_P(ExampleTest, RendersASoundThatIsNeitherSilentNorClamped) {
     Model model;
     SettingsBlock settings;
-    std::string error;
     fs::path path = fs::path(KYMATA_SOURCE_DIR) / "examples" / (GetParam() + ".kym");
-    ASSERT_TRUE(LoadModelFile(path.string(), model, settings, &error)) << error;
+    ASSERT_EQ(LoadModelFile(path.string(), model, settings).message, "");
     EXPECT_GT(model.texts.count(), 0) << "every example explains itself";
 
     auto arrays = EngineArrays::allocate();

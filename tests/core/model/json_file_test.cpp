@@ -14,12 +14,11 @@ TEST(JsonFile, KymToJsonToKymIsByteIdentical) {
     const auto bytes = RichKymBytes();
     Model model;
     SettingsBlock settings;
-    ASSERT_TRUE(ReadKym(bytes, model, settings, nullptr));
+    ASSERT_TRUE(ReadKym(bytes, model, settings));
     const std::string json = WriteJson(model, settings);
     Model back;
     SettingsBlock backSettings;
-    std::string error;
-    ASSERT_TRUE(ReadJson(json, back, backSettings, &error)) << error << "\n" << json;
+    ASSERT_EQ(ReadJson(json, back, backSettings).message, "") << "\n" << json;
     EXPECT_EQ(WriteKym(back, backSettings), bytes);
     // Texts appear as Unicode, not as escaped bytes.
     EXPECT_NE(json.find("Caf\xC3\xA9 \xE2\x82\xAC \xC2\x81"), std::string::npos) << json;
@@ -31,8 +30,7 @@ TEST(JsonFile, KymToJsonToKymIsByteIdentical) {
 TEST(JsonFile, EmptyDocumentAndMissingFieldsTakeDefaults) {
     Model model;
     SettingsBlock settings;
-    std::string error;
-    ASSERT_TRUE(ReadJson(R"({"format": "Kymata model"})", model, settings, &error)) << error;
+    ASSERT_EQ(ReadJson(R"({"format": "Kymata model"})", model, settings).message, "");
     EXPECT_EQ(WriteKym(model, settings), WriteKym(Model{}, SettingsBlock{}));
 
     const char* hand = R"({"format": "Kymata model",
@@ -40,7 +38,7 @@ TEST(JsonFile, EmptyDocumentAndMissingFieldsTakeDefaults) {
         "links": {"items": [{"massA": 0, "massB": 1}]},
         "texts": {"items": [{}]},
         "settings": {"outputLeft": 1, "renderOptions": {"sampleRate": 44100}}})";
-    ASSERT_TRUE(ReadJson(hand, model, settings, &error)) << error;
+    ASSERT_EQ(ReadJson(hand, model, settings).message, "");
     EXPECT_EQ(model.masses[0], NewMass(12, 12, false));
     EXPECT_EQ(model.masses[1], NewMass(60, 12, true));
     EXPECT_EQ(model.links[0], NewLink(0, 1, DefaultCurve()));
@@ -57,8 +55,7 @@ TEST(JsonFile, MissingCapacityIsTheOneTheCollectionGrewTo) {
     json += "]}}";
     Model model;
     SettingsBlock settings;
-    std::string error;
-    ASSERT_TRUE(ReadJson(json, model, settings, &error)) << error;
+    ASSERT_EQ(ReadJson(json, model, settings).message, "");
     EXPECT_EQ(model.masses.limit(), 60);
 }
 
@@ -86,9 +83,9 @@ TEST_P(BadJsonModel, IsRefusedAndChangesNothing) {
     SettingsBlock settings;
     testing::MakeRichDocument(&model, &settings);
     const auto before = WriteKym(model, settings);
-    std::string error;
-    EXPECT_FALSE(ReadJson(GetParam().text, model, settings, &error));
-    EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
+    const FileResult read = ReadJson(GetParam().text, model, settings);
+    EXPECT_EQ(read.code, FileError::kDamaged);
+    EXPECT_NE(read.message.find(GetParam().reason), std::string::npos) << read.message;
     EXPECT_EQ(WriteKym(model, settings), before);
 }
 
@@ -170,6 +167,19 @@ const BadJson kBadJson[] = {
     {"InvalidUtf8",
      "{\"format\": \"Kymata model\", \"texts\": {\"items\": [{\"text\": \"\xE9\"}]}}",
      "Windows-1252"},
+    // The parser's errors sorted by where it stopped, never by its words: a
+    // text that is not UTF-8 (cut short, overlong) is the member's damage; the
+    // end of the document inside a value or after it is said in our words; a
+    // text left open keeps the parser's reason.
+    {"Utf8CutShort",
+     "{\"format\": \"Kymata model\", \"texts\": {\"items\": [{\"text\": \"\xE2\x82\"}]}}",
+     "Windows-1252"},
+    {"Utf8Overlong",
+     "{\"format\": \"Kymata model\", \"texts\": {\"items\": [{\"text\": \"\xC0\x80\"}]}}",
+     "Windows-1252"},
+    {"EndsInsideAValue", R"({"format": "Kymata model", "masses": )", "the document ends early"},
+    {"TextLeftOpen", R"({"format": "Kymata model", "masses)", "missing closing quote"},
+    {"TrailingAfterAScalar", "5 x", "unexpected text after the end of the document"},
 };
 
 INSTANTIATE_TEST_SUITE_P(JsonFile, BadJsonModel, ::testing::ValuesIn(kBadJson),

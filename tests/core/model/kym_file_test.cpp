@@ -80,8 +80,7 @@ TEST(KymFile, RichDocumentReadsBackAndResavesIdentically) {
     const auto bytes = RichKymBytes();
     Model model;
     SettingsBlock settings;
-    std::string error;
-    ASSERT_TRUE(ReadKym(bytes, model, settings, &error)) << error;
+    ASSERT_EQ(ReadKym(bytes, model, settings).message, "");
     EXPECT_EQ(model.masses.count(), 4);
     EXPECT_EQ(model.links.count(), 3);
     EXPECT_EQ(model.texts.count(), 4);
@@ -102,7 +101,7 @@ TEST(KymFile, LoadedElementsAreNotSelected) {
     for (auto& t : model.texts)
         t.selected = 1;
     Model loaded;
-    ASSERT_TRUE(ReadKym(WriteKym(model, settings), loaded, settings, nullptr));
+    ASSERT_TRUE(ReadKym(WriteKym(model, settings), loaded, settings));
     for (const auto& m : loaded.masses)
         EXPECT_EQ(m.selected, 0);
     for (const auto& l : loaded.links)
@@ -120,7 +119,7 @@ TEST(KymFile, CollectionParametersComeFromTheFile) {
     const auto bytes = WriteKym(model, SettingsBlock{});
     Model loaded;
     SettingsBlock settings;
-    ASSERT_TRUE(ReadKym(bytes, loaded, settings, nullptr));
+    ASSERT_TRUE(ReadKym(bytes, loaded, settings));
     EXPECT_EQ(loaded.masses.limit(), 40);
     EXPECT_EQ(loaded.masses.delta(), 20);
     EXPECT_EQ(loaded.masses.maxCount(), 1296);
@@ -151,12 +150,17 @@ TEST(KymFile, EverySingleChangedHeaderByteIsForeign) {
         bytes[i] ^= 0x01;
         Sentinel doc;
         const Sentinel before;
-        std::string error;
-        EXPECT_FALSE(ReadKym(bytes, doc.model, doc.settings, &error)) << i;
-        EXPECT_EQ(error, "File was not generated from: Kymata V2.0") << i;
+        const FileResult read = ReadKym(bytes, doc.model, doc.settings);
+        EXPECT_EQ(read.code, FileError::kForeign) << i;
+        EXPECT_EQ(read.message, "File was not generated from: Kymata V2.0") << i;
         EXPECT_EQ(doc.model, before.model);
         EXPECT_EQ(doc.settings, before.settings);
     }
+    // An empty file has no header either.
+    Sentinel doc;
+    const FileResult empty = ReadKym({}, doc.model, doc.settings);
+    EXPECT_EQ(empty.code, FileError::kForeign);
+    EXPECT_EQ(empty.message, "File was not generated from: Kymata V2.0");
 }
 
 // Offsets into RichKymBytes(): 4 masses, 3 links, 4 texts.
@@ -195,15 +199,14 @@ TEST_P(DamagedFile, IsRefusedAndChangesNothing) {
     GetParam().apply(bytes);
     Sentinel doc;
     const Sentinel before;
-    std::string error;
-    EXPECT_FALSE(ReadKym(bytes, doc.model, doc.settings, &error));
-    EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
+    const FileResult read = ReadKym(bytes, doc.model, doc.settings);
+    EXPECT_EQ(read.code, FileError::kDamaged);
+    EXPECT_NE(read.message.find(GetParam().reason), std::string::npos) << read.message;
     EXPECT_EQ(doc.model, before.model);
     EXPECT_EQ(doc.settings, before.settings);
 }
 
 const Damage kDamages[] = {
-    {"Empty", Truncate(0), "File was not generated from: Kymata V2.0"},
     {"EndsAfterHeader", Truncate(52), "ends early, in the masses"},
     {"EndsInsideAMass", Truncate(kMasses + 8 + 40), "ends early, in the masses"},
     {"EndsBeforeLinks", Truncate(kLinks), "ends early, in the links"},
@@ -244,10 +247,10 @@ TEST(KymFile, MarkerZeroIsValidWithoutMasses) {
     Model model;
     SettingsBlock settings;
     auto bytes = WriteKym(model, settings);
-    EXPECT_TRUE(ReadKym(bytes, model, settings, nullptr));
+    EXPECT_TRUE(ReadKym(bytes, model, settings));
     settings.outputLeft = 1;
     bytes = WriteKym(model, settings);
-    EXPECT_FALSE(ReadKym(bytes, model, settings, nullptr));
+    EXPECT_FALSE(ReadKym(bytes, model, settings));
 }
 
 TEST(KymFile, LargestModelIsAccepted) {
@@ -260,7 +263,7 @@ TEST(KymFile, LargestModelIsAccepted) {
     settings.faderRight = kMaxMasses - 1;
     const auto bytes = WriteKym(model, settings);
     Model loaded;
-    ASSERT_TRUE(ReadKym(bytes, loaded, settings, nullptr));
+    ASSERT_TRUE(ReadKym(bytes, loaded, settings));
     EXPECT_EQ(loaded.masses.count(), kMaxMasses);
     EXPECT_EQ(loaded.links.count(), kMaxLinks);
     EXPECT_EQ(WriteKym(loaded, settings), bytes);

@@ -34,7 +34,7 @@ TEST(ModelFile, SavesAndLoadsBothForms) {
         ASSERT_TRUE(SaveModelFile(dir / name, model, settings, &error)) << error;
         Model loaded;
         SettingsBlock loadedSettings;
-        ASSERT_TRUE(LoadModelFile(dir / name, loaded, loadedSettings, &error)) << error;
+        ASSERT_EQ(LoadModelFile(dir / name, loaded, loadedSettings).message, "");
         EXPECT_EQ(WriteKym(loaded, loadedSettings), bytes) << name;
     }
     EXPECT_EQ(ReadBytes(dir / "a.KYM"), bytes);
@@ -49,13 +49,14 @@ TEST(ModelFile, UnreadableFileIsForeign) {
     ScratchDir dir;
     Model model;
     SettingsBlock settings;
-    std::string error;
-    EXPECT_FALSE(LoadModelFile(dir / "missing.kym", model, settings, &error));
-    EXPECT_EQ(error, "File was not generated from: Kymata V2.0");
-    EXPECT_FALSE(LoadModelFile(dir.path().string(), model, settings, &error));
-    EXPECT_EQ(error, "File was not generated from: Kymata V2.0");
-    EXPECT_FALSE(LoadModelFile(dir / "missing.json", model, settings, &error));
-    EXPECT_NE(error.find("Cannot open"), std::string::npos) << error;
+    for (const std::string& path : {(dir / "missing.kym"), dir.path().string()}) {
+        const FileResult loaded = LoadModelFile(path, model, settings);
+        EXPECT_EQ(loaded.code, FileError::kForeign) << path;
+        EXPECT_EQ(loaded.message, "File was not generated from: Kymata V2.0") << path;
+    }
+    const FileResult json = LoadModelFile(dir / "missing.json", model, settings);
+    EXPECT_EQ(json.code, FileError::kCannotOpen);
+    EXPECT_NE(json.message.find("Cannot open"), std::string::npos) << json.message;
 }
 
 TEST(ModelFile, FailedSaveIsReportedAndKeepsTheOldFile) {
