@@ -30,7 +30,7 @@ void ProcessEventsWhilePlaying() {
     QThread::msleep(1);
 }
 
-int PlayWaveFile(const std::string& path) {
+PlayResult PlayWaveFile(const std::string& path) {
     // A second call from inside the event dispatch is refused before any device is made.
     if (SoundPlaying()) return kPlayBusy;
     QtWaveDevice device;
@@ -38,7 +38,7 @@ int PlayWaveFile(const std::string& path) {
     Playing& current = Current();
     if (ReadWaveHeader(path, header) == kPlayOk && header.avgBytesPerSec() > 0)
         current = {&device, path, double(header.avgBytesPerSec())};
-    const int result = PlayWaveFile(path, device, ProcessEventsWhilePlaying);
+    const PlayResult result = PlayWaveFile(path, device, ProcessEventsWhilePlaying);
     current = {};
     return result;
 }

@@ -2,6 +2,8 @@
 #pragma once
 // Playback as the desktop program does it: the default output, events dispatched
 // while a buffer plays.
+#include "core/audio/wav_header.h"
+
 #include <string>
 
 namespace kymata {
@@ -11,8 +13,8 @@ namespace kymata {
 void ProcessEventsWhilePlaying();
 
 // Plays path synchronously on the system's default output through QtWaveDevice and
-// returns the player's result code (0..6). Needs the program's QCoreApplication.
-int PlayWaveFile(const std::string& path);
+// returns the player's result. Needs the program's QCoreApplication.
+PlayResult PlayWaveFile(const std::string& path);
 
 // While PlayWaveFile plays: the path it was given and the seconds of sound the
 // output has taken so far (a window's playback cursor). False when nothing plays.

@@ -63,7 +63,7 @@ int RunPlay(const std::string& path) {
         std::cerr << "kymata-cli: no sound output: " << why << "\n";
 #endif
     // Nothing else to keep alive here: just wait without spinning.
-    const int code = PlayWaveFile(
+    const PlayResult code = PlayWaveFile(
         path, *device, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
     if (code != kPlayOk) std::cerr << PlayResultMessage(code) << "\n";
     return code;

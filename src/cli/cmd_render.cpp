@@ -245,7 +245,7 @@ int RunRender(const RenderArgs& args) {
     }
     SetWorkingFolder(workFolder->path());
 
-    int code = kRenderOk;
+    RenderError code = kRenderOk;
     std::string detail;
     {
         InterruptGuard guard;

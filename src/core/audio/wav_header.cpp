@@ -49,7 +49,7 @@ std::uint16_t WaveHeader::bitsPerSample() const {
     return Le16(bytes.data() + 34);
 }
 
-int ReadStreamWaveHeader(std::istream& in, WaveHeader& header, std::uint32_t& dataBytes) {
+PlayResult ReadStreamWaveHeader(std::istream& in, WaveHeader& header, std::uint32_t& dataBytes) {
     // A stream left at its end by an earlier read must still be able to seek back.
     in.clear();
     if (!in.seekg(0)) return kPlayNotPcm;
@@ -74,7 +74,7 @@ int ReadStreamWaveHeader(std::istream& in, WaveHeader& header, std::uint32_t& da
     return kPlayOk;
 }
 
-int ReadStreamWaveHeader(std::istream& in, std::uint32_t& dataBytes) {
+PlayResult ReadStreamWaveHeader(std::istream& in, std::uint32_t& dataBytes) {
     WaveHeader header;
     return ReadStreamWaveHeader(in, header, dataBytes);
 }
@@ -89,14 +89,14 @@ bool OpenWaveFile(const std::string& path, std::ifstream& in) {
     return in.is_open();
 }
 
-int ReadWaveHeader(const std::string& path, WaveHeader& header) {
+PlayResult ReadWaveHeader(const std::string& path, WaveHeader& header) {
     std::ifstream in;
     if (!OpenWaveFile(path, in)) return kPlayFileNotFound;
     std::uint32_t dataBytes = 0;
     return ReadStreamWaveHeader(in, header, dataBytes);
 }
 
-int CheckWaveFile(const std::string& path) {
+PlayResult CheckWaveFile(const std::string& path) {
     WaveHeader header;
     return ReadWaveHeader(path, header);
 }

@@ -38,14 +38,14 @@ struct WaveHeader {
 bool OpenWaveFile(const std::string& path, std::ifstream& in);
 
 // Opens path, checks the header and the data chunk header at 20 + L: 0, 3 or 5.
-int CheckWaveFile(const std::string& path);
+PlayResult CheckWaveFile(const std::string& path);
 // As CheckWaveFile, and on 0 copies the 36 header bytes to header (else unchanged).
-int ReadWaveHeader(const std::string& path, WaveHeader& header);
+PlayResult ReadWaveHeader(const std::string& path, WaveHeader& header);
 // On an open stream: checks the header, reads the data chunk header at 20 + L and
 // leaves the stream at the first sample byte with dataBytes = D. 0 or 5.
-int ReadStreamWaveHeader(std::istream& in, std::uint32_t& dataBytes);
+PlayResult ReadStreamWaveHeader(std::istream& in, std::uint32_t& dataBytes);
 // As above, and on 0 also copies the 36 header bytes to header (else unchanged).
-int ReadStreamWaveHeader(std::istream& in, WaveHeader& header, std::uint32_t& dataBytes);
+PlayResult ReadStreamWaveHeader(std::istream& in, WaveHeader& header, std::uint32_t& dataBytes);
 
 // What an input file of a render must be beyond the player's checks: two
 // channels of 16 bits at a rate the settings block can store (1 to 65535 Hz).

@@ -32,7 +32,7 @@ constexpr DeviceRow kDeviceRows[] = {
     {44100, 1, 0, kWaveFormat4M16},  {44100, 2, 0, kWaveFormat4S16},
 };
 
-int CheckDevice(const WaveHeader& header, WaveDevice& device) {
+PlayResult CheckDevice(const WaveHeader& header, WaveDevice& device) {
     const unsigned count = device.deviceCount();
     if (count == 0) return kPlayNotSupported;
     const std::uint32_t flags = device.formatFlags(count - 1);
@@ -100,7 +100,7 @@ void Fill(WaveDevice& device, PlayBuffer& buffer, std::istream& file, std::int64
 
 } // namespace
 
-const char* PlayResultMessage(int code) {
+const char* PlayResultMessage(PlayResult code) {
     switch (code) {
     case kPlayNoMemory:
         return "Not enough memory available !";
@@ -127,7 +127,7 @@ void StopPlaying() {
     if (g_soundPlaying) g_stopRequested = true;
 }
 
-int PlayWaveFile(const std::string& path, WaveDevice& device, const PlayWaitHook& wait) {
+PlayResult PlayWaveFile(const std::string& path, WaveDevice& device, const PlayWaitHook& wait) {
     if (g_soundPlaying) return kPlayBusy;
     PlayingFlag playing;
     g_stopRequested = false;
@@ -148,10 +148,10 @@ int PlayWaveFile(const std::string& path, WaveDevice& device, const PlayWaitHook
     if (!OpenWaveFile(path, file)) return kPlayFileNotFound;
     WaveHeader header;
     std::uint32_t dataBytes = 0;
-    if (const int code = ReadStreamWaveHeader(file, header, dataBytes); code != kPlayOk)
+    if (const PlayResult code = ReadStreamWaveHeader(file, header, dataBytes); code != kPlayOk)
         return code;
 
-    if (const int code = CheckDevice(header, device); code != kPlayOk) return code;
+    if (const PlayResult code = CheckDevice(header, device); code != kPlayOk) return code;
 
     PcmFormat format;
     format.formatTag = 1;
@@ -174,7 +174,7 @@ int PlayWaveFile(const std::string& path, WaveDevice& device, const PlayWaitHook
     Release(device, buffers[1], wait);
     // An output lost on the way did not play the sound: it is no longer to be
     // had, the code of an output that cannot be used.
-    const int code = device.lost() && !g_stopRequested ? kPlayDeviceInUse : kPlayOk;
+    const PlayResult code = device.lost() && !g_stopRequested ? kPlayDeviceInUse : kPlayOk;
     g_stopRequested = false;
     device.reset();
     device.close();

@@ -19,7 +19,7 @@ inline constexpr std::uint32_t kWaveBufferBytes = 64000;
 using PlayWaitHook = std::function<void()>;
 
 // The message of a result code, UTF-8; empty for 0 and for unknown codes.
-const char* PlayResultMessage(int code);
+const char* PlayResultMessage(PlayResult code);
 
 // True from the start to the end of a PlayWaveFile call (one per program).
 bool SoundPlaying();
@@ -35,6 +35,6 @@ void StopPlaying();
 // was lost while it played (the rest of the data is not played). wait is called while a
 // buffer plays; empty means sleep a millisecond. The sound-playing flag is off again
 // on return (except for the refused 6, which leaves the running playback's flag).
-int PlayWaveFile(const std::string& path, WaveDevice& device, const PlayWaitHook& wait);
+PlayResult PlayWaveFile(const std::string& path, WaveDevice& device, const PlayWaitHook& wait);
 
 } // namespace kymata

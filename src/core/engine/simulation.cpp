@@ -98,7 +98,7 @@ std::string RoomDetail() {
 
 } // namespace
 
-const char* RenderErrorMessage(int code) {
+const char* RenderErrorMessage(RenderError code) {
     switch (code) {
     case kRenderInputNotFound:
         return "Input File not found!";
@@ -232,7 +232,7 @@ void Simulation::sample() {
     if (n_ < std::numeric_limits<int>::max()) ++n_;
 }
 
-int Simulation::renderToFile() {
+RenderError Simulation::renderToFile() {
     if (error_ != kRenderOk) return error_;
 
     bool tempFailed = false;
@@ -270,7 +270,7 @@ int Simulation::renderToFile() {
     }
     BlockReader temp(&tempIn);
     int framesWritten = 0;
-    const int code = writeWave(temp, framesWritten);
+    const RenderError code = writeWave(temp, framesWritten);
     if (code != kRenderOk) error_ = code;
     if (!temp.ok()) error_ = kRenderTempInvalid;
     return error_;
@@ -280,7 +280,7 @@ int Simulation::renderToFile() {
 // its peak becomes 32767. A run stopped early (or a temporary file cut short)
 // leaves fewer records than the run's total: the header then announces exactly
 // the frames written, so the file is never inconsistent.
-int Simulation::writeWave(BlockReader& temp, int& framesWritten) {
+RenderError Simulation::writeWave(BlockReader& temp, int& framesWritten) {
     framesWritten = 0;
     const std::string wavePath = TempWavePath();
     if (!platform::CreateWorkingFile(wavePath, &errorDetail_)) return kRenderOutputInvalid;
@@ -329,7 +329,7 @@ bool Simulation::fastForward(double seconds) {
     return stop;
 }
 
-int Simulation::report(RenderProgress* owner) const {
+RenderError Simulation::report(RenderProgress* owner) const {
     // The system's message stays the first line; what is known of the cause follows.
     if (error_ != kRenderOk && owner != nullptr)
         owner->showError(errorDetail_.empty()

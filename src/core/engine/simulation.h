@@ -31,7 +31,7 @@ inline constexpr const char* kTempWaveFile = "KYMTEMP.WAV";
 inline constexpr int kProgressInterval = 500;
 
 // The message of a nonzero error code ("" for 0 and unknown codes).
-const char* RenderErrorMessage(int code);
+const char* RenderErrorMessage(RenderError code);
 
 class Simulation {
 public:
@@ -53,7 +53,7 @@ public:
     void sample();
     // The whole run into KYMTEMP.WAV (via KYMTEMP.TMP); returns the error code.
     // Does nothing when an error is already set.
-    int renderToFile();
+    RenderError renderToFile();
     // Restarts the counter at 0 and samples from the arrays' current state until
     // seconds have passed, writing nothing; returns true when stopped early.
     bool fastForward(double seconds);
@@ -62,9 +62,9 @@ public:
     void restart();
     // Shows the message of a nonzero error through owner (may be null), with
     // the error's detail on a line of its own, and returns the code.
-    int report(RenderProgress* owner) const;
+    RenderError report(RenderProgress* owner) const;
 
-    int error() const { return error_; }
+    RenderError error() const { return error_; }
     // What is known of an error's cause beyond its code ("not enough room for
     // the working files in FOLDER", a working file that could not be made);
     // empty when nothing more is known.
@@ -86,7 +86,7 @@ private:
     void openInput();
     void closeInput();
     void resetRun();
-    int writeWave(BlockReader& temp, int& framesWritten);
+    RenderError writeWave(BlockReader& temp, int& framesWritten);
 
     RenderOptions options_;
     EngineArrays& arrays_;
@@ -105,7 +105,7 @@ private:
     double outLeft_ = 0.0;
     double outRight_ = 0.0;
     int total_ = 0;
-    int error_ = kRenderOk;
+    RenderError error_ = kRenderOk;
     std::string errorDetail_;
 };
 

@@ -8,7 +8,7 @@
 
 namespace kymata {
 
-int ShowPlayError(QWidget* window, int code) {
+PlayResult ShowPlayError(QWidget* window, PlayResult code) {
     if (code != kPlayOk)
         QMessageBox::critical(window, QStringLiteral("Play File"),
                               QString::fromUtf8(PlayResultMessage(code)));

@@ -258,7 +258,7 @@ void RenderOptionsDialog::Search() {
     if (hooks_.chooseFile(this, chosen) == 1) {
         const std::string path = DisplayToNative(chosen);
         WaveHeader header;
-        const int code = hooks_.readHeader(path, header);
+        const PlayResult code = hooks_.readHeader(path, header);
         if (code != kPlayOk) {
             if (hooks_.showPlayError) hooks_.showPlayError(this, code);
         } else if (const std::string problem = RenderInputProblem(header); !problem.empty()) {
@@ -281,7 +281,7 @@ void RenderOptionsDialog::Play() {
     if (work_.inputFileString().empty() || !hooks_.play) return;
     // The file the render would use, so that what is heard here is what drives
     // the model.
-    const int code = hooks_.play(InputFileToPlay(work_.inputFileString(), modelPath_));
+    const PlayResult code = hooks_.play(InputFileToPlay(work_.inputFileString(), modelPath_));
     if (hooks_.showPlayError) hooks_.showPlayError(this, code);
 }
 
@@ -343,7 +343,9 @@ RoptHooks DefaultRoptHooks() {
         return ReadWaveHeader(path, header);
     };
     hooks.play = [](const std::string& path) { return PlayWaveFile(path); };
-    hooks.showPlayError = [](QWidget* owner, int code) { return ShowPlayError(owner, code); };
+    hooks.showPlayError = [](QWidget* owner, PlayResult code) {
+        return ShowPlayError(owner, code);
+    };
     hooks.soundPlaying = [] { return SoundPlaying(); };
     return hooks;
 }

@@ -25,11 +25,11 @@ struct RoptHooks {
     // path on OK. Returns 1 on OK, 2 on Cancel.
     std::function<int(QWidget* parent, QString& path)> chooseFile;
     // Reads the 36 header bytes of a WAV file: 0, 3 (not found) or 5 (not PCM).
-    std::function<int(const std::string& path, WaveHeader& header)> readHeader;
+    std::function<PlayResult(const std::string& path, WaveHeader& header)> readHeader;
     // Plays a WAV file to the end; a playback result code.
-    std::function<int(const std::string& path)> play;
+    std::function<PlayResult(const std::string& path)> play;
     // Shows the message of a playback result code (nothing for 0); returns it.
-    std::function<int(QWidget* owner, int code)> showPlayError;
+    std::function<PlayResult(QWidget* owner, PlayResult code)> showPlayError;
     // True while a WAV file is being played.
     std::function<bool()> soundPlaying;
 };

@@ -5,6 +5,7 @@
 // events into document operations and paints; the main window routes commands
 // here first and connects the signals below, through which the window tells
 // the rest of the program what it needs (menu states, the DSP, a 3D view).
+#include "core/audio/wav_header.h"
 #include "core/editor/document.h"
 #include "core/model/model.h"
 #include "core/model/settings_block.h"
@@ -143,7 +144,7 @@ public:
     // Plays a sound of this document (its render, or its Sound window's file)
     // to the end or until Escape; closing the document meanwhile stops it.
     // Returns the player's code.
-    int playSound(const std::string& path);
+    PlayResult playSound(const std::string& path);
     void render3dView(); // 810
     // Shows palette button k pressed or released, painted at once (the
     // render commands hold theirs down while they run).

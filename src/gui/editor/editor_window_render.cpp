@@ -158,10 +158,10 @@ QPointer<EditorWindow>& SoundOwner() {
 
 } // namespace
 
-int EditorWindow::playSound(const std::string& path) {
+PlayResult EditorWindow::playSound(const std::string& path) {
     if (SoundPlaying()) return kPlayBusy;
     SoundOwner() = this;
-    const int code = PlayRenderedFile(path);
+    const PlayResult code = PlayRenderedFile(path);
     SoundOwner() = nullptr;
     return code;
 }
@@ -336,7 +336,7 @@ int EditorWindow::renderToRam(bool playIt) {
     if (play && playIt) {
         // The player's result is not the render's: a sound that cannot be
         // played is still rendered (and Render to Disk still copies it).
-        const int code = playSound(TempWavePath());
+        const PlayResult code = playSound(TempWavePath());
         ShowPlayError(self, code);
     }
     if (self) self->refreshTitle();
@@ -358,7 +358,7 @@ void EditorWindow::renderToDisk() {
     if (ReplaceFileWithCopy(LocalPath(path), TempWavePath(), &error)) {
         if (!silentSound_ && !App().busyRendering) {
             App().busyRendering = true;
-            const int code = playSound(TempWavePath());
+            const PlayResult code = playSound(TempWavePath());
             App().busyRendering = false;
             ShowPlayError(self, code);
         }

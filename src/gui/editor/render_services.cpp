@@ -30,7 +30,7 @@ RenderPlayer SetRenderPlayer(RenderPlayer player) {
     return std::exchange(Player(), std::move(player));
 }
 
-int PlayRenderedFile(const std::string& path) {
+PlayResult PlayRenderedFile(const std::string& path) {
     if (Player()) return Player()(path);
     return PlayWaveFile(path);
 }

@@ -3,6 +3,7 @@
 // The outside services the editor's render and DSP commands call: the player
 // for the rendered sound and the AD/DA converter dialog. The program uses the
 // real ones; tests and the DSP layer put theirs in place.
+#include "core/audio/wav_header.h"
 #include "core/model/settings_block.h"
 
 #include <functional>
@@ -13,12 +14,12 @@ class QWidget;
 namespace kymata {
 
 // Plays a WAV file to the end and returns the player's result code (0..6).
-using RenderPlayer = std::function<int(const std::string& path)>;
+using RenderPlayer = std::function<PlayResult(const std::string& path)>;
 // Replaces the player; an empty one restores the system's sound output.
 // Returns the previous player.
 RenderPlayer SetRenderPlayer(RenderPlayer player);
 // Plays path with the current player.
-int PlayRenderedFile(const std::string& path);
+PlayResult PlayRenderedFile(const std::string& path);
 
 // Runs the AD/DA dialog (DIA_WANDLER) on settings, which it edits in place
 // (and may send to the DSP as they change); true on OK.

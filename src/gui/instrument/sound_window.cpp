@@ -199,7 +199,7 @@ void SoundWindow::play() {
     QPointer<SoundWindow> self(this);
     playButton_->setText(QStringLiteral("&Stop"));
     const std::string path = LocalPath(path_);
-    const int code = doc_ ? doc_->playSound(path) : PlayRenderedFile(path);
+    const PlayResult code = doc_ ? doc_->playSound(path) : PlayRenderedFile(path);
     if (!self) return;
     playButton_->setText(QStringLiteral("&Play"));
     ShowPlayError(self, code);

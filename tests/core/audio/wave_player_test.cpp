@@ -27,7 +27,7 @@ struct DeviceCase {
     std::uint16_t bits;
     unsigned count;
     std::uint32_t flags;
-    int code;
+    PlayResult code;
 };
 
 void PrintTo(const DeviceCase& c, std::ostream* os) {
@@ -92,7 +92,7 @@ TEST(Player, FileFaultsStopBeforeTheDeviceIsAsked) {
     TempWav floatFile(BuildWav(floatTag));
     const struct {
         std::string path;
-        int code;
+        PlayResult code;
     } cases[] = {
         {listFile.path(), kPlayNotPcm},
         {floatFile.path(), kPlayNotPcm},
@@ -233,7 +233,7 @@ TEST(Player, SecondPlayWhilePlayingIsRefusedAndLeavesTheFirstRunning) {
     RecordingWaveDevice other;
     std::vector<int> innerCodes;
     std::vector<bool> flagDuringWait;
-    const int code = PlayWaveFile(file.path(), device, [&] {
+    const PlayResult code = PlayWaveFile(file.path(), device, [&] {
         flagDuringWait.push_back(SoundPlaying());
         innerCodes.push_back(PlayWaveFile(file.path(), other, {}));
     });
@@ -259,7 +259,7 @@ TEST(Player, MessagesOfTheResultCodes) {
                  "Output device didn\xC2\xB4t feature this sound !");
     EXPECT_STREQ(PlayResultMessage(kPlayNotPcm), "File isn\xC2\xB4t a PCM coded WAV-File !");
     EXPECT_STREQ(PlayResultMessage(kPlayBusy), "Sound is playing, try again later !");
-    EXPECT_STREQ(PlayResultMessage(7), "");
+    EXPECT_STREQ(PlayResultMessage(static_cast<PlayResult>(7)), "");
 }
 
 } // namespace

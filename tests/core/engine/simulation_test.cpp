@@ -169,7 +169,7 @@ TEST_F(SimulationTest, UnusableInputFilesStopTheRunAndTouchNoFile) {
     struct Case {
         const char* what;
         std::vector<std::uint8_t> content; // empty: no file
-        int code;
+        RenderError code;
         const char* message;
     };
     auto damaged = StereoWave({{1, 2}});

@@ -52,7 +52,7 @@ TEST(ShowPlayError, EachFailureShowsItsMessageAsAStopBoxOwnedByTheWindow) {
     };
     for (int code = 1; code <= 6; ++code) {
         BoxAnswerer answer;
-        EXPECT_EQ(ShowPlayError(&window, code), code);
+        EXPECT_EQ(ShowPlayError(&window, static_cast<PlayResult>(code)), code);
         ASSERT_EQ(answer.seen.size(), 1u) << code;
         EXPECT_EQ(answer.seen[0].title, "Play File");
         EXPECT_EQ(answer.seen[0].text, QString::fromUtf8(texts[code]));

@@ -40,14 +40,14 @@ WaveHeader MakeHeader(int channels, int bits, std::uint32_t rate) {
 struct FakeAudio {
     int dialogResult = 1;
     QString chosen = QStringLiteral("/music/in.wav");
-    int headerCode = kPlayOk;
+    PlayResult headerCode = kPlayOk;
     WaveHeader header = MakeHeader(2, 16, 48000);
-    int playCode = kPlayOk;
+    PlayResult playCode = kPlayOk;
     bool playing = false;
 
     std::vector<QString> patterns;
     std::vector<std::string> played;
-    std::vector<int> shownCodes;
+    std::vector<PlayResult> shownCodes;
 
     RoptHooks Hooks() {
         RoptHooks h;
@@ -64,7 +64,7 @@ struct FakeAudio {
             played.push_back(path);
             return playCode;
         };
-        h.showPlayError = [this](QWidget*, int code) {
+        h.showPlayError = [this](QWidget*, PlayResult code) {
             if (code != 0) shownCodes.push_back(code);
             return code;
         };
@@ -205,7 +205,7 @@ TEST_F(RenderOptionsDialogTest, SearchRefusesUnusableFilesAndChangesNothing) {
     const std::string longPath = "/" + std::string(95, 'a') + ".wav";
     struct Case {
         const char* what;
-        int headerCode;
+        PlayResult headerCode;
         WaveHeader header;
         QString path;
         QString message; // empty: the player's message is shown instead
@@ -237,7 +237,7 @@ TEST_F(RenderOptionsDialogTest, SearchRefusesUnusableFilesAndChangesNothing) {
         EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdFileText), "/old.wav");
         EXPECT_EQ(Text(*d, RenderOptionsDialog::kIdRateText), "11025 Hz");
         if (c.message.isEmpty()) {
-            EXPECT_EQ(audio.shownCodes, std::vector<int>{c.headerCode});
+            EXPECT_EQ(audio.shownCodes, std::vector<PlayResult>{c.headerCode});
             EXPECT_TRUE(boxes.Messages().empty());
         } else {
             ASSERT_EQ(boxes.Messages().size(), 1u);
@@ -334,7 +334,7 @@ TEST_F(RenderOptionsDialogTest, PlayPlaysTheInputFileAndShowsItsError) {
     auto withFile = Open(o);
     Click(*withFile, RenderOptionsDialog::kIdPlay);
     EXPECT_EQ(audio.played, std::vector<std::string>{"/music/in.wav"});
-    EXPECT_EQ(audio.shownCodes, std::vector<int>{kPlayNotSupported});
+    EXPECT_EQ(audio.shownCodes, std::vector<PlayResult>{kPlayNotSupported});
     EXPECT_TRUE(answer.Messages().empty());
 }
 

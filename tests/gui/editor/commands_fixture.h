@@ -77,7 +77,7 @@ protected:
     EditorWindow* doc = nullptr;
     std::vector<PlayedFile> plays;
     std::function<void()> whilePlaying;
-    int playResult = 0;
+    PlayResult playResult = kPlayOk;
 };
 
 } // namespace kymata::testing

@@ -88,7 +88,7 @@ TEST_F(CommandsTest, AChangeWhileItRendersAsksForTheNextRender) {
 
 TEST_F(CommandsTest, ASoundThatCannotBePlayedIsSaidSoAndStillCopied) {
     AddModel();
-    playResult = 2; // the output is in use
+    playResult = kPlayDeviceInUse;
     ModalAnswer answer;
     const QString out = path("sound.WAV");
     dialogAnswers.push_back(out);

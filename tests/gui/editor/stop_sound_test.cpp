@@ -30,7 +30,7 @@ protected:
             RecordingWaveDevice device;
             device.pollsUntilDone = 40;
             bool asked = false;
-            const int code = PlayWaveFile(path, device, [&] {
+            const PlayResult code = PlayWaveFile(path, device, [&] {
                 QCoreApplication::processEvents();
                 if (!asked && action) {
                     asked = true;

@@ -23,7 +23,7 @@ protected:
         FrameTest::SetUp();
         SetRenderPlayer([this](const std::string& path) {
             plays.push_back(path);
-            return 0;
+            return kPlayOk;
         });
         // Every file dialog gets the same answer here.
         SetFileDialogRunner([this](QWidget*, int, QString& path) {
