@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/audio/wav_header.h"
 
+#include "core/base/little_endian.h"
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -9,15 +11,6 @@
 namespace kymata {
 
 namespace {
-
-std::uint16_t Le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t Le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 // A header cut short is refused like a wrong one: its missing bytes read as zero.
 bool HeaderAccepted(const WaveHeader& h) {

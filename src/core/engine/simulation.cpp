@@ -2,6 +2,7 @@
 #include "core/engine/simulation.h"
 
 #include "core/audio/input_wav.h"
+#include "core/base/little_endian.h"
 #include "core/engine/block_writer.h"
 #include "core/engine/working_folder.h"
 #include "core/model/cp1252.h"
@@ -23,16 +24,6 @@ constexpr std::uint32_t kHeaderBytes = 44;
 constexpr std::uintmax_t kRoomMargin = 1 << 20;
 // The largest run whose RIFF size (4 bytes per frame + 36) fits 32 bits.
 constexpr std::int64_t kMaxFrames = (0xFFFFFFFFll - 36) / 4;
-
-void PutLe16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void PutLe32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 void MakeHeader(std::uint8_t (&h)[kHeaderBytes], std::uint32_t frames, std::uint32_t fs) {
     std::memcpy(h + 0, "RIFF", 4);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/model/kym_file.h"
 
+#include "core/base/little_endian.h"
 #include "core/model/file_io.h"
 #include "core/model/model_check.h"
 #include "core/model/real6.h"
@@ -35,21 +36,10 @@ class Writer {
 public:
     explicit Writer(std::vector<std::uint8_t>& out) : out_(out) {}
     void u8(std::uint8_t v) { out_.push_back(v); }
-    void u16(std::uint16_t v) {
-        u8(static_cast<std::uint8_t>(v & 0xFF));
-        u8(static_cast<std::uint8_t>(v >> 8));
-    }
+    void u16(std::uint16_t v) { put<2>(v); }
     void i16(std::int16_t v) { u16(static_cast<std::uint16_t>(v)); }
-    void i32(std::int32_t v) {
-        auto u = static_cast<std::uint32_t>(v);
-        for (int i = 0; i < 4; ++i)
-            u8(static_cast<std::uint8_t>(u >> (8 * i)));
-    }
-    void f64(double v) {
-        auto u = std::bit_cast<std::uint64_t>(v);
-        for (int i = 0; i < 8; ++i)
-            u8(static_cast<std::uint8_t>(u >> (8 * i)));
-    }
+    void i32(std::int32_t v) { put<4>(static_cast<std::uint32_t>(v)); }
+    void f64(double v) { put<8>(std::bit_cast<std::uint64_t>(v)); }
     void real6(double v) {
         Real6Bytes b = DoubleToReal6(v);
         out_.insert(out_.end(), b.begin(), b.end());
@@ -61,6 +51,12 @@ public:
     void zeros(std::size_t n) { out_.insert(out_.end(), n, 0); }
 
 private:
+    template <std::size_t N> void put(std::uint64_t v) {
+        std::uint8_t b[N];
+        PutLittleEndian<N>(b, v);
+        out_.insert(out_.end(), b, b + N);
+    }
+
     std::vector<std::uint8_t>& out_;
 };
 
@@ -76,7 +72,7 @@ public:
     }
     bool u16(std::uint16_t* v) {
         if (remaining() < 2) return false;
-        *v = static_cast<std::uint16_t>(bytes_[pos_] | (bytes_[pos_ + 1] << 8));
+        *v = Le16(bytes_.data() + pos_);
         pos_ += 2;
         return true;
     }
@@ -88,20 +84,14 @@ public:
     }
     bool i32(std::int32_t* v) {
         if (remaining() < 4) return false;
-        std::uint32_t u = 0;
-        for (int i = 3; i >= 0; --i)
-            u = (u << 8) | bytes_[pos_ + static_cast<std::size_t>(i)];
+        *v = static_cast<std::int32_t>(Le32(bytes_.data() + pos_));
         pos_ += 4;
-        *v = static_cast<std::int32_t>(u);
         return true;
     }
     bool f64(double* v) {
         if (remaining() < 8) return false;
-        std::uint64_t u = 0;
-        for (int i = 7; i >= 0; --i)
-            u = (u << 8) | bytes_[pos_ + static_cast<std::size_t>(i)];
+        *v = std::bit_cast<double>(Le64(bytes_.data() + pos_));
         pos_ += 8;
-        *v = std::bit_cast<double>(u);
         return true;
     }
     bool real6(double* v) {
