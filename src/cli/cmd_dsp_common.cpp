@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cmd_dsp_common.h"
 
-#include "core/dsp/null_board.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -20,24 +18,13 @@ DspCliBoard::OpenResult DspCliBoard::Open(const std::optional<std::string>& dspO
     std::string error;
     if (!ChoosePortBackend(dspOption, std::getenv("KYMATA_DSP"), &backend, &error))
         throw CLI::ValidationError(error);
-    switch (backend) {
-    case PortBackend::Emulated: {
-        auto e = std::make_unique<EmulatedBoard>();
-        emulated = e.get();
-        board = std::move(e);
-        break;
+    OpenedBoard opened = OpenBoard(backend);
+    if (!opened.io) {
+        std::cerr << "kymata-cli: " << opened.error << "\n";
+        return kNoPorts;
     }
-    case PortBackend::None:
-        board = std::make_unique<NullBoard>();
-        break;
-    case PortBackend::Ports:
-        board = OpenRealPorts(&error);
-        if (!board) {
-            std::cerr << "kymata-cli: " << error << "\n";
-            return kNoPorts;
-        }
-        break;
-    }
+    board = std::move(opened.io);
+    emulated = opened.emulated;
     recorder = std::make_unique<RecordingPort>(board.get());
     host = std::make_unique<DspHost>(*recorder);
     // The emulated board answers at once; a real one gets its full waits.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/dsp/port_backend.h"
 
+#include "core/dsp/emulated_board.h"
+#include "core/dsp/null_board.h"
 #include "platform/io_ports.h"
 
 namespace kymata {
@@ -73,6 +75,25 @@ std::unique_ptr<PortIo> OpenRealPorts(std::string* error) {
         return nullptr;
     }
     return std::make_unique<RealPorts>(std::move(ports));
+}
+
+OpenedBoard OpenBoard(PortBackend backend) {
+    OpenedBoard opened;
+    switch (backend) {
+    case PortBackend::Emulated: {
+        auto board = std::make_unique<EmulatedBoard>();
+        opened.emulated = board.get();
+        opened.io = std::move(board);
+        break;
+    }
+    case PortBackend::None:
+        opened.io = std::make_unique<NullBoard>();
+        break;
+    case PortBackend::Ports:
+        opened.io = OpenRealPorts(&opened.error);
+        break;
+    }
+    return opened;
 }
 
 } // namespace kymata

@@ -26,4 +26,16 @@ bool ChoosePortBackend(const std::optional<std::string>& option, const char* env
 // Opens the ports of a real board; null with the reason in *error.
 std::unique_ptr<PortIo> OpenRealPorts(std::string* error);
 
+class EmulatedBoard;
+
+// The board of a backend, for the desktop program and the command line alike.
+// io is null only when a real board's ports cannot be had (error says why);
+// emulated is the board in io when it is the emulated one, else null.
+struct OpenedBoard {
+    std::unique_ptr<PortIo> io;
+    EmulatedBoard* emulated = nullptr;
+    std::string error;
+};
+OpenedBoard OpenBoard(PortBackend backend);
+
 } // namespace kymata

@@ -71,4 +71,13 @@ inline constexpr int kAbout = 202;
 // Closes the active MDI child (Ctrl+F4); no menu item.
 inline constexpr int kCloseWindow = 24346;
 
+// The commands of a document: enabled while an editor is open, and answered by
+// the editor window (with Undo, Redo and Alt+Backspace, whose states it keeps).
+inline constexpr int kDocumentCommands[] = {
+    kSave,          kSaveAs,     kPrint,       kPrinterSetup, kCut,         kCopy,         kPaste,
+    kClear,         kSelectAll,  kSelectLinks, kSelectMasses, kSelectTexts, kDefaultGraph, kCube,
+    kMakeRectangle, kString,     kMakeLine,    kPlate,        kRandomMass,  kRenderDsp,    kAdDa,
+    kRenderOptions, kRenderDisk, kRenderRam,   kRender3dView, kSnapToGrid,  kInfo,         kShowF0,
+};
+
 } // namespace kymata::cmd

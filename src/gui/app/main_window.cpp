@@ -47,14 +47,6 @@ namespace {
 
 using namespace cmd;
 
-constexpr int kDocumentGroup[] = {
-    kSave,         kSaveAs,     kPrint,         kPrinterSetup,  kCut,          kCopy,
-    kPaste,        kClear,      kSelectAll,     kSelectLinks,   kSelectMasses, kSelectTexts,
-    kDefaultGraph, kCube,       kMakeRectangle, kString,        kMakeLine,     kPlate,
-    kRandomMass,   kRenderDsp,  kAdDa,          kRenderOptions, kRenderDisk,   kRenderRam,
-    kRender3dView, kSnapToGrid, kInfo,          kShowF0,        kInstrument,   kExportFaust,
-};
-
 constexpr int k3dGroup[] = {kAnimate3d, kShowMasses3d, kShowData3d, kAutoZoom3d, kRender3dView};
 
 } // namespace
@@ -248,8 +240,12 @@ void MainWindow::setCommandChecked(int number, bool checked) {
 }
 
 void MainWindow::setDocumentGroupEnabled(bool enabled) {
-    for (int n : kDocumentGroup)
+    for (int n : kDocumentCommands)
         setCommandEnabled(n, enabled);
+    // The frame's own commands on the active document: the Instrument window
+    // plays its model, Export as Faust writes it.
+    setCommandEnabled(kInstrument, enabled);
+    setCommandEnabled(kExportFaust, enabled);
     // The active editor enables these again from its own undo state.
     setCommandEnabled(kUndo, false);
     setCommandEnabled(kRedo, false);

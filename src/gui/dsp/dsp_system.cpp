@@ -19,27 +19,14 @@ std::unique_ptr<DspSystem>& Slot() {
 } // namespace
 
 DspSystem::DspSystem(PortBackend backend, bool withAudio) : backend_(backend) {
-    switch (backend) {
-    case PortBackend::Emulated: {
-        auto board = std::make_unique<EmulatedBoard>();
-        emulated_ = board.get();
-        ports_ = std::move(board);
-        break;
+    OpenedBoard opened = OpenBoard(backend);
+    if (!opened.io) {
+        openError_ = QString::fromStdString(opened.error);
+        std::fprintf(stderr, "kymata: %s; running without a DSP board\n", opened.error.c_str());
+        opened.io = std::make_unique<NullBoard>();
     }
-    case PortBackend::None:
-        ports_ = std::make_unique<NullBoard>();
-        break;
-    case PortBackend::Ports: {
-        std::string error;
-        ports_ = OpenRealPorts(&error);
-        if (!ports_) {
-            openError_ = QString::fromStdString(error);
-            std::fprintf(stderr, "kymata: %s; running without a DSP board\n", error.c_str());
-            ports_ = std::make_unique<NullBoard>();
-        }
-        break;
-    }
-    }
+    ports_ = std::move(opened.io);
+    emulated_ = opened.emulated;
     host_ = std::make_unique<DspHost>(*ports_);
     host_->setBeep([] { QApplication::beep(); });
     if (emulated_) {

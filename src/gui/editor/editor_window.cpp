@@ -47,14 +47,11 @@ using namespace cmd;
 
 // The commands an editor window answers: they never reach the frame, even
 // when the window does nothing with them.
-constexpr int kEditorCommands[] = {
-    kSave,        kSaveAs,       kPrint,        kPrinterSetup,  kUndo,     kRedo,
-    kCut,         kCopy,         kPaste,        kClear,         kClearKey, kSelectAll,
-    kSelectLinks, kSelectMasses, kSelectTexts,  kDefaultGraph,  kCube,     kMakeRectangle,
-    kString,      kMakeLine,     kPlate,        kRandomMass,    kInfo,     kRenderDsp,
-    kRenderRam,   kRenderDisk,   kRender3dView, kRenderOptions, kAdDa,     kSnapToGrid,
-    kShowF0,
-};
+bool IsEditorCommand(int number) {
+    if (number == kUndo || number == kRedo || number == kClearKey) return true;
+    return std::find(std::begin(kDocumentCommands), std::end(kDocumentCommands), number) !=
+           std::end(kDocumentCommands);
+}
 
 } // namespace
 
@@ -175,8 +172,7 @@ bool EditorWindow::handleCommand(int number) {
     }
     if (handleEditCommand(number)) return true;
     if (handleRenderCommand(number)) return true;
-    return std::find(std::begin(kEditorCommands), std::end(kEditorCommands), number) !=
-           std::end(kEditorCommands);
+    return IsEditorCommand(number);
 }
 
 bool EditorWindow::save() {
