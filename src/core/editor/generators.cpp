@@ -32,6 +32,9 @@ private:
     std::unordered_set<std::uint32_t> pairs_;
 };
 
+// Links a and b unless a == b or a link already joins them either way; the new
+// link has the link defaults, a copy of curve and is selected. A full links
+// collection ignores it. True when a link was added.
 bool AddLink(Model& model, LinkIndex& index, int a, int b, const Curve& curve) {
     if (a == b || index.has(a, b)) return false;
     Link link = NewLink(a, b, curve);
@@ -76,11 +79,6 @@ std::vector<int> TakeWorkingSet(Model& model) {
 
 int GridWidth(int n) {
     return static_cast<int>(std::lround(std::sqrt(static_cast<double>(n))));
-}
-
-bool LinkMasses(Model& model, int a, int b, const Curve& curve) {
-    LinkIndex index(model);
-    return AddLink(model, index, a, b, curve);
 }
 
 void MakeCube(Model& model, const Curve& curve) {

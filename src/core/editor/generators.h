@@ -20,11 +20,6 @@ std::vector<int> TakeWorkingSet(Model& model);
 // round(sqrt(n)): the row length of Plate and Make Rectangle.
 int GridWidth(int n);
 
-// Links a and b unless a == b or a link already joins them either way; the new
-// link has the link defaults, a copy of curve and is selected. A full links
-// collection ignores it. True when a link was added.
-bool LinkMasses(Model& model, int a, int b, const Curve& curve);
-
 // Cube: every mass of the working set with every later one.
 void MakeCube(Model& model, const Curve& curve);
 // Make Rectangle: rows of GridWidth(n) masses 48 pixels apart from (min x, min y).

@@ -24,10 +24,6 @@ void SetWorkingFolder(std::string folder) {
     Folder() = std::move(folder);
 }
 
-const std::string& WorkingFolder() {
-    return Folder();
-}
-
 std::string TempSamplesPath() {
     return InFolder(kTempSamplesFile);
 }

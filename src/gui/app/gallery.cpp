@@ -39,10 +39,6 @@ QString ExampleNameOfLink(const QUrl& link) {
     return IsPlainModelName(name) ? name : QString();
 }
 
-QUrl ExampleLink(const QString& name) {
-    return QUrl(QLatin1String(kExampleLinkScheme) + ':' + name);
-}
-
 QString InstalledDataDirectory() {
     const QString bin = ExecutableDirectory();
     if (bin.isEmpty()) return {};

@@ -18,8 +18,6 @@ inline constexpr const char* kExampleLinkScheme = "kymata-example";
 // NAME of a link "kymata-example:NAME" when NAME is a plain model name
 // (letters, digits, '-' and '_'); empty for any other link.
 QString ExampleNameOfLink(const QUrl& link);
-// The link that opens the example NAME.
-QUrl ExampleLink(const QString& name);
 
 // The installed data directory as seen from the running executable
 // (PREFIX/share/kymata beside PREFIX/bin), whether it exists or not.

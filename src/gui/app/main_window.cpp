@@ -519,10 +519,6 @@ void MainWindow::openFromDialog() {
     openDocument(path);
 }
 
-QRect MainWindow::homeRect(QWidget* panel, QPoint home) {
-    return QRect(home, panel->size());
-}
-
 void MainWindow::setToolPalette(QWidget* palette) {
     toolPalette_ = palette;
     showToolPalette();

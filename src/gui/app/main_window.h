@@ -162,7 +162,6 @@ private:
     // An editor window became active: panels up, menus, palette mode.
     void documentActivated();
     void restoreActiveChildStates();
-    static QRect homeRect(QWidget* panel, QPoint home);
 
     QMdiArea* mdiArea_ = nullptr;
     QMenu* windowMenu_ = nullptr;

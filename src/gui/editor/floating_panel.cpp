@@ -54,12 +54,6 @@ QPoint FloatingPanel::keepReachable(QPoint to) const {
     return to;
 }
 
-void FloatingPanel::showAtHome() {
-    move(home());
-    show();
-    raise();
-}
-
 void FloatingPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // An active caption without text or system menu.

@@ -19,8 +19,6 @@ public:
     // written small in the caption bar (and is the panel's window title).
     FloatingPanel(QWidget* parent, QPoint home, QSize clientSize, const QString& title = QString());
 
-    // Moves to the home position and shows without taking the focus.
-    void showAtHome();
     // Where Show puts the panel: the place the user last dragged it to (kept
     // in the user's settings under the panel's title), else its first home;
     // always with the caption bar inside the area.

@@ -198,12 +198,6 @@ bool FramePainter::StampTexts(QPainter& p, const TextAt* texts, int count) {
     return true;
 }
 
-void FramePainter::DrawLabel(QPainter& p, int x, int y, std::string_view prefix, double v,
-                             std::string_view suffix) {
-    const TextAt label{x, y, LabelText(prefix, v, suffix)};
-    DrawTexts(p, &label, 1);
-}
-
 Vec3 FramePainter::ViewPoint(int i) const {
     return {arrays_->x(i) - view_->xc, arrays_->y(i) - view_->yc, ZScale(zs_, arrays_->z(i))};
 }

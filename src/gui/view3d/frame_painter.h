@@ -80,11 +80,6 @@ public:
     void PaintFrame(QPainter& p, const FrameView& view, const EngineArrays& arrays,
                     const FrameReadout& sim, const SettingsBlock& settings);
 
-    // One numeric label (text of LabelText) with its top-left corner at (x, y),
-    // in the painter's current pen colour and font.
-    void DrawLabel(QPainter& p, int x, int y, std::string_view prefix, double v,
-                   std::string_view suffix);
-
     // The label font: "Small Fonts" of height 10 when present, else a small
     // fixed-pitch face squeezed toward its average width of 4 pixels.
     const QFont& font() const { return font_; }

@@ -82,7 +82,6 @@ TEST(Generators, ExistingLinksCountEitherWay) {
     doc.model().links.insert(NewLink(2, 2, DefaultCurve()));
     doc.makeString();
     EXPECT_EQ(EndsOf(doc.model()), (Ends{{1, 0}, {2, 2}, {1, 2}}));
-    EXPECT_FALSE(LinkMasses(doc.model(), 1, 1, DefaultCurve()));
 }
 
 TEST(Generators, StringFollowsCollectionOrder) {

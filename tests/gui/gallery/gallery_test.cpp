@@ -113,8 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"kymata-example:", ""}, LinkCase{"gallery.html", ""},
                       LinkCase{"file:plucked-string", ""}));
 
-TEST(Gallery, LinkOfAnExampleLeadsBackToIt) {
-    EXPECT_EQ(ExampleNameOfLink(ExampleLink(QStringLiteral("cube"))), QStringLiteral("cube"));
+TEST(Gallery, ANameWithAPathIsNoExample) {
     EXPECT_TRUE(ExampleFile(QStringLiteral("../examples/cube")).isEmpty());
 }
 
