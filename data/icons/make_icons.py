@@ -13,7 +13,8 @@ import shutil
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PROGRAM_ICON = os.path.join(HERE, "..", "..", "src", "app", "resources", "icons", "icon_program.png")
+PROGRAM_ICON = os.path.join(HERE, "..", "..", "src", "app", "resources", "icons",
+                            "icon_program.png")
 # The program's bitmap tool already writes PNG files.
 sys.path.insert(0, os.path.join(HERE, "..", "..", "src", "app", "resources", "tools"))
 from make_bitmaps import write_png  # noqa: E402

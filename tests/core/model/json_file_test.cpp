@@ -119,7 +119,8 @@ const BadJson kBadJson[] = {
     {"Underflow", R"({"format": "Kymata model", "masses": {"items": [{"v0": 1e-400}]}})",
      "\"masses\" item 0: \"v0\" must be a number"},
     {"PointNotAPair",
-     R"({"format": "Kymata model", "links": {"items": [{"curve": {"points": [[0, 0], [1], [2, 2], [3, 3], [4, 4], [5, 5], [6, 6]]}}]}})",
+     R"({"format": "Kymata model", "links": {"items": [{"curve": {"points": )"
+     R"([[0, 0], [1], [2, 2], [3, 3], [4, 4], [5, 5], [6, 6]]}}]}})",
      "\"links\" item 0, \"curve\": point 1 must be [x, y]"},
     {"ItemNotAnObject", R"({"format": "Kymata model", "texts": {"items": [{}, 5]}})",
      "\"texts\" item 1: must be an object"},

@@ -352,8 +352,10 @@ SYMBOLS = {
     "symbol_mass": b_mass, "symbol_ground": b_ground, "symbol_norm": b_norm,
     "symbol_hammer_left": lambda: b_hammer(True), "symbol_hammer_right": lambda: b_hammer(False),
     "symbol_bow": b_bow, "symbol_energy": b_energy, "symbol_gum": b_gum,
-    "marker_input_left": b_inpl, "marker_input_right": b_inpr, "marker_output_left": b_outl, "marker_output_right": b_outr,
-    "marker_fader_left_on_input": b_accl, "marker_fader_left": b_accl2, "marker_fader_right_on_input": b_accr, "marker_fader_right": b_accr2,
+    "marker_input_left": b_inpl, "marker_input_right": b_inpr,
+    "marker_output_left": b_outl, "marker_output_right": b_outr,
+    "marker_fader_left_on_input": b_accl, "marker_fader_left": b_accl2,
+    "marker_fader_right_on_input": b_accr, "marker_fader_right": b_accr2,
 }
 
 # --- palette buttons -------------------------------------------------------
@@ -540,9 +542,11 @@ TOOLS = {
     "tool_input_right": (14, t_marker_small("inp", "Right")),
     "tool_fader_left": (14, t_marker_small("acc", "Left")),
     "tool_fader_right": (14, t_marker_small("acc", "Right")),
-    "button_render_dsp": (24, t_rendd), "button_render_disk": (24, t_rendf), "button_render_ram": (24, t_rends),
+    "button_render_dsp": (24, t_rendd), "button_render_disk": (24, t_rendf),
+    "button_render_ram": (24, t_rends),
     "button_render_ram_ready": (24, t_rendl), "button_render_3d_view": (24, t_rendv),
-    "tool_3d_rotate": (24, t_3dxy), "tool_3d_zoom": (24, t_3dzoom), "button_3d_restart": (24, t_3drendv),
+    "tool_3d_rotate": (24, t_3dxy), "tool_3d_zoom": (24, t_3dzoom),
+    "button_3d_restart": (24, t_3drendv),
 }
 
 # --- cursors and icons -----------------------------------------------------
