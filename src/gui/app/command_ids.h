@@ -73,7 +73,7 @@ inline constexpr int kCloseWindow = 24346;
 
 // The commands of a document: enabled while an editor is open, and answered by
 // the editor window (with Undo, Redo and Alt+Backspace, whose states it keeps).
-inline constexpr int kDocumentCommands[] = {
+inline constexpr int kDocumentGroup[] = {
     kSave,          kSaveAs,     kPrint,       kPrinterSetup, kCut,         kCopy,         kPaste,
     kClear,         kSelectAll,  kSelectLinks, kSelectMasses, kSelectTexts, kDefaultGraph, kCube,
     kMakeRectangle, kString,     kMakeLine,    kPlate,        kRandomMass,  kRenderDsp,    kAdDa,

@@ -240,7 +240,7 @@ void MainWindow::setCommandChecked(int number, bool checked) {
 }
 
 void MainWindow::setDocumentGroupEnabled(bool enabled) {
-    for (int n : kDocumentCommands)
+    for (int n : kDocumentGroup)
         setCommandEnabled(n, enabled);
     // The frame's own commands on the active document: the Instrument window
     // plays its model, Export as Faust writes it.

@@ -49,8 +49,8 @@ using namespace cmd;
 // when the window does nothing with them.
 bool IsEditorCommand(int number) {
     if (number == kUndo || number == kRedo || number == kClearKey) return true;
-    return std::find(std::begin(kDocumentCommands), std::end(kDocumentCommands), number) !=
-           std::end(kDocumentCommands);
+    return std::find(std::begin(kDocumentGroup), std::end(kDocumentGroup), number) !=
+           std::end(kDocumentGroup);
 }
 
 } // namespace
