@@ -24,6 +24,10 @@ void SetWorkingFolder(std::string folder) {
     Folder() = std::move(folder);
 }
 
+const std::string& WorkingFolder() {
+    return Folder();
+}
+
 std::string TempSamplesPath() {
     return InFolder(kTempSamplesFile);
 }

@@ -9,6 +9,7 @@ namespace kymata {
 
 // folder: an existing folder; empty for the current directory.
 void SetWorkingFolder(std::string folder);
+const std::string& WorkingFolder();
 
 // The paths of KYMTEMP.TMP and KYMTEMP.WAV in the working folder.
 std::string TempSamplesPath();
