@@ -159,7 +159,7 @@ void RenderGalleryModel(const fs::path& path, std::vector<double>& left,
                         std::vector<double>& right) {
     Model model;
     SettingsBlock settings;
-    ASSERT_TRUE(LoadModelFile(path.string(), model, settings, nullptr));
+    ASSERT_TRUE(LoadModelFile(path.string(), model, settings));
     auto arrays = EngineArrays::allocate();
     const int fs = settings.renderOptions.sampleRate;
     ASSERT_EQ(arrays->loadModel(fs, model, settings), LoadResult::kOk);
@@ -189,7 +189,7 @@ TEST(HeardModes, EveryGalleryModelIsPitchedWhereItsRenderSounds) {
         ++models;
         Model model;
         SettingsBlock settings;
-        ASSERT_TRUE(LoadModelFile(entry.path().string(), model, settings, nullptr));
+        ASSERT_TRUE(LoadModelFile(entry.path().string(), model, settings));
         const ModeAnalysis modes =
             AnalyseHeardModes(model, settings, settings.renderOptions.sampleRate);
         ASSERT_TRUE(modes.hasLinearFundamental);

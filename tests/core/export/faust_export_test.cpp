@@ -246,7 +246,7 @@ TEST_F(FaustExportTest, RendersAsKymataRendersEveryGalleryModelAndEveryLinkType)
         const std::vector<std::int16_t> render = WavSamples(work_ / (name + ".wav"), &rate);
         Model model;
         SettingsBlock settings;
-        ASSERT_TRUE(LoadModelFile((work_ / (name + ".kym")).string(), model, settings, nullptr));
+        ASSERT_TRUE(LoadModelFile((work_ / (name + ".kym")).string(), model, settings));
         std::string input;
         if (!settings.renderOptions.inputFileString().empty()) {
             const std::vector<std::int16_t> data =

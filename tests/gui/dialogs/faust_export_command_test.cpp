@@ -46,7 +46,7 @@ TEST(FaustExportCommand, WritesTheProgramAsAskedOrSaysWhyNot) {
     const QString document = examples + QStringLiteral("/plucked-string.kym");
     Model model;
     SettingsBlock settings;
-    ASSERT_TRUE(LoadModelFile(document.toStdString(), model, settings, nullptr));
+    ASSERT_TRUE(LoadModelFile(document.toStdString(), model, settings));
     ExportDocumentAsFaust(nullptr, model, settings, document);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].first, kFileSaveTemplate);
