@@ -5,8 +5,10 @@
 
 #include <filesystem>
 
-namespace kymata::platform {
+namespace kymata {
 namespace {
+
+using namespace platform;
 
 TEST(LoadedModule, AMissingLibraryOrSymbolIsRefusedWithTheReason) {
     LoadedModule module;
@@ -32,4 +34,4 @@ TEST(LoadedModule, ExecutableFolderHoldsThisProgram) {
 }
 
 } // namespace
-} // namespace kymata::platform
+} // namespace kymata

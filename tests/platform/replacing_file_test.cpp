@@ -12,8 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace kymata::platform {
+namespace kymata {
 namespace {
+
+using namespace platform;
 
 namespace fs = std::filesystem;
 
@@ -104,4 +106,4 @@ TEST(ReplacingFile, TheNextSaveRemovesTemporaryFilesOfKilledProcesses) {
 }
 
 } // namespace
-} // namespace kymata::platform
+} // namespace kymata

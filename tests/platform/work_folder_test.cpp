@@ -13,8 +13,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace kymata::platform {
+namespace kymata {
 namespace {
+
+using namespace platform;
 
 namespace fs = std::filesystem;
 
@@ -132,4 +134,4 @@ TEST(WorkFolder, RefusesAParentThatIsNotOurs) {
 }
 
 } // namespace
-} // namespace kymata::platform
+} // namespace kymata

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+namespace kymata {
 namespace {
 
 // Runs command with LV2_PATH at the build's bundles (and the system's LV2
@@ -66,3 +67,4 @@ TEST(Lv2Tools, Lv2infoShowsThePluginAndEveryPort) {
 }
 
 } // namespace
+} // namespace kymata

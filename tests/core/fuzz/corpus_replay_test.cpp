@@ -12,6 +12,7 @@
 extern "C" int instrument_fuzz_one(const std::uint8_t* data, std::size_t size);
 extern "C" int midi_render_fuzz_one(const std::uint8_t* data, std::size_t size);
 
+namespace kymata {
 namespace {
 
 using FuzzTarget = int (*)(const std::uint8_t*, std::size_t);
@@ -41,3 +42,4 @@ TEST(FuzzCorpus, MidiRenderInputsReplay) {
 }
 
 } // namespace
+} // namespace kymata

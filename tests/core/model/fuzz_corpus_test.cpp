@@ -11,6 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
+namespace kymata {
 namespace {
 
 TEST(FuzzCorpus, EveryFileReplays) {
@@ -30,3 +31,4 @@ TEST(FuzzCorpus, EveryFileReplays) {
 }
 
 } // namespace
+} // namespace kymata
