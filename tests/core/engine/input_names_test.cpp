@@ -24,8 +24,7 @@ TEST_F(InputNames, AHandWrittenJsonNameOpensTheFileItShows) {
                              shown + R"("}}})";
     Model model;
     SettingsBlock settings;
-    std::string error;
-    ASSERT_TRUE(ReadJson(json, model, settings, &error)) << error;
+    ASSERT_EQ(ReadJson(json, model, settings).message, "");
     const std::string stored = settings.renderOptions.inputFileString();
     EXPECT_EQ(stored, "Gl\xF6"
                       "ckchen.wav"); // the field as a model file holds it

@@ -62,7 +62,7 @@ TEST_F(ShellTest, ADocumentWhoseNameIsNotUtf8OpensAndSaves) {
     ASSERT_TRUE(activeDocument()->save());
     Model again;
     SettingsBlock settings;
-    ASSERT_TRUE(LoadModelFile(bytes, again, settings, &error)) << error;
+    ASSERT_EQ(LoadModelFile(bytes, again, settings).message, "");
     EXPECT_EQ(again.masses.count(), 2);
     // Nothing was written under other bytes.
     int files = 0;
