@@ -96,8 +96,8 @@ TEST_F(PluginFixture, AnInputFileNamedInWindows1252IsFoundInUtf8) {
     Model contents;
     SettingsBlock settings;
     std::string error;
-    ASSERT_TRUE(LoadModelFile(model, contents, settings, &error)) << error;
-    ASSERT_TRUE(settings.renderOptions.SetInputFile("Gl\xF6"
+    ASSERT_EQ(LoadModelFile(model, contents, settings).message, "");
+    ASSERT_TRUE(settings.renderOptions.setInputFile("Gl\xF6"
                                                     "ckchen.wav"));
     const std::string renamed = (models / "bell.kym").string();
     ASSERT_TRUE(SaveModelFile(renamed, contents, settings, &error)) << error;

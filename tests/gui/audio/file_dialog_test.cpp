@@ -378,7 +378,7 @@ TEST_F(FileDialogTest, NamesThatAreNotUtf8AreListedEnteredAndOpened) {
     Model opened;
     SettingsBlock settings;
     ASSERT_EQ(LocalPath(d.path()), folder + "/caf\xE9.kym");
-    ASSERT_TRUE(LoadModelFile(LocalPath(d.path()), opened, settings, &error)) << error;
+    ASSERT_EQ(LoadModelFile(LocalPath(d.path()), opened, settings).message, "");
     EXPECT_EQ(opened.masses.count(), 1);
 
     // Double-clicking the other, from a dialog started in that folder.
@@ -386,7 +386,7 @@ TEST_F(FileDialogTest, NamesThatAreNotUtf8AreListedEnteredAndOpened) {
     ASSERT_EQ(items(again.fileList()).size(), 2);
     emit again.fileList()->itemDoubleClicked(again.fileList()->item(0));
     ASSERT_EQ(LocalPath(again.path()), folder + "/caf\xE8.kym");
-    ASSERT_TRUE(LoadModelFile(LocalPath(again.path()), opened, settings, &error)) << error;
+    ASSERT_EQ(LoadModelFile(LocalPath(again.path()), opened, settings).message, "");
     EXPECT_EQ(opened.masses.count(), 2);
 
     // Saving over one asks first, and the next dialog starts in that folder.
