@@ -77,14 +77,14 @@ void Lanes(benchmark::State& state) {
     for (int v = 0; v < voices; ++v) {
         if (v % Width == 0) {
             blocks.push_back(std::make_unique<LaneBlock>(Kernel, Width));
-            blocks.back()->SetNetwork(&m->network());
+            blocks.back()->setNetwork(&m->network());
         }
-        blocks.back()->StartLane(v % Width, RateOfVoice(*m, v), 1.0);
+        blocks.back()->startLane(v % Width, RateOfVoice(*m, v), 1.0);
     }
     std::vector<double> l(Width * kBlock), r(Width * kBlock);
     for (auto _ : state) {
         for (std::size_t b = 0; b < blocks.size(); ++b)
-            blocks[b]->Run(kBlock, &inputs[Width * b], l.data(), r.data());
+            blocks[b]->run(kBlock, &inputs[Width * b], l.data(), r.data());
         benchmark::DoNotOptimize(l.data());
     }
     Report(state, voices);
@@ -99,12 +99,12 @@ template <Maker Make> void OneByOne(benchmark::State& state) {
     std::vector<VoiceInput> inputs(static_cast<std::size_t>(voices));
     for (int v = 0; v < voices; ++v) {
         all.push_back(std::make_unique<ScalarVoice>());
-        all.back()->Start(m->network(), RateOfVoice(*m, v), 1.0);
+        all.back()->start(m->network(), RateOfVoice(*m, v), 1.0);
     }
     std::vector<double> l(kBlock), r(kBlock);
     for (auto _ : state) {
         for (int v = 0; v < voices; ++v)
-            all[static_cast<std::size_t>(v)]->Run(kBlock, inputs[static_cast<std::size_t>(v)],
+            all[static_cast<std::size_t>(v)]->run(kBlock, inputs[static_cast<std::size_t>(v)],
                                                   l.data(), r.data());
         benchmark::DoNotOptimize(l.data());
     }

@@ -64,7 +64,7 @@ const kymata::InstrumentModel& StringModel() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     kymata::MidiFile song;
     std::string error;
-    if (!song.Parse(data, size, error)) {
+    if (!song.parse(data, size, error)) {
         Require(!error.empty(), "a refusal without a reason");
         Require(song.events().empty(), "a refused file keeps events");
         return 0;

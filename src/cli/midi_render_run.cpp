@@ -33,7 +33,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 bool HasNotes(const MidiFile& song) {
     MidiFile::Cursor events(song);
     MidiEvent e;
-    while (events.Next(e))
+    while (events.next(e))
         if ((e.bytes[0] & 0xF0) == 0x90 && e.size == 3 && e.bytes[2] > 0) return true;
     return false;
 }
@@ -65,7 +65,7 @@ int RunMidiRender(const MidiRenderArgs& args, const std::function<bool()>& stopR
     if (!LoadModelArgument(args.model, model, settings)) return kExitRefused;
     MidiFile song;
     std::string error;
-    if (!song.Load(args.midi, error)) {
+    if (!song.load(args.midi, error)) {
         std::cerr << "kymata-cli: " << args.midi << ": " << error << "\n";
         return kExitRefused;
     }

@@ -15,7 +15,7 @@ class ProgramSource final : public DspBlockSource {
 public:
     ProgramSource(DspRealtime& dsp, DspInputFifo* input) : dsp_(dsp), input_(input) {}
     double rate() const override { return dsp_.converterRate(); }
-    void Next(float* block) override {
+    void next(float* block) override {
         if (input_) {
             input_->pop(in_.data(), kBlock);
             dsp_.process(in_.data(), block, kBlock);
@@ -68,7 +68,7 @@ void DspAudioResampler::Render(DspBlockSource& source, float* out, int frames, d
 void DspAudioResampler::Copy(DspBlockSource& source, float* out, int frames) {
     for (int i = 0; i < frames; ++i) {
         if (blockPos_ >= DspBlockSource::kBlock) {
-            source.Next(block_.data());
+            source.next(block_.data());
             blockPos_ = 0;
         }
         out[2 * i] = block_[static_cast<std::size_t>(2 * blockPos_)];
@@ -101,7 +101,7 @@ void DspAudioResampler::Prepare(double inRate, double outRate) {
 std::size_t DspAudioResampler::Supply(void* self, const void** data, std::size_t requested) {
     auto* r = static_cast<DspAudioResampler*>(self);
     if (r->blockPos_ >= DspBlockSource::kBlock) {
-        r->source_->Next(r->block_.data());
+        r->source_->next(r->block_.data());
         r->blockPos_ = 0;
     }
     const int n = std::min(DspBlockSource::kBlock - r->blockPos_, static_cast<int>(requested));

@@ -23,7 +23,7 @@ public:
     // The rate the blocks are at now.
     virtual double rate() const = 0;
     // Fills kBlock interleaved stereo frames.
-    virtual void Next(float* block) = 0;
+    virtual void next(float* block) = 0;
 };
 
 class DspAudioResampler {

@@ -282,7 +282,7 @@ TEST_F(CliInstrumentTest, RenderMidiPlaysMpeAsTheCoreDoes) {
     WriteAll("mpe.mid", song);
     MidiFile parsed;
     std::string error;
-    ASSERT_TRUE(parsed.Parse(song.data(), song.size(), error)) << error;
+    ASSERT_TRUE(parsed.parse(song.data(), song.size(), error)) << error;
     InstrumentOptions options;
     options.mpe = true;
     std::vector<float> expected, left;

@@ -25,7 +25,7 @@ TEST(DspAudioResampler, KeepsThePitchAtAnyDeviceRate) {
         Model model;
         SettingsBlock settings;
         testing::Oscillator(100.0, &model, &settings);
-        rig.Download(model, settings);
+        rig.download(model, settings);
         DspAudioResampler resampler;
         const int frames = static_cast<int>(deviceRate);
         std::vector<float> out(static_cast<std::size_t>(2 * frames));
@@ -43,7 +43,7 @@ TEST(DspAudioResampler, HandsTheInputToTheProgram) {
     SettingsBlock settings;
     testing::Oscillator(0.0, &model, &settings);
     settings.inputLeft = settings.inputRight = 1; // input and output on one mass
-    rig.Download(model, settings);
+    rig.download(model, settings);
     DspInputFifo fifo;
     std::vector<float> in(2 * 1000, 0.25f);
     fifo.push(in.data(), 1000);
@@ -63,7 +63,7 @@ public:
     Sweep(double rate, double from, double to, double seconds)
         : rate_(rate), from_(from), slope_((to - from) / seconds) {}
     double rate() const override { return rate_; }
-    void Next(float* block) override {
+    void next(float* block) override {
         for (int i = 0; i < kBlock; ++i, ++n_) {
             const double t = n_ / rate_;
             const double v =

@@ -82,7 +82,7 @@ TEST(DspLiveRendererRealtime, PlaysTheBoardAndItsInputAllocationFree) {
     SettingsBlock settings;
     testing::Oscillator(0.0, &model, &settings);
     settings.inputLeft = settings.inputRight = 1; // input and output on one mass
-    rig.Download(model, settings);
+    rig.download(model, settings);
     DspLiveRenderer renderer(rig.dsp());
     renderer.setOutputRate(kRate);
     std::array<float, kBlock> left{}, right{};

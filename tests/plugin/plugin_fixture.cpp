@@ -145,7 +145,7 @@ std::string PluginFixture::WriteSong(const std::vector<TimedMidi>& song) {
 std::vector<TimedMidi> PluginFixture::ReadSong(const std::string& path) {
     MidiFile file;
     std::string error;
-    EXPECT_TRUE(file.Load(path, error)) << error;
+    EXPECT_TRUE(file.load(path, error)) << error;
     std::vector<TimedMidi> events;
     for (const MidiEvent& e : file.events()) {
         events.push_back({static_cast<std::uint32_t>(MidiFrame(e.seconds, kSongRate)),
@@ -160,7 +160,7 @@ Stereo PluginFixture::RenderWithInstrument(const std::string& model, const std::
     std::string error;
     const auto prepared = LoadInstrumentModel(model, kSongRate, options, error);
     MidiFile file;
-    if (!prepared || !file.Load(song, error)) {
+    if (!prepared || !file.load(song, error)) {
         ADD_FAILURE() << error;
         return out;
     }

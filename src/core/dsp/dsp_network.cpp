@@ -94,7 +94,7 @@ DspNetwork* DspNetwork::fromStream(const std::vector<std::uint32_t>& w, double f
     auto* net = new DspNetwork(static_cast<int>(masses), static_cast<int>(links));
     net->fs_ = fs;
     EngineKernel& kernel = net->kernel_;
-    kernel.Begin(static_cast<int>(masses));
+    kernel.begin(static_cast<int>(masses));
     auto index = [&](std::uint32_t word) {
         const std::int32_t i = IntegerOf(word);
         return net->valid(i) ? i : -1;
@@ -132,14 +132,14 @@ DspNetwork* DspNetwork::fromStream(const std::vector<std::uint32_t>& w, double f
             const Law law = lawOf(l[2] & 0xFFFFFF);
             const std::int32_t a = index(l[0]), b = index(l[1]);
             if (kindOf(law) != kind || a < 0 || b < 0) continue;
-            kernel.AddLink(a, b, law, FromDspFraction(l[3]), FromDspFraction(l[4]));
+            kernel.addLink(a, b, law, FromDspFraction(l[3]), FromDspFraction(l[4]));
         }
     }
-    kernel.Finish();
+    kernel.finish();
     // The stream's force words are the engine's zero accumulators; the step
     // sums afresh.
     for (std::size_t i = 0, p = 8; i < masses; ++i, p += 2)
-        kernel.SetMass(static_cast<int>(i), FromDspFraction(w[p]), FromDspFraction(w[p + 1]),
+        kernel.setMass(static_cast<int>(i), FromDspFraction(w[p]), FromDspFraction(w[p + 1]),
                        FromDspFraction(w[8 + 2 * masses + 2 * i + 1]));
     return net;
 }
@@ -156,13 +156,13 @@ struct BoardCurves {
 } // namespace
 
 void DspNetwork::step(const DspCurveTable& table) {
-    kernel_.Step(BoardCurves{table}, fs_);
+    kernel_.step(BoardCurves{table}, fs_);
 }
 
 void DspNetwork::advance(double inLeft, double inRight, const DspCurveTable& table, double& outLeft,
                          double& outRight) {
-    if (inLeft_ >= 0) kernel_.SetZ(inLeft_, inLeft);
-    if (inRight_ >= 0) kernel_.SetZ(inRight_, inRight);
+    if (inLeft_ >= 0) kernel_.setZ(inLeft_, inLeft);
+    if (inRight_ >= 0) kernel_.setZ(inRight_, inRight);
     step(table);
     outLeft = outLeft_ >= 0 ? kernel_.z(outLeft_) : 0.0;
     outRight = outRight_ >= 0 ? kernel_.z(outRight_) : 0.0;
@@ -188,7 +188,7 @@ void DspNetwork::moveFader(int fader, double v) {
     const std::int32_t i = fader_[fader];
     if (i < 0 || i == inLeft_ || i == inRight_) return;
     if (kernel_.invMassDt2(i) == 0.0) return;
-    kernel_.SetPosition(i, v, v);
+    kernel_.setPosition(i, v, v);
 }
 
 } // namespace kymata

@@ -39,8 +39,8 @@ void EngineArrays::clear() {
     linkCount_ = 0;
     curves_.clear();
     curveKeys_.clear();
-    kernel_.Begin(0);
-    kernel_.Finish(curves_.data());
+    kernel_.begin(0);
+    kernel_.finish(curves_.data());
 }
 
 LoadResult EngineArrays::loadModel(int fs, const Model& model, const SettingsBlock& settings) {
@@ -72,7 +72,7 @@ LoadResult EngineArrays::loadModel(int fs, const Model& model, const SettingsBlo
     ioIndices_ = io;
     massCount_ = masses;
     linkCount_ = links;
-    kernel_.Begin(masses);
+    kernel_.begin(masses);
     for (int j = 0; j < links; ++j) {
         const Link& l = model.links[j];
         LinkCoefficients& c = links_[index(j)];
@@ -82,7 +82,7 @@ LoadResult EngineArrays::loadModel(int fs, const Model& model, const SettingsBlo
         c.curve = l.curve;
         c.zRate = fsReal_ * l.damping * 1e-9;
         c.kTotal = c.zRate + l.stiffness;
-        const EngineKernel::Law law = EngineKernel::LawOfLinkType(c.linkType);
+        const EngineKernel::Law law = EngineKernel::lawOfLinkType(c.linkType);
         std::int32_t curve = 0;
         if (law == EngineKernel::Law::kBow || law == EngineKernel::Law::kGum) {
             // Links with the same curve (most keep the default one) share its
@@ -95,16 +95,16 @@ LoadResult EngineArrays::loadModel(int fs, const Model& model, const SettingsBlo
                 curves_.push_back(key.bow ? ScaleBowCurve(c.curve) : ScaleGumCurve(c.curve));
             }
         }
-        kernel_.AddLink(c.a, c.b, law, c.kTotal, c.zRate, curve);
+        kernel_.addLink(c.a, c.b, law, c.kTotal, c.zRate, curve);
     }
-    kernel_.Finish(curves_.data());
+    kernel_.finish(curves_.data());
     const double fsSquared = fsReal_ * fsReal_;
     for (int i = 0; i < masses; ++i) {
         const Mass& m = model.masses[i];
         x_[index(i)] = static_cast<double>(m.x);
         y_[index(i)] = static_cast<double>(m.y);
         const double inv = (m.fixed == 1 || m.m == 0.0) ? 0.0 : 1.0 / (fsSquared * m.m * 1e-9);
-        kernel_.SetMass(i, 0.001 * m.z0, 0.001 * m.z0 - m.v0 / fsReal_, inv);
+        kernel_.setMass(i, 0.001 * m.z0, 0.001 * m.z0 - m.v0 / fsReal_, inv);
     }
     findRows();
     return LoadResult::kOk;
@@ -113,11 +113,11 @@ LoadResult EngineArrays::loadModel(int fs, const Model& model, const SettingsBlo
 void EngineArrays::findRows() {
     if (massCount_ > 0)
         for (int k = 0; k < 4; ++k)
-            ioRows_[index(k)] = kernel_.Row(ioIndices_[index(k)]);
+            ioRows_[index(k)] = kernel_.row(ioIndices_[index(k)]);
 }
 
 void EngineArrays::step() {
-    kernel_.Step(LinkCurves{curves_.data()}, fsReal_);
+    kernel_.step(LinkCurves{curves_.data()}, fsReal_);
 }
 
 void EngineArrays::advance(double inLeft, double inRight, double& outLeft, double& outRight) {
@@ -125,16 +125,16 @@ void EngineArrays::advance(double inLeft, double inRight, double& outLeft, doubl
         outLeft = outRight = 0.0;
         return;
     }
-    kernel_.SetInputOfRow(ioRows_[kInputLeft], inLeft);
-    kernel_.SetInputOfRow(ioRows_[kInputRight], inRight);
+    kernel_.setInputOfRow(ioRows_[kInputLeft], inLeft);
+    kernel_.setInputOfRow(ioRows_[kInputRight], inRight);
     step();
-    outLeft = kernel_.ZOfRow(ioRows_[kOutputLeft]);
-    outRight = kernel_.ZOfRow(ioRows_[kOutputRight]);
+    outLeft = kernel_.zOfRow(ioRows_[kOutputLeft]);
+    outRight = kernel_.zOfRow(ioRows_[kOutputRight]);
 }
 
 void EngineArrays::setPosition(int i, double z, double zPrev) {
     if (!valid(i)) return;
-    kernel_.SetPosition(i, z, zPrev);
+    kernel_.setPosition(i, z, zPrev);
 }
 
 double EngineArrays::gumValue(int j) const {

@@ -77,14 +77,14 @@ public:
     // Which compiled step runs (the fastest by default); every path gives the
     // same bits.
     void setSimdPath(SimdPath path) {
-        kernel_.SetSimdPath(path);
+        kernel_.setSimdPath(path);
         findRows();
     }
     SimdPath simdPath() const { return kernel_.simdPath(); }
     // Whether a network of a few masses takes the kernel's tiny plan (see
     // EngineKernel::TinyPlan); the same bits either way.
     void setTinyPlan(EngineKernel::TinyPlan plan) {
-        kernel_.SetTinyPlan(plan);
+        kernel_.setTinyPlan(plan);
         findRows();
     }
     bool tinyPlan() const { return kernel_.tiny(); }

@@ -61,7 +61,7 @@ int PositionCapacity(int links) {
 
 } // namespace
 
-EngineKernel::Law EngineKernel::LawOfLinkType(std::uint8_t linkType) {
+EngineKernel::Law EngineKernel::lawOfLinkType(std::uint8_t linkType) {
     switch (linkType) {
     case kLinkNorm:
         return Law::kSpring;
@@ -108,7 +108,7 @@ EngineKernel::EngineKernel(int massCapacity, int linkCapacity)
     runs_.reserve(Index(RowCapacity(massCapacity, linkCapacity)));
 }
 
-void EngineKernel::Begin(int masses) {
+void EngineKernel::begin(int masses) {
     massCount_ = std::clamp(masses, 0, massCapacity_);
     linkCount_ = 0;
     specs_.clear();
@@ -117,7 +117,7 @@ void EngineKernel::Begin(int masses) {
     hammerStart_ = bowStart_ = gumStart_ = chainStart_ = 0;
 }
 
-bool EngineKernel::AddLink(std::int32_t a, std::int32_t b, Law law, double kTotal, double zRate,
+bool EngineKernel::addLink(std::int32_t a, std::int32_t b, Law law, double kTotal, double zRate,
                            std::int32_t curve) {
     if (linkCount_ >= linkCapacity_) return false;
     specs_.push_back({a, b, law, kTotal, zRate, curve});
@@ -125,7 +125,7 @@ bool EngineKernel::AddLink(std::int32_t a, std::int32_t b, Law law, double kTota
     return true;
 }
 
-void EngineKernel::Finish(const CurveTable* tables) {
+void EngineKernel::finish(const CurveTable* tables) {
     const int masses = massCount_;
     const int links = linkCount_;
     now_ = 0;
@@ -313,11 +313,11 @@ void EngineKernel::Finish(const CurveTable* tables) {
         curves = curves || s.law == Law::kBow || s.law == Law::kGum;
     tinyFits_ = masses >= 1 && masses <= Tiny::kLanes && links < Tiny::kLanes &&
                 maxDegree <= Tiny::kMaxDegree && (!curves || tables != nullptr);
-    if (tinyFits_) LayOutTiny(tables);
-    SetSimdPath(requested_);
+    if (tinyFits_) layOutTiny(tables);
+    setSimdPath(requested_);
 }
 
-void EngineKernel::LayOutTiny(const CurveTable* tables) {
+void EngineKernel::layOutTiny(const CurveTable* tables) {
     const int masses = massCount_;
     const int links = linkCount_;
     Tiny& t = tinyTables_[0];
@@ -370,22 +370,22 @@ void EngineKernel::LayOutTiny(const CurveTable* tables) {
     }
 }
 
-void EngineKernel::SetTinyPlan(TinyPlan plan) {
+void EngineKernel::setTinyPlan(TinyPlan plan) {
     tinyPlan_ = plan;
-    SetSimdPath(requested_);
+    setSimdPath(requested_);
 }
 
-void EngineKernel::ChoosePlan() {
+void EngineKernel::choosePlan() {
     const bool tiny = tinyFits_ && (tinyPlan_ == TinyPlan::kAlways ||
                                     (tinyPlan_ == TinyPlan::kAuto && path_ == SimdPath::kAvx512));
-    if (tiny != tiny_) SwitchPlan(tiny);
+    if (tiny != tiny_) switchPlan(tiny);
 }
 
-void EngineKernel::SwitchPlan(bool tiny) {
+void EngineKernel::switchPlan(bool tiny) {
     const int masses = massCount_;
     double z[Tiny::kLanes], zPrev[Tiny::kLanes], inv[Tiny::kLanes];
     for (int i = 0; i < masses; ++i) {
-        const std::size_t r = Row(i);
+        const std::size_t r = row(i);
         z[i] = z_[now_][r];
         zPrev[i] = z_[1 - now_][r];
         inv[i] = inv_[r];
@@ -395,7 +395,7 @@ void EngineKernel::SwitchPlan(bool tiny) {
         std::fill(table->begin(), table->begin() + static_cast<std::ptrdiff_t>(rows), 0.0);
     for (int i = 0; i < masses; ++i) {
         row_[Index(i)] = tiny ? i : layoutRow_[Index(i)];
-        const std::size_t r = Row(i);
+        const std::size_t r = row(i);
         z_[now_][r] = z[i];
         z_[1 - now_][r] = zPrev[i];
         inv_[r] = inv[i];
@@ -408,30 +408,30 @@ void EngineKernel::SwitchPlan(bool tiny) {
     stale_ = true;
 }
 
-void EngineKernel::SetSimdPath(SimdPath path) {
+void EngineKernel::setSimdPath(SimdPath path) {
     requested_ = path;
     // A tiny network is fastest with its own plan on the AVX-512 path.
     const bool wide = rowCount_ >= kWideRows || (tinyFits_ && tinyPlan_ != TinyPlan::kNever);
     path_ = ResolveSimdPath(path == SimdPath::kFastest && !wide ? SimdPath::kAvx2 : path);
-    ChoosePlan();
+    choosePlan();
 }
 
-void EngineKernel::SetMass(int i, double z, double zPrev, double invMassDt2) {
-    const std::size_t r = Row(i);
+void EngineKernel::setMass(int i, double z, double zPrev, double invMassDt2) {
+    const std::size_t r = row(i);
     z_[now_][r] = z;
     z_[1 - now_][r] = zPrev;
     inv_[r] = invMassDt2;
     stale_ = true;
 }
 
-void EngineKernel::SetPosition(int i, double z, double zPrev) {
-    const std::size_t r = Row(i);
+void EngineKernel::setPosition(int i, double z, double zPrev) {
+    const std::size_t r = row(i);
     z_[now_][r] = z;
     z_[1 - now_][r] = zPrev;
     stale_ = true;
 }
 
-void EngineKernel::RefreshElongations() {
+void EngineKernel::refreshElongations() {
     stale_ = false;
     if (tiny_) {
         const double* zPrev = z_[1 - now_].data();

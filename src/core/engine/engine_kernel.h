@@ -55,27 +55,27 @@ public:
 
     // The law of a link type of the model: Hammer for any value the program
     // does not know.
-    static Law LawOfLinkType(std::uint8_t linkType);
+    static Law lawOfLinkType(std::uint8_t linkType);
 
     // Allocates the tables for the given capacities; loading never allocates.
     EngineKernel(int massCapacity, int linkCapacity);
 
     // Starts a network of masses masses (at most the capacity), all at rest at
     // 0 with invMassDt2 0 until SetMass.
-    void Begin(int masses);
+    void begin(int masses);
     // Adds a link between masses a and b (0 <= a, b < masses; a == b allowed);
     // curve is the index the curve evaluation receives for Bow and Gum. Every
     // mass sums its forces in the order the links are added. Returns false
     // (adding nothing) beyond the link capacity.
-    bool AddLink(std::int32_t a, std::int32_t b, Law law, double kTotal, double zRate,
+    bool addLink(std::int32_t a, std::int32_t b, Law law, double kTotal, double zRate,
                  std::int32_t curve = 0);
     // Lays out rows, chains, batches and force slots for the links added since
     // Begin. tables: the curve tables the curve indices name, where the step's
     // curves evaluate exactly these (EvalBow and EvalGum); without them a
     // network with Bow or Gum links never takes the tiny plan.
-    void Finish(const CurveTable* tables = nullptr);
+    void finish(const CurveTable* tables = nullptr);
     // Sets mass i (a model position) after Finish.
-    void SetMass(int i, double z, double zPrev, double invMassDt2);
+    void setMass(int i, double z, double zPrev, double invMassDt2);
 
     // One step: link forces from the displacements of the previous step, then
     // zNew = 2 z - zPrev + invMassDt2 force for every mass, limited to
@@ -84,15 +84,15 @@ public:
     // Defined in engine_kernel_step.h, which only the two steppers include.
     // Runs the path SetSimdPath chose (the fastest the processor runs, unless
     // told otherwise); every path gives the same bits.
-    template <class Curves> void Step(const Curves& curves, double fs);
-    template <simd::Isa I, class Curves> void StepOn(const Curves& curves, double fs);
-    template <simd::Isa I> void StepTinyOn(double fs);
-    template <simd::Isa I, int MassRegs, int LinkRegs> void StepTiny(double fs);
+    template <class Curves> void step(const Curves& curves, double fs);
+    template <simd::Isa I, class Curves> void stepOn(const Curves& curves, double fs);
+    template <simd::Isa I> void stepTinyOn(double fs);
+    template <simd::Isa I, int MassRegs, int LinkRegs> void stepTiny(double fs);
     // The fastest: AVX-512 for a network of at least kWideRows rows, else
     // AVX2 (eight masses to a register pay only where there are many to
     // step; a small network's step is as fast with four), where the processor
     // has them.
-    void SetSimdPath(SimdPath path);
+    void setSimdPath(SimdPath path);
     SimdPath simdPath() const { return path_; }
     // Whether a tiny network takes its own plan: kAuto where it is the faster
     // (on the AVX-512 path, whose permutations of two registers it needs),
@@ -100,34 +100,34 @@ public:
     // A change of plan keeps the displacements; the forces of the last step
     // read 0 until the next.
     enum class TinyPlan : std::uint8_t { kAuto, kAlways, kNever };
-    void SetTinyPlan(TinyPlan plan);
+    void setTinyPlan(TinyPlan plan);
     bool tiny() const { return tiny_; }
     static constexpr int kWideRows = 128;
 
     int massCount() const { return massCount_; }
     int linkCount() const { return linkCount_; }
     // Mass queries by model position (0 <= i < massCount()).
-    double z(int i) const { return ZOfRow(Row(i)); }
-    double zPrev(int i) const { return z_[1 - now_][Row(i)]; }
-    double invMassDt2(int i) const { return inv_[Row(i)]; }
+    double z(int i) const { return zOfRow(row(i)); }
+    double zPrev(int i) const { return z_[1 - now_][row(i)]; }
+    double invMassDt2(int i) const { return inv_[row(i)]; }
     // The sum of the link forces on mass i in the last step (0 before the
     // first), summed as the step summed it.
     double force(int i) const;
-    void SetZ(int i, double z) { SetZOfRow(Row(i), z); }
-    void SetPosition(int i, double z, double zPrev);
+    void setZ(int i, double z) { setZOfRow(row(i), z); }
+    void setPosition(int i, double z, double zPrev);
     // The table row of model position i, for callers that keep rows of
     // their own (the inputs and outputs of a run).
-    std::size_t Row(int i) const {
+    std::size_t row(int i) const {
         return static_cast<std::size_t>(row_[static_cast<std::size_t>(i)]);
     }
-    void SetZOfRow(std::size_t row, double z) { z_[now_][row] = z; }
+    void setZOfRow(std::size_t row, double z) { z_[now_][row] = z; }
     // As SetZOfRow, applied by the next Step before anything else (at most
     // two a step; the later wins where they name one row): no load of the
     // step waits for the store of a single double.
-    void SetInputOfRow(std::size_t row, double z) {
+    void setInputOfRow(std::size_t row, double z) {
         if (inputCount_ < 2) inputs_[inputCount_++] = {static_cast<std::int32_t>(row), z};
     }
-    double ZOfRow(std::size_t row) const { return z_[now_][row]; }
+    double zOfRow(std::size_t row) const { return z_[now_][row]; }
 
     // The layout, for the step's helpers.
     // A link outside the chains: its rows and its two slots, as byte offsets
@@ -170,10 +170,10 @@ private:
         std::int8_t sign;   // 0: slots_[index]; +1 or -1: that times linkForce_[index]
     };
 
-    void RefreshElongations();
-    void ChoosePlan();
-    void SwitchPlan(bool tiny);
-    void LayOutTiny(const CurveTable* tables);
+    void refreshElongations();
+    void choosePlan();
+    void switchPlan(bool tiny);
+    void layOutTiny(const CurveTable* tables);
 
 public:
     // The tiny plan's tables, eight lanes to a register, by register.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The body of EngineKernel::Step, included by the two steppers (the engine's
+// The body of EngineKernel::step, included by the two steppers (the engine's
 // and the emulated board's), each of which instantiates it for its curves.
 #include "core/engine/engine_kernel.h"
 #include "core/engine/simd.h"
@@ -168,7 +168,7 @@ KYMATA_SIMD_INLINE void ChainStep(const EngineKernel::Chain& c, const double* no
         const V sum = kSubtractEarlier ? (zero - earlier) + f : (zero + earlier) - f;
         if constexpr (I != Isa::kBaseline) {
             const V zNew = simd::Unlimited(two, zLow, pLow, Load<V>(i + t), sum);
-            widest.See(zNew);
+            widest.see(zNew);
             Store(zPrev + t, zNew);
         } else {
             Store(zPrev + t, Integrate<I>(zLow, pLow, Load<V>(i + t), sum, num));
@@ -194,7 +194,7 @@ KYMATA_SIMD_INLINE void ChainStep(const EngineKernel::Chain& c, const double* no
     // Nothing in this step reads what the chain wrote, so the limits may come
     // last, and in a network that stays within them they never do.
     if constexpr (I != Isa::kBaseline)
-        if (widest.MayBeBeyond())
+        if (widest.mayBeBeyond())
             for (int t = 0; t < links; t += kW)
                 Store(zPrev + t, simd::Limited<I>(Load<V>(zPrev + t), simd::Splat<V>(num.limit)));
 }
@@ -233,7 +233,7 @@ KYMATA_SIMD_INLINE void IntegrateRun(const EngineKernel::MassRun& run, const dou
             if constexpr (I != Isa::kBaseline) {
                 const V zNew =
                     simd::Unlimited(two, Load<V>(zp), Load<V>(pp), Load<V>(inv + p + h), force);
-                widest.See(zNew);
+                widest.see(zNew);
                 Store(pp, zNew);
             } else {
                 Store(pp, Integrate<I>(Load<V>(zp), Load<V>(pp), Load<V>(inv + p + h), force, num));
@@ -241,7 +241,7 @@ KYMATA_SIMD_INLINE void IntegrateRun(const EngineKernel::MassRun& run, const dou
         }
     // As in a chain, the limits come last where one may be needed.
     if constexpr (I != Isa::kBaseline)
-        if (widest.MayBeBeyond())
+        if (widest.mayBeBeyond())
             for (int p = first; p < end; p += kW)
                 Store(before + p, simd::Limited<I>(Load<V>(before + p), simd::Splat<V>(num.limit)));
 }
@@ -255,24 +255,24 @@ KYMATA_TARGET_AVX512 void StepTinyAvx512(EngineKernel& k, double fs);
 
 // The step compiled for each path.
 template <class Curves> void StepBaseline(EngineKernel& k, const Curves& curves, double fs) {
-    k.StepOn<Isa::kBaseline>(curves, fs);
+    k.stepOn<Isa::kBaseline>(curves, fs);
 }
 
 #if KYMATA_SIMD_DISPATCH
 template <class Curves>
 KYMATA_TARGET_AVX2 void StepAvx2(EngineKernel& k, const Curves& curves, double fs) {
-    k.StepOn<Isa::kAvx2>(curves, fs);
+    k.stepOn<Isa::kAvx2>(curves, fs);
 }
 
 template <class Curves>
 KYMATA_TARGET_AVX512 void StepAvx512(EngineKernel& k, const Curves& curves, double fs) {
-    k.StepOn<Isa::kAvx512>(curves, fs);
+    k.stepOn<Isa::kAvx512>(curves, fs);
 }
 #endif
 
 } // namespace engine_kernel
 
-template <class Curves> inline void EngineKernel::Step(const Curves& curves, double fs) {
+template <class Curves> inline void EngineKernel::step(const Curves& curves, double fs) {
     // The tiny plan in a function of its own, whose entry costs little.
     if (tiny_) {
 #if KYMATA_SIMD_DISPATCH
@@ -297,7 +297,7 @@ KYMATA_SIMD_INLINE simd::V8 Bits(const simd::V8& v, const simd::V8i& mask) {
 } // namespace engine_kernel
 
 template <simd::Isa I, int MassRegs, int LinkRegs>
-KYMATA_SIMD_INLINE void EngineKernel::StepTiny(double fs) {
+KYMATA_SIMD_INLINE void EngineKernel::stepTiny(double fs) {
     using namespace engine_kernel;
     using simd::V8;
     using simd::V8i;
@@ -384,26 +384,26 @@ KYMATA_SIMD_INLINE void EngineKernel::StepTiny(double fs) {
     now_ = 1 - now_;
 }
 
-template <simd::Isa I> KYMATA_SIMD_INLINE void EngineKernel::StepTinyOn(double fs) {
-    if (stale_) RefreshElongations();
+template <simd::Isa I> KYMATA_SIMD_INLINE void EngineKernel::stepTinyOn(double fs) {
+    if (stale_) refreshElongations();
     const Tiny& t = tinyTables_[0];
     if (t.massRegs == 1) {
         if (t.linkRegs == 1)
-            StepTiny<I, 1, 1>(fs);
+            stepTiny<I, 1, 1>(fs);
         else
-            StepTiny<I, 1, 2>(fs);
+            stepTiny<I, 1, 2>(fs);
     } else {
         if (t.linkRegs == 1)
-            StepTiny<I, 2, 1>(fs);
+            stepTiny<I, 2, 1>(fs);
         else
-            StepTiny<I, 2, 2>(fs);
+            stepTiny<I, 2, 2>(fs);
     }
 }
 
 template <simd::Isa I, class Curves>
-KYMATA_SIMD_INLINE void EngineKernel::StepOn(const Curves& curves, double fs) {
+KYMATA_SIMD_INLINE void EngineKernel::stepOn(const Curves& curves, double fs) {
     using namespace engine_kernel;
-    if (stale_) RefreshElongations();
+    if (stale_) refreshElongations();
     double* now = z_[now_].data();
     double* before = z_[1 - now_].data();
     const double* inv = inv_.data();
@@ -496,16 +496,16 @@ namespace engine_kernel {
 
 // The tiny plan's step compiled for each path.
 inline void StepTinyBaseline(EngineKernel& k, double fs) {
-    k.StepTinyOn<Isa::kBaseline>(fs);
+    k.stepTinyOn<Isa::kBaseline>(fs);
 }
 
 #if KYMATA_SIMD_DISPATCH
 KYMATA_TARGET_AVX2 inline void StepTinyAvx2(EngineKernel& k, double fs) {
-    k.StepTinyOn<Isa::kAvx2>(fs);
+    k.stepTinyOn<Isa::kAvx2>(fs);
 }
 
 KYMATA_TARGET_AVX512 inline void StepTinyAvx512(EngineKernel& k, double fs) {
-    k.StepTinyOn<Isa::kAvx512>(fs);
+    k.stepTinyOn<Isa::kAvx512>(fs);
 }
 #endif
 

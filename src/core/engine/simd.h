@@ -156,13 +156,13 @@ template <class V = V4> struct Widest {
     using Vi = std::conditional_t<sizeof(V) == 32, V4i, V8i>;
     Vu upper = {};
 
-    KYMATA_SIMD_INLINE void See(const V& z) {
+    KYMATA_SIMD_INLINE void see(const V& z) {
         const Vu magnitude =
             reinterpret_cast<Vu>(reinterpret_cast<Vi>(z) & Splat<Vi>(0x7FFF'FFFF'FFFF'FFFF));
         upper = upper > magnitude ? upper : magnitude;
     }
 
-    KYMATA_SIMD_INLINE bool MayBeBeyond() const {
+    KYMATA_SIMD_INLINE bool mayBeBeyond() const {
         constexpr unsigned kLimitUpper = 0x4163'12D0; // 1.0e7 is 0x416312D0'00000000
         static_assert(std::endian::native == std::endian::little);
         bool beyond = false;

@@ -335,7 +335,7 @@ int Instrument::allocate(int factor) {
     for (int b = 0; b < blocks; ++b)
         if (!blockSounding(b)) {
             Block& block = blocks_[At(b)];
-            block.lanes->SetNetwork(net);
+            block.lanes->setNetwork(net);
             block.factor = factor;
             block.decimator.reset(factor);
             return b * LaneBlock::kLanes;
@@ -389,7 +389,7 @@ void Instrument::noteOn(int note, int velocity, int channel) {
     const double rate = rateFor(v, pitch, block.factor);
     v.pitch.jump(pitch);
     const double strength = std::pow(std::min(velocity, 127) / 127.0, velocityExponent_);
-    block.lanes->StartLane(lane, rate, strength);
+    block.lanes->startLane(lane, rate, strength);
     // The input file plays in the note's time (or in its own, at the host rate).
     v.inputPosition = 0.0;
     v.inputStep = inputFollowsPitch_ ? fs_ / rate : 1.0 / block.factor;
@@ -398,13 +398,13 @@ void Instrument::noteOn(int note, int velocity, int channel) {
     for (int side = 0; side < 2; ++side) {
         int mass = net.io()[At(EngineArrays::kFaderLeft + side)];
         // Without a fader mass that can move, the output mass of its side.
-        if (!net.FaderMovable(mass)) mass = net.io()[At(EngineArrays::kOutputLeft + side)];
-        v.pushMass[At(side)] = net.FaderMovable(mass) ? mass : -1;
+        if (!net.faderMovable(mass)) mass = net.io()[At(EngineArrays::kOutputLeft + side)];
+        v.pushMass[At(side)] = net.faderMovable(mass) ? mass : -1;
         const double push = pushTarget(v, side);
         v.push[At(side)].jump(push);
         v.pushed[At(side)] = 0.0;
         if (v.pushMass[At(side)] >= 0 && push != 0.0) {
-            block.lanes->ShiftLaneMass(lane, v.pushMass[At(side)], push);
+            block.lanes->shiftLaneMass(lane, v.pushMass[At(side)], push);
             v.pushed[At(side)] = push;
         }
     }
@@ -644,7 +644,7 @@ void Instrument::compactBlocks() {
                 if (!sounding(v)) continue;
                 while (sounding(voices_[At(to * LaneBlock::kLanes + free)]))
                     ++free;
-                target.lanes->CopyLane(*source.lanes, l, free);
+                target.lanes->copyLane(*source.lanes, l, free);
                 voices_[At(to * LaneBlock::kLanes + free)] = v;
                 v = Voice{};
             }
@@ -664,7 +664,7 @@ void Instrument::controlTick() {
         bool moving = v.pitch.moving();
         if (moving) {
             v.pitch.tick();
-            block.lanes->SetLaneRate(lane, rateFor(v, v.pitch.value, block.factor));
+            block.lanes->setLaneRate(lane, rateFor(v, v.pitch.value, block.factor));
         }
         for (int side = 0; side < 2; ++side) {
             if (v.pushMass[At(side)] < 0) continue;
@@ -673,7 +673,7 @@ void Instrument::controlTick() {
             if (!push.moving()) continue;
             moving = true;
             push.tick();
-            block.lanes->ShiftLaneMass(lane, v.pushMass[At(side)], push.value - v.pushed[At(side)]);
+            block.lanes->shiftLaneMass(lane, v.pushMass[At(side)], push.value - v.pushed[At(side)]);
             v.pushed[At(side)] = push.value;
         }
         if (moving) {
@@ -718,7 +718,7 @@ void Instrument::processChunk(float* left, float* right, int frames) {
             v.model->fillInput(v.inputPosition, v.inputStep, steps, frames16);
             inputs[l] = {frames16, steps, 0};
         }
-        block.lanes->Run(steps, inputs, laneLeft_.data(), laneRight_.data());
+        block.lanes->run(steps, inputs, laneLeft_.data(), laneRight_.data());
         blockSteps_ += steps;
         block.decimator.run(frames, laneLeft_.data(), laneRight_.data(), laneLeft_.data(),
                             laneRight_.data());

@@ -45,7 +45,7 @@ InstrumentModel::prepare(const Model& model, const SettingsBlock& settings,
     }
     std::unique_ptr<InstrumentModel> m(new InstrumentModel());
     m->fs_ = sampleRate;
-    const LoadResult loaded = m->network_.Build(model, settings);
+    const LoadResult loaded = m->network_.build(model, settings);
     if (loaded != LoadResult::kOk) {
         error = LoadRefusalText(loaded);
         return nullptr;
@@ -201,10 +201,10 @@ void InstrumentModel::findStiffest() {
     constexpr double kMargin = 0.9;
     const auto& io = network_.io();
     for (int i = 0; i < masses; ++i) {
-        if (network_.InvMassDt2(i, 1.0) == 0.0 || i == io[EngineArrays::kInputLeft] ||
+        if (network_.invMassDt2(i, 1.0) == 0.0 || i == io[EngineArrays::kInputLeft] ||
             i == io[EngineArrays::kInputRight])
             continue;
-        const double m = 1.0 / network_.InvMassDt2(i, 1.0); // kg
+        const double m = 1.0 / network_.invMassDt2(i, 1.0); // kg
         const double a = stiff[static_cast<std::size_t>(i)] / m;
         const double b = damp[static_cast<std::size_t>(i)] * 1e-9 / m;
         // 4 g fsV^2 - 2 b fsV - a > 0.
@@ -263,7 +263,7 @@ void InstrumentModel::computeLevel(const InstrumentOptions& options) {
     const int factor = oversampling(root_, options.tuningA4);
     const double fsV = voiceRate(root_, options.tuningA4, factor);
     auto voice = std::make_unique<ScalarVoice>();
-    voice->Start(network_, fsV, 1.0);
+    voice->start(network_, fsV, 1.0);
     // The input file in the root note's time, as its voices play it.
     const double step = fs_ / fsV;
     double position = 0.0;
@@ -278,7 +278,7 @@ void InstrumentModel::computeLevel(const InstrumentOptions& options) {
             fillInput(position, step, frames, inputFrames.data());
             input = {inputFrames.data(), frames, 0};
         }
-        voice->Run(frames, input, left.data(), right.data());
+        voice->run(frames, input, left.data(), right.data());
         for (int n = 0; n < frames; ++n)
             peak = std::max({peak, std::abs(left[static_cast<std::size_t>(n)]),
                              std::abs(right[static_cast<std::size_t>(n)])});

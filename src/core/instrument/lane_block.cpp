@@ -67,10 +67,10 @@ template <class V> struct Width {
     static constexpr std::ptrdiff_t kLaneBytes = Plan::kLaneBytes * kScale;
     static constexpr std::ptrdiff_t kRowBytes = Plan::kRowBytes * kScale;
     // A link's coefficients: negK, zRate, dzPrev.
-    static char* NegK(char* link) { return link; }
-    static char* ZRate(char* link) { return link + kLaneBytes; }
-    static char* DzPrev(char* link) { return link + 2 * kLaneBytes; }
-    static char* Link(char* coef, int position) { return coef + position * kRowBytes; }
+    static char* negK(char* link) { return link; }
+    static char* zRate(char* link) { return link + kLaneBytes; }
+    static char* dzPrev(char* link) { return link + 2 * kLaneBytes; }
+    static char* link(char* coef, int position) { return coef + position * kRowBytes; }
 };
 
 // 2 and the limit of a displacement; I: the path compiled for, whose chains
@@ -108,11 +108,11 @@ KYMATA_LANE_INLINE void LinkForces(const Plan& plan, int first, int end, const R
     const Plan::LinkEnds* ends = plan.links().data();
     for (int p = first; p < end; ++p) {
         const Plan::LinkEnds& l = ends[p];
-        char* k = W::Link(coef, p);
+        char* k = W::link(coef, p);
         const V za = Load<V>(m.now + S * l.a), zb = Load<V>(m.now + S * l.b);
         const V dz = za - zb;
-        const V dzp = Load<V>(W::DzPrev(k));
-        Store(W::DzPrev(k), dz);
+        const V dzp = Load<V>(W::dzPrev(k));
+        Store(W::dzPrev(k), dz);
         V onA, onB;
         if constexpr (L == Law::kBow) {
             const V d = dz - dzp;
@@ -128,11 +128,11 @@ KYMATA_LANE_INLINE void LinkForces(const Plan& plan, int first, int end, const R
             V c;
             for (int q = 0; q < W::kLanes; ++q)
                 c[q] = EvalGum(t, dz[q]);
-            const V zRate = Load<V>(W::ZRate(k));
+            const V zRate = Load<V>(W::zRate(k));
             onA = -(c + zRate) * dz + zRate * dzp;
             onB = -onA;
         } else {
-            const V f = Load<V>(W::NegK(k)) * dz + Load<V>(W::ZRate(k)) * dzp;
+            const V f = Load<V>(W::negK(k)) * dz + Load<V>(W::zRate(k)) * dzp;
             onA = L == Law::kEnergy ? -f : f;
             onB = L == Law::kEnergy ? f : -f;
             if constexpr (L == Law::kHammer) {
@@ -162,15 +162,15 @@ KYMATA_LANE_INLINE void ChainForces(const Plan::Chain& c, const Rows& m, char* s
     // start (z) and the one nearer end (zNext).
     auto force = [&](char* k, const V& z, const V& zNext) KYMATA_LANE_INLINE_LAMBDA {
         const V dz = Reversed ? zNext - z : z - zNext;
-        const V f = Load<V>(W::NegK(k)) * dz + Load<V>(W::ZRate(k)) * Load<V>(W::DzPrev(k));
-        Store(W::DzPrev(k), dz);
+        const V f = Load<V>(W::negK(k)) * dz + Load<V>(W::zRate(k)) * Load<V>(W::dzPrev(k));
+        Store(W::dzPrev(k), dz);
         return f;
     };
     // An inner mass is the second mass of the earlier link and the first of the
     // later one (the other way round when reversed): the earlier link's force
     // on it is -f for Norm and f for Energy (the other way round when reversed).
     constexpr bool kSubtractEarlier = Energy == Reversed;
-    char* k = W::Link(coef, c.first);
+    char* k = W::link(coef, c.first);
     V z = Load<V>(m.now + S * c.inner), zPrev = Load<V>(m.before + S * c.inner);
     V f = force(k, Load<V>(m.now + S * c.start), z);
     Store(slots + S * c.startSlot, Energy != Reversed ? -f : f);
@@ -191,7 +191,7 @@ KYMATA_LANE_INLINE void ChainForces(const Plan::Chain& c, const Rows& m, char* s
         const V sum = kSubtractEarlier ? (zero - f) + g : (zero + f) - g;
         if constexpr (I != Isa::kBaseline) {
             const V zNew = simd::Unlimited(num.two, z, zPrev, Load<V>(inv + at), sum);
-            widest.See(zNew);
+            widest.see(zNew);
             Store(before + at, zNew);
         } else {
             Store(before + at, Integrate(z, zPrev, Load<V>(inv + at), sum, num));
@@ -223,7 +223,7 @@ KYMATA_LANE_INLINE void ChainForces(const Plan::Chain& c, const Rows& m, char* s
     // Nothing in this step reads what the chain wrote, so the limits may come
     // last, and in a network that stays within them they never do.
     if constexpr (I != Isa::kBaseline)
-        if (widest.MayBeBeyond())
+        if (widest.mayBeBeyond())
             for (std::ptrdiff_t r = 0; r <= last; r += kRow)
                 Store(before + r, Limited(Load<V>(before + r), num));
 }
@@ -245,7 +245,7 @@ KYMATA_LANE_INLINE void IntegrateRun(int degree, int first, int end, const Rows&
     }
 }
 
-// One step of the four lanes, as ScalarVoice::Step lane by lane: the links
+// One step of the four lanes, as ScalarVoice::step lane by lane: the links
 // outside the chains write their slots, the chains integrate their inner
 // masses, then every other mass sums its slots and is integrated.
 template <Isa I, class V>
@@ -296,10 +296,10 @@ KYMATA_LANE_INLINE void RunLanes(const LaneBlock::Tables& t, int frames, VoiceIn
     constexpr int kLanes = W::kLanes;
     const Plan& plan = t.net->lanePlan();
     const std::array<std::int32_t, 6>& io = t.net->io();
-    const std::ptrdiff_t inL = S * plan.RowOffset(io[EngineArrays::kInputLeft]);
-    const std::ptrdiff_t inR = S * plan.RowOffset(io[EngineArrays::kInputRight]);
-    const std::ptrdiff_t outL = S * plan.RowOffset(io[EngineArrays::kOutputLeft]);
-    const std::ptrdiff_t outR = S * plan.RowOffset(io[EngineArrays::kOutputRight]);
+    const std::ptrdiff_t inL = S * plan.rowOffset(io[EngineArrays::kInputLeft]);
+    const std::ptrdiff_t inR = S * plan.rowOffset(io[EngineArrays::kInputRight]);
+    const std::ptrdiff_t outL = S * plan.rowOffset(io[EngineArrays::kOutputLeft]);
+    const std::ptrdiff_t outR = S * plan.rowOffset(io[EngineArrays::kOutputRight]);
     // Inputs that have ended (or never began) read zeros from then on.
     bool reading = false;
     for (int lane = 0; lane < kLanes; ++lane)
@@ -372,7 +372,7 @@ template <class V> LaneBlock::RunFunction Pick(SimdPath path) {
 
 } // namespace
 
-int LaneBlock::PreferredLanes(Kernel kernel) {
+int LaneBlock::preferredLanes(Kernel kernel) {
     return ResolveSimdPath(kernel) == SimdPath::kAvx512 ? kMaxLanes : kLanes;
 }
 
@@ -386,22 +386,22 @@ LaneBlock::LaneBlock(Kernel kernel, int lanes)
       slots_(static_cast<std::size_t>(scale_ * 2 * EngineArrays::kLinkCapacity)),
       links_(static_cast<std::size_t>(scale_ * EngineArrays::kLinkCapacity)) {}
 
-double* LaneBlock::RowLanes(int i, int part) {
+double* LaneBlock::rowLanes(int i, int part) {
     return reinterpret_cast<double*>(reinterpret_cast<char*>(rows_.data()) +
-                                     scale_ * net_->lanePlan().RowOffset(i)) +
+                                     scale_ * net_->lanePlan().rowOffset(i)) +
            part * lanes_;
 }
 
-const double* LaneBlock::RowLanes(int i, int part) const {
-    return const_cast<LaneBlock*>(this)->RowLanes(i, part);
+const double* LaneBlock::rowLanes(int i, int part) const {
+    return const_cast<LaneBlock*>(this)->rowLanes(i, part);
 }
 
-double* LaneBlock::LinkLanesOf(int j, int part) {
-    const std::size_t position = static_cast<std::size_t>(net_->lanePlan().CoefficientPosition(j));
+double* LaneBlock::linkLanesOf(int j, int part) {
+    const std::size_t position = static_cast<std::size_t>(net_->lanePlan().coefficientPosition(j));
     return reinterpret_cast<double*>(links_.data()) + (3 * position + part) * lanes_;
 }
 
-void LaneBlock::SetNetwork(const VoiceNetwork* network) {
+void LaneBlock::setNetwork(const VoiceNetwork* network) {
     net_ = network;
     if (net_ == nullptr) return;
     // Lanes not started yet rest at zero with no force on them.
@@ -411,61 +411,61 @@ void LaneBlock::SetNetwork(const VoiceNetwork* network) {
     std::fill(std::begin(bowScale_), std::end(bowScale_), 0.0);
 }
 
-void LaneBlock::StartLane(int lane, double fsV, double gain) {
-    SetLaneRate(lane, fsV);
+void LaneBlock::startLane(int lane, double fsV, double gain) {
+    setLaneRate(lane, fsV);
     for (int i = 0; i < net_->massCount(); ++i) {
-        RowLanes(i, now_)[lane] = net_->z0(i) * gain;
-        RowLanes(i, 1 - now_)[lane] = (net_->z0(i) - net_->v0(i) / fsV) * gain;
+        rowLanes(i, now_)[lane] = net_->z0(i) * gain;
+        rowLanes(i, 1 - now_)[lane] = (net_->z0(i) - net_->v0(i) / fsV) * gain;
     }
-    RefreshElongations(lane);
+    refreshElongations(lane);
 }
 
-void LaneBlock::RefreshElongations(int lane) {
+void LaneBlock::refreshElongations(int lane) {
     const std::vector<VoiceNetwork::LinkRow>& rows = net_->links();
     for (int j = 0; j < net_->linkCount(); ++j) {
         const VoiceNetwork::LinkRow& l = rows[static_cast<std::size_t>(j)];
-        LinkLanesOf(j, kDzPrev)[lane] = zPrev(lane, l.a) - zPrev(lane, l.b);
+        linkLanesOf(j, kDzPrev)[lane] = zPrev(lane, l.a) - zPrev(lane, l.b);
     }
 }
 
-void LaneBlock::SetLaneRate(int lane, double fsV) {
+void LaneBlock::setLaneRate(int lane, double fsV) {
     fsV_[lane] = fsV;
-    bowScale_[lane] = net_->BowScale(fsV);
+    bowScale_[lane] = net_->bowScale(fsV);
     for (int i = 0; i < net_->massCount(); ++i)
-        RowLanes(i, kInv)[lane] = net_->InvMassDt2(i, fsV);
+        rowLanes(i, kInv)[lane] = net_->invMassDt2(i, fsV);
     for (int j = 0; j < net_->linkCount(); ++j) {
-        LinkLanesOf(j, kNegK)[lane] = net_->NegKTotal(j, fsV);
-        LinkLanesOf(j, kZRate)[lane] = net_->ZRate(j, fsV);
+        linkLanesOf(j, kNegK)[lane] = net_->negKTotal(j, fsV);
+        linkLanesOf(j, kZRate)[lane] = net_->zRate(j, fsV);
     }
 }
 
-void LaneBlock::CopyLane(const LaneBlock& from, int fromLane, int toLane) {
+void LaneBlock::copyLane(const LaneBlock& from, int fromLane, int toLane) {
     fsV_[toLane] = from.fsV_[fromLane];
     bowScale_[toLane] = from.bowScale_[fromLane];
     for (int i = 0; i < net_->massCount(); ++i) {
-        RowLanes(i, now_)[toLane] = from.RowLanes(i, from.now_)[fromLane];
-        RowLanes(i, 1 - now_)[toLane] = from.RowLanes(i, 1 - from.now_)[fromLane];
-        RowLanes(i, kInv)[toLane] = from.RowLanes(i, kInv)[fromLane];
+        rowLanes(i, now_)[toLane] = from.rowLanes(i, from.now_)[fromLane];
+        rowLanes(i, 1 - now_)[toLane] = from.rowLanes(i, 1 - from.now_)[fromLane];
+        rowLanes(i, kInv)[toLane] = from.rowLanes(i, kInv)[fromLane];
     }
     LaneBlock& source = const_cast<LaneBlock&>(from);
     for (int j = 0; j < net_->linkCount(); ++j)
         for (int part : {kNegK, kZRate, kDzPrev})
-            LinkLanesOf(j, part)[toLane] = source.LinkLanesOf(j, part)[fromLane];
+            linkLanesOf(j, part)[toLane] = source.linkLanesOf(j, part)[fromLane];
 }
 
-void LaneBlock::SetLanePosition(int lane, int i, double z) {
-    RowLanes(i, 0)[lane] = z;
-    RowLanes(i, 1)[lane] = z;
-    RefreshElongations(lane);
+void LaneBlock::setLanePosition(int lane, int i, double z) {
+    rowLanes(i, 0)[lane] = z;
+    rowLanes(i, 1)[lane] = z;
+    refreshElongations(lane);
 }
 
-void LaneBlock::ShiftLaneMass(int lane, int i, double dz) {
-    RowLanes(i, 0)[lane] += dz;
-    RowLanes(i, 1)[lane] += dz;
-    RefreshElongations(lane);
+void LaneBlock::shiftLaneMass(int lane, int i, double dz) {
+    rowLanes(i, 0)[lane] += dz;
+    rowLanes(i, 1)[lane] += dz;
+    refreshElongations(lane);
 }
 
-void LaneBlock::Run(int frames, VoiceInput* inputs, double* outLeft, double* outRight) {
+void LaneBlock::run(int frames, VoiceInput* inputs, double* outLeft, double* outRight) {
     const Tables t = {net_,
                       reinterpret_cast<char*>(rows_.data()),
                       &now_,

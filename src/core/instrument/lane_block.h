@@ -27,33 +27,33 @@ public:
     explicit LaneBlock(Kernel kernel = Kernel::kFastest, int lanes = kLanes);
     // The lanes a block steps best on the path kernel resolves to: eight
     // where one AVX-512 register holds them, else four.
-    static int PreferredLanes(Kernel kernel = Kernel::kFastest);
+    static int preferredLanes(Kernel kernel = Kernel::kFastest);
     int lanes() const { return lanes_; }
 
     // The network all lanes play from now on (must outlive its use); the
     // lanes are to be started again. Real-time safe.
-    void SetNetwork(const VoiceNetwork* network);
+    void setNetwork(const VoiceNetwork* network);
     const VoiceNetwork* network() const { return net_; }
     // The path the step runs (never kFastest).
     SimdPath simdPath() const { return path_; }
 
     // Lane operations as ScalarVoice's Start, SetRate and SetPosition. Real-time safe.
-    void StartLane(int lane, double fsV, double gain);
-    void SetLaneRate(int lane, double fsV);
-    void SetLanePosition(int lane, int i, double z);
+    void startLane(int lane, double fsV, double gain);
+    void setLaneRate(int lane, double fsV);
+    void setLanePosition(int lane, int i, double z);
     // Lane toLane becomes lane fromLane of from (a block of the same network
     // and lanes): the voice goes on here bit for bit. Real-time safe.
-    void CopyLane(const LaneBlock& from, int fromLane, int toLane);
+    void copyLane(const LaneBlock& from, int fromLane, int toLane);
     // Moves mass i of a lane by dz, its velocity kept (a push). Real-time safe.
-    void ShiftLaneMass(int lane, int i, double dz);
+    void shiftLaneMass(int lane, int i, double dz);
 
     // frames samples of all lanes: each lane's input frame, the step, the
     // output masses after it. inputs[lane] (lanes() of them) advances; outputs
     // are frame-major, lanes() per frame (outLeft[lanes() * n + lane]).
-    void Run(int frames, VoiceInput* inputs, double* outLeft, double* outRight);
+    void run(int frames, VoiceInput* inputs, double* outLeft, double* outRight);
 
-    double z(int lane, int i) const { return RowLanes(i, now_)[lane]; }
-    double zPrev(int lane, int i) const { return RowLanes(i, 1 - now_)[lane]; }
+    double z(int lane, int i) const { return rowLanes(i, now_)[lane]; }
+    double zPrev(int lane, int i) const { return rowLanes(i, 1 - now_)[lane]; }
 
     // A mass row as LaneBlockPlan lays it out for four lanes (eight lanes
     // take twice the bytes of each part, and every offset of the plan twice).
@@ -78,14 +78,14 @@ public:
 
 private:
     // dzPrev of every link from zPrev, after zPrev was set from outside.
-    void RefreshElongations(int lane);
+    void refreshElongations(int lane);
     // The lanes of mass i's part: its displacements (0, 1) or invMassDt2 (kInv).
     static constexpr int kInv = 2;
-    double* RowLanes(int i, int part);
-    const double* RowLanes(int i, int part) const;
+    double* rowLanes(int i, int part);
+    const double* rowLanes(int i, int part) const;
     // The lanes of link j's negK, zRate or dzPrev.
     static constexpr int kNegK = 0, kZRate = 1, kDzPrev = 2;
-    double* LinkLanesOf(int j, int part);
+    double* linkLanesOf(int j, int part);
 
     SimdPath path_;
     int lanes_;

@@ -15,7 +15,7 @@ std::size_t Index(int i) {
 
 } // namespace
 
-void LaneBlockPlan::Build(const VoiceNetwork& network) {
+void LaneBlockPlan::build(const VoiceNetwork& network) {
     using Law = VoiceNetwork::Law;
     *this = LaneBlockPlan();
     const int masses = network.massCount();
@@ -118,7 +118,7 @@ void LaneBlockPlan::Build(const VoiceNetwork& network) {
         const VoiceNetwork::LinkRow& l = links[Index(j)];
         const std::int32_t p = next[static_cast<std::size_t>(l.law)]++;
         positions_[Index(j)] = p;
-        links_[Index(p)] = {RowOffset(l.a), RowOffset(l.b), bytes(slotOf[2 * Index(j)]),
+        links_[Index(p)] = {rowOffset(l.a), rowOffset(l.b), bytes(slotOf[2 * Index(j)]),
                             bytes(slotOf[2 * Index(j) + 1])};
         curves_[Index(p)] = l.curve;
     }
@@ -130,9 +130,9 @@ void LaneBlockPlan::Build(const VoiceNetwork& network) {
         // and the second of the last, reversed the other way round.
         const int startEnd = 2 * s.first + (s.reversed ? 1 : 0);
         const int endEnd = 2 * s.last + (s.reversed ? 0 : 1);
-        chains_.push_back({p, s.last - s.first + 1, RowOffset(s.reversed ? first.b : first.a),
-                           RowOffset(inner(s.first, s.reversed)),
-                           RowOffset(s.reversed ? last.a : last.b), bytes(slotOf[Index(startEnd)]),
+        chains_.push_back({p, s.last - s.first + 1, rowOffset(s.reversed ? first.b : first.a),
+                           rowOffset(inner(s.first, s.reversed)),
+                           rowOffset(s.reversed ? last.a : last.b), bytes(slotOf[Index(startEnd)]),
                            bytes(slotOf[Index(endEnd)]), first.law == Law::kEnergy, s.reversed});
         for (int j = s.first; j <= s.last; ++j)
             positions_[Index(j)] = p++;

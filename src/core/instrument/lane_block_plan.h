@@ -58,14 +58,14 @@ public:
     };
 
     // Lays out the network's masses and links. Not real-time safe (allocates).
-    void Build(const VoiceNetwork& network);
+    void build(const VoiceNetwork& network);
 
     // The row of mass i (0 for every i when the network has no masses).
-    std::uint32_t RowOffset(int i) const {
+    std::uint32_t rowOffset(int i) const {
         return rows_.empty() ? 0 : rows_[static_cast<std::size_t>(i)] * kRowBytes;
     }
     // Where the coefficients of link j (a table position) lie.
-    int CoefficientPosition(int j) const { return positions_[static_cast<std::size_t>(j)]; }
+    int coefficientPosition(int j) const { return positions_[static_cast<std::size_t>(j)]; }
 
     // The links outside the chains in coefficient positions 0 .. of one batch
     // a force law: those of law L (VoiceNetwork::Law) are lawStart()[L] ..

@@ -52,7 +52,7 @@ struct TrackReader {
     }
 
     // The next item and its tick (in tick); false with what is damaged in *why.
-    bool Next(Item& item, const char** why) {
+    bool next(Item& item, const char** why) {
         item = Item();
         if (p == end) return true; // kChunkEnd
         std::uint32_t delta;
@@ -109,7 +109,7 @@ struct TrackReader {
 
 } // namespace
 
-bool MidiFile::Load(const std::string& path, std::string& error) {
+bool MidiFile::load(const std::string& path, std::string& error) {
     *this = MidiFile();
     // Only a plain file: a folder cannot be read and a FIFO would block for ever.
     std::vector<std::uint8_t> bytes;
@@ -119,16 +119,16 @@ bool MidiFile::Load(const std::string& path, std::string& error) {
         return false;
     }
     bytes_ = std::move(bytes);
-    return Check(error);
+    return check(error);
 }
 
-bool MidiFile::Parse(const std::uint8_t* data, std::size_t size, std::string& error) {
+bool MidiFile::parse(const std::uint8_t* data, std::size_t size, std::string& error) {
     *this = MidiFile();
     bytes_.assign(data, data + size);
-    return Check(error);
+    return check(error);
 }
 
-bool MidiFile::Check(std::string& error) {
+bool MidiFile::check(std::string& error) {
     auto fail = [&](const std::string& why) {
         *this = MidiFile();
         error = "Damaged MIDI file: " + why + ".";
@@ -186,7 +186,7 @@ bool MidiFile::Check(std::string& error) {
         for (;;) {
             Item item;
             const char* why = "";
-            if (!t.Next(item, &why)) return fail("track " + std::to_string(found + 1) + " " + why);
+            if (!t.next(item, &why)) return fail("track " + std::to_string(found + 1) + " " + why);
             if (item.kind == ItemKind::kChunkEnd) break;
             if (item.kind != ItemKind::kSysex) lastTick = std::max(lastTick, t.tick);
             if (item.kind == ItemKind::kChannel) ++count;
@@ -201,14 +201,14 @@ bool MidiFile::Check(std::string& error) {
     // The song's length from the tempo map: the tempo after every change.
     Cursor cursor(*this);
     MidiEvent e;
-    while (cursor.Next(e)) {
+    while (cursor.next(e)) {
     }
     length_ =
-        SecondsAt(lastTick, cursor.tempoSeconds_, cursor.tempoTick_, cursor.microsPerQuarter_);
+        secondsAt(lastTick, cursor.tempoSeconds_, cursor.tempoTick_, cursor.microsPerQuarter_);
     return true;
 }
 
-double MidiFile::SecondsAt(std::int64_t tick, double tempoSeconds, std::int64_t tempoTick,
+double MidiFile::secondsAt(std::int64_t tick, double tempoSeconds, std::int64_t tempoTick,
                            double microsPerQuarter) const {
     if (division_ & 0x8000) {
         const int fps = -static_cast<std::int8_t>(division_ >> 8);
@@ -233,23 +233,23 @@ MidiFile::Cursor::Cursor(const MidiFile& file) : file_(file) {
     for (std::size_t i = 0; i < tracks_.size(); ++i) {
         const char* why = "";
         Track& t = tracks_[i];
-        if (t.reader.Next(t.item, &why) && t.item.kind != ItemKind::kChunkEnd)
+        if (t.reader.next(t.item, &why) && t.item.kind != ItemKind::kChunkEnd)
             heap_.push_back(static_cast<int>(i));
     }
-    std::make_heap(heap_.begin(), heap_.end(), [this](int a, int b) { return Later(a, b); });
+    std::make_heap(heap_.begin(), heap_.end(), [this](int a, int b) { return later(a, b); });
 }
 
 MidiFile::Cursor::~Cursor() = default;
 
-bool MidiFile::Cursor::Later(int a, int b) const {
+bool MidiFile::Cursor::later(int a, int b) const {
     const std::int64_t ta = tracks_[static_cast<std::size_t>(a)].reader.tick;
     const std::int64_t tb = tracks_[static_cast<std::size_t>(b)].reader.tick;
     return ta != tb ? ta > tb : a > b;
 }
 
-bool MidiFile::Cursor::Next(MidiEvent& event) {
+bool MidiFile::Cursor::next(MidiEvent& event) {
     // Earliest tick first, then the lower track: a min-heap on (tick, track).
-    const auto later = [this](int a, int b) { return Later(a, b); };
+    const auto later = [this](int a, int b) { return this->later(a, b); };
     while (!heap_.empty()) {
         std::pop_heap(heap_.begin(), heap_.end(), later);
         const int index = heap_.back();
@@ -258,19 +258,19 @@ bool MidiFile::Cursor::Next(MidiEvent& event) {
         const std::int64_t tick = t.reader.tick;
         const char* why = "";
         // The file was checked: the track's next item can only be read.
-        if (item.kind != ItemKind::kEndOfTrack && t.reader.Next(t.item, &why) &&
+        if (item.kind != ItemKind::kEndOfTrack && t.reader.next(t.item, &why) &&
             t.item.kind != ItemKind::kChunkEnd)
             std::push_heap(heap_.begin(), heap_.end(), later);
         else
             heap_.pop_back();
         if (item.kind == ItemKind::kTempo) {
-            tempoSeconds_ = file_.SecondsAt(tick, tempoSeconds_, tempoTick_, microsPerQuarter_);
+            tempoSeconds_ = file_.secondsAt(tick, tempoSeconds_, tempoTick_, microsPerQuarter_);
             tempoTick_ = tick;
             microsPerQuarter_ = item.microsPerQuarter;
             continue;
         }
         if (item.kind != ItemKind::kChannel) continue;
-        event.seconds = file_.SecondsAt(tick, tempoSeconds_, tempoTick_, microsPerQuarter_);
+        event.seconds = file_.secondsAt(tick, tempoSeconds_, tempoTick_, microsPerQuarter_);
         event.tick = tick;
         event.track = index;
         std::copy(item.bytes, item.bytes + 3, event.bytes);
@@ -285,7 +285,7 @@ std::vector<MidiEvent> MidiFile::events() const {
     all.reserve(eventCount_);
     Cursor cursor(*this);
     MidiEvent e;
-    while (cursor.Next(e))
+    while (cursor.next(e))
         all.push_back(e);
     return all;
 }

@@ -24,9 +24,9 @@ public:
     // Reads the plain file at path (a folder, a device or FIFO, or a file of
     // more than 64 MB is refused); false with the reason for a person in error
     // (the file is then left empty).
-    bool Load(const std::string& path, std::string& error);
+    bool load(const std::string& path, std::string& error);
     // The same from bytes in memory (copied).
-    bool Parse(const std::uint8_t* data, std::size_t size, std::string& error);
+    bool parse(const std::uint8_t* data, std::size_t size, std::string& error);
 
     int format() const { return format_; }
     int trackCount() const { return static_cast<int>(tracks_.size()); }
@@ -40,13 +40,13 @@ public:
         Cursor(const Cursor&) = delete;
         Cursor& operator=(const Cursor&) = delete;
         // The next event; false after the last.
-        bool Next(MidiEvent& event);
+        bool next(MidiEvent& event);
 
     private:
         friend class MidiFile;
         struct Track;
         // Whether track a's next item comes after track b's: (tick, track) order.
-        bool Later(int a, int b) const;
+        bool later(int a, int b) const;
         const MidiFile& file_;
         std::vector<Track> tracks_;
         std::vector<int> heap_; // tracks with a next item, the earliest on top
@@ -61,8 +61,8 @@ public:
     double lengthSeconds() const { return length_; }
 
 private:
-    bool Check(std::string& error);
-    double SecondsAt(std::int64_t tick, double tempoSeconds, std::int64_t tempoTick,
+    bool check(std::string& error);
+    double secondsAt(std::int64_t tick, double tempoSeconds, std::int64_t tempoTick,
                      double microsPerQuarter) const;
 
     struct Span {

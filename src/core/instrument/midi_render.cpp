@@ -29,7 +29,7 @@ MidiRenderReport RenderMidi(const InstrumentModel& model, const MidiFile& song,
     };
     MidiFile::Cursor events(song);
     MidiEvent e;
-    while (events.Next(e)) {
+    while (events.next(e)) {
         renderTo(MidiFrame(e.seconds, fs));
         instrument->handleMidi(e.bytes, e.size);
     }

@@ -7,9 +7,9 @@ ScalarVoice::ScalarVoice()
     : state_(EngineArrays::kMassCapacity), inv_(EngineArrays::kMassCapacity),
       force_(EngineArrays::kMassCapacity), links_(EngineArrays::kLinkCapacity) {}
 
-void ScalarVoice::Start(const VoiceNetwork& network, double fsV, double gain) {
+void ScalarVoice::start(const VoiceNetwork& network, double fsV, double gain) {
     net_ = &network;
-    SetRate(fsV);
+    setRate(fsV);
     for (int i = 0; i < network.massCount(); ++i) {
         MassRow& m = state_[static_cast<std::size_t>(i)];
         m.z = network.z0(i) * gain;
@@ -18,20 +18,20 @@ void ScalarVoice::Start(const VoiceNetwork& network, double fsV, double gain) {
     }
 }
 
-void ScalarVoice::SetRate(double fsV) {
+void ScalarVoice::setRate(double fsV) {
     fsV_ = fsV;
-    bowScale_ = net_->BowScale(fsV);
+    bowScale_ = net_->bowScale(fsV);
     for (int i = 0; i < net_->massCount(); ++i)
-        inv_[static_cast<std::size_t>(i)] = net_->InvMassDt2(i, fsV);
+        inv_[static_cast<std::size_t>(i)] = net_->invMassDt2(i, fsV);
     for (int j = 0; j < net_->linkCount(); ++j)
-        links_[static_cast<std::size_t>(j)] = {net_->NegKTotal(j, fsV), net_->ZRate(j, fsV)};
+        links_[static_cast<std::size_t>(j)] = {net_->negKTotal(j, fsV), net_->zRate(j, fsV)};
 }
 
-void ScalarVoice::SetPosition(int i, double z) {
+void ScalarVoice::setPosition(int i, double z) {
     state_[static_cast<std::size_t>(i)] = {z, z};
 }
 
-void ScalarVoice::Step() {
+void ScalarVoice::step() {
     using Law = VoiceNetwork::Law;
     const int masses = net_->massCount();
     MassRow* st = state_.data();
@@ -94,14 +94,14 @@ void ScalarVoice::Step() {
     }
 }
 
-void ScalarVoice::Run(int frames, VoiceInput& input, double* outLeft, double* outRight) {
+void ScalarVoice::run(int frames, VoiceInput& input, double* outLeft, double* outRight) {
     const std::array<std::int32_t, 6>& io = net_->io();
     for (int n = 0; n < frames; ++n) {
         double inL, inR;
-        input.Next(inL, inR);
+        input.next(inL, inR);
         state_[static_cast<std::size_t>(io[EngineArrays::kInputLeft])].z = inL;
         state_[static_cast<std::size_t>(io[EngineArrays::kInputRight])].z = inR;
-        Step();
+        step();
         outLeft[n] = state_[static_cast<std::size_t>(io[EngineArrays::kOutputLeft])].z;
         outRight[n] = state_[static_cast<std::size_t>(io[EngineArrays::kOutputRight])].z;
     }

@@ -16,16 +16,16 @@ public:
 
     // Starts the network (which must outlive the voice's use of it) from its
     // initial state scaled by gain, at voice rate fsV. Real-time safe.
-    void Start(const VoiceNetwork& network, double fsV, double gain);
+    void start(const VoiceNetwork& network, double fsV, double gain);
     // New coefficients for voice rate fsV; the state goes on. Real-time safe.
-    void SetRate(double fsV);
+    void setRate(double fsV);
     // Puts mass i at rest at z metres (a fader's move).
-    void SetPosition(int i, double z);
+    void setPosition(int i, double z);
 
     // frames samples: input frame, step, the output masses after the step.
-    void Run(int frames, VoiceInput& input, double* outLeft, double* outRight);
+    void run(int frames, VoiceInput& input, double* outLeft, double* outRight);
     // One step without touching the inputs.
-    void Step();
+    void step();
 
     double z(int i) const { return state_[static_cast<std::size_t>(i)].z; }
     double zPrev(int i) const { return state_[static_cast<std::size_t>(i)].zPrev; }

@@ -22,7 +22,7 @@ VoiceNetwork::Law LawOf(std::uint8_t type) {
 
 } // namespace
 
-LoadResult VoiceNetwork::Build(const Model& model, const SettingsBlock& settings) {
+LoadResult VoiceNetwork::build(const Model& model, const SettingsBlock& settings) {
     *this = VoiceNetwork();
     const int masses = model.masses.count();
     const int links = model.links.count();
@@ -61,14 +61,14 @@ LoadResult VoiceNetwork::Build(const Model& model, const SettingsBlock& settings
             runs_.back().end = j + 1;
         links_.push_back(row);
     }
-    lanePlan_.Build(*this);
+    lanePlan_.build(*this);
     return LoadResult::kOk;
 }
 
-bool VoiceNetwork::FaderMovable(int i) const {
+bool VoiceNetwork::faderMovable(int i) const {
     if (i < 0 || i >= massCount()) return false;
     if (i == io_[EngineArrays::kInputLeft] || i == io_[EngineArrays::kInputRight]) return false;
-    return ground_[Index(i)] == 0;
+    return ground_[index(i)] == 0;
 }
 
 } // namespace kymata

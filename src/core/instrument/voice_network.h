@@ -26,7 +26,7 @@ struct VoiceInput {
     std::int64_t position = 0;
 
     // The next frame as displacements (32767 is 1 m); advances.
-    void Next(double& left, double& right) {
+    void next(double& left, double& right) {
         if (position < count) {
             left = frames[2 * position] / 32767.0;
             right = frames[2 * position + 1] / 32767.0;
@@ -61,7 +61,7 @@ public:
     // Copies model and settings; refuses what EngineArrays::loadModel refuses
     // (too many masses or links, an index naming no mass), and leaves the
     // network empty then.
-    LoadResult Build(const Model& model, const SettingsBlock& settings);
+    LoadResult build(const Model& model, const SettingsBlock& settings);
 
     int massCount() const { return static_cast<int>(z0_.size()); }
     int linkCount() const { return static_cast<int>(links_.size()); }
@@ -69,28 +69,28 @@ public:
     const std::array<std::int32_t, 6>& io() const { return io_; }
 
     // Initial displacement (m) and velocity (m/s) of mass i.
-    double z0(int i) const { return z0_[Index(i)]; }
-    double v0(int i) const { return v0_[Index(i)]; }
+    double z0(int i) const { return z0_[index(i)]; }
+    double v0(int i) const { return v0_[index(i)]; }
     // invMassDt2 of mass i at voice rate fsV, with the engine's arithmetic.
-    double InvMassDt2(int i, double fsV) const {
-        const double m = m_[Index(i)];
-        if (ground_[Index(i)]) return 0.0;
+    double invMassDt2(int i, double fsV) const {
+        const double m = m_[index(i)];
+        if (ground_[index(i)]) return 0.0;
         const double fsSquared = fsV * fsV;
         return 1.0 / (fsSquared * m * 1e-9);
     }
     // zRate and -kTotal of link j at voice rate fsV, with the engine's arithmetic.
-    double ZRate(int j, double fsV) const { return fsV * links_[Index(j)].damping * 1e-9; }
-    double NegKTotal(int j, double fsV) const {
-        return -(ZRate(j, fsV) + links_[Index(j)].stiffness);
+    double zRate(int j, double fsV) const { return fsV * links_[index(j)].damping * 1e-9; }
+    double negKTotal(int j, double fsV) const {
+        return -(zRate(j, fsV) + links_[index(j)].stiffness);
     }
     // The engine's Bow force per sample, -d Bow(fs d), is a friction of
     // v Bow(v) / fs: a voice at rate fsV scales it by fsV / the model's own
     // rate, so that the bow grips as the model was drawn at every note. 1
     // until setBowRate() names that rate.
-    double BowScale(double fsV) const { return bowRate_ > 0.0 ? fsV / bowRate_ : 1.0; }
+    double bowScale(double fsV) const { return bowRate_ > 0.0 ? fsV / bowRate_ : 1.0; }
     void setBowRate(double fs) { bowRate_ = fs; }
     // Whether a fader may move mass i: it moves, and it is no input mass.
-    bool FaderMovable(int i) const;
+    bool faderMovable(int i) const;
 
     // How four voices of this network are stepped together in lanes.
     const LaneBlockPlan& lanePlan() const { return lanePlan_; }
@@ -100,7 +100,7 @@ public:
     const std::vector<CurveTable>& curves() const { return curves_; }
 
 private:
-    static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
+    static std::size_t index(int i) { return static_cast<std::size_t>(i); }
 
     std::array<std::int32_t, 6> io_{};
     std::vector<double> z0_, v0_, m_;

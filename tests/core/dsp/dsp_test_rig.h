@@ -27,13 +27,13 @@ struct DspRig {
     }
     DspRealtime& dsp() { return board.dsp().realtime(); }
     // Converter settings, model and curve table, as after opening a file.
-    void Download(const Model& model, const SettingsBlock& settings) {
+    void download(const Model& model, const SettingsBlock& settings) {
         ApplyConverterSettings(host, settings.converterSettings, nullptr);
         DownloadModel(host, model, settings);
         DownloadCurveTable(host, settings.defaultCurve);
     }
     // n stereo frames at the converter rate.
-    std::vector<float> Run(int frames, const std::vector<float>* input = nullptr) {
+    std::vector<float> run(int frames, const std::vector<float>* input = nullptr) {
         std::vector<float> out(static_cast<std::size_t>(2 * frames));
         dsp().process(input ? input->data() : nullptr, out.data(), frames);
         return out;

@@ -31,7 +31,7 @@ TEST(EmulatedDsp, ReadsExactlyTheWordsThatFollowEachCommand) {
     Model model;
     SettingsBlock settings;
     Oscillator(1.0, &model, &settings);
-    rig.Download(model, settings);
+    rig.download(model, settings);
     EmulatedDsp& dsp = rig.board.dsp();
     EXPECT_EQ(dsp.modelsReceived(), 1);
     EXPECT_EQ(dsp.tablesReceived(), 1);
@@ -65,8 +65,8 @@ TEST(EmulatedDsp, PlaysTheModelAtTheConverterRateWithOneMetreFullScale) {
     Model model;
     SettingsBlock settings;
     Oscillator(1.0, &model, &settings); // 1 mm
-    rig.Download(model, settings);
-    std::vector<float> out = rig.Run(24000);
+    rig.download(model, settings);
+    std::vector<float> out = rig.run(24000);
     EXPECT_NEAR(Peak(out), 0.001, 2e-5);
     // sqrt(K/m)/2pi = 503.3 Hz: count rising zero crossings over one second.
     int crossings = 0;
@@ -83,16 +83,16 @@ TEST(EmulatedDsp, AnInaudibleBoardIsSilentAndDoesNotRunTheModel) {
     SettingsBlock settings;
     Oscillator(1.0, &model, &settings);
     DspRig heard;
-    heard.Download(model, settings);
+    heard.download(model, settings);
     DspRig held;
     held.dsp().setAudible(false);
-    held.Download(model, settings);
-    const std::vector<float> silence = held.Run(4800);
+    held.download(model, settings);
+    const std::vector<float> silence = held.run(4800);
     EXPECT_EQ(Peak(silence), 0.0f);
     EXPECT_EQ(held.dsp().framesProcessed(), 4800);
     held.dsp().setAudible(true);
-    const std::vector<float> later = held.Run(2400);
-    EXPECT_EQ(later, heard.Run(2400));
+    const std::vector<float> later = held.run(2400);
+    EXPECT_EQ(later, heard.run(2400));
     EXPECT_NEAR(Peak(later), 0.001, 2e-5);
 }
 
@@ -108,9 +108,9 @@ TEST(EmulatedDsp, OutputGainsFollowVolumeAndBalanceAndTheOutputSaturates) {
         Oscillator(100.0, &model, &settings);
         settings.converterSettings.volume = c.volume;
         settings.converterSettings.balance = c.balance;
-        rig.Download(model, settings);
-        rig.Run(64); // the gains glide over the first block
-        std::vector<float> out = rig.Run(2400);
+        rig.download(model, settings);
+        rig.run(64); // the gains glide over the first block
+        std::vector<float> out = rig.run(2400);
         float l = 0, r = 0;
         for (std::size_t i = 0; i < out.size(); i += 2) {
             l = std::max(l, std::fabs(out[i]));
@@ -125,8 +125,8 @@ TEST(EmulatedDsp, OutputGainsFollowVolumeAndBalanceAndTheOutputSaturates) {
     SettingsBlock settings;
     Oscillator(900.0, &model, &settings);
     settings.converterSettings.volume = 6;
-    rig.Download(model, settings);
-    std::vector<float> out = rig.Run(2400);
+    rig.download(model, settings);
+    std::vector<float> out = rig.run(2400);
     EXPECT_EQ(Peak(out), 1.0f);
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v >= -1 && v <= 1; }));
 }
@@ -136,20 +136,20 @@ TEST(EmulatedDsp, FaderMovesItsMassLive) {
     Model model;
     SettingsBlock settings;
     Oscillator(0.0, &model, &settings); // silent until the fader moves
-    rig.Download(model, settings);
-    EXPECT_EQ(Peak(rig.Run(1000)), 0.0f);
+    rig.download(model, settings);
+    EXPECT_EQ(Peak(rig.run(1000)), 0.0f);
     rig.host.sendHostCommand(CmdFader1);
     rig.host.sendWordOrBeep(ToDspFraction(0.25));
-    std::vector<float> out = rig.Run(1000);
+    std::vector<float> out = rig.run(1000);
     EXPECT_NEAR(out[0], 0.25, 0.01); // it jumped there at rest and swings from there
     EXPECT_NEAR(Peak(out), 0.25, 0.001);
     // A fader on an input mass or a fixed mass moves nothing.
     settings.faderRight = 0;
     DspRig quiet;
-    quiet.Download(model, settings);
+    quiet.download(model, settings);
     quiet.host.sendHostCommand(CmdFader2);
     quiet.host.sendWordOrBeep(ToDspFraction(0.25));
-    EXPECT_EQ(Peak(quiet.Run(1000)), 0.0f);
+    EXPECT_EQ(Peak(quiet.run(1000)), 0.0f);
 }
 
 TEST(EmulatedDsp, InputMassesTakeTheConverterInput) {
@@ -161,17 +161,17 @@ TEST(EmulatedDsp, InputMassesTakeTheConverterInput) {
     settings.inputLeft = 1;
     settings.inputRight = 1;
     settings.outputLeft = 1;
-    rig.Download(model, settings);
+    rig.download(model, settings);
     std::vector<float> in(200, 0.0f);
     for (std::size_t i = 0; i < in.size(); i += 2)
         in[i] = in[i + 1] = 0.1f;
-    std::vector<float> out = rig.Run(100, &in);
+    std::vector<float> out = rig.run(100, &in);
     EXPECT_GT(Peak(out), 0.09f);
     // With the digital input chosen there is nothing to hear.
     settings.converterSettings.digitalInput = 1;
     DspRig digital;
-    digital.Download(model, settings);
-    EXPECT_EQ(Peak(digital.Run(100, &in)), 0.0f);
+    digital.download(model, settings);
+    EXPECT_EQ(Peak(digital.run(100, &in)), 0.0f);
 }
 
 TEST(EmulatedDsp, RedownloadAndStopFadeInsteadOfClicking) {
@@ -182,10 +182,10 @@ TEST(EmulatedDsp, RedownloadAndStopFadeInsteadOfClicking) {
     other.masses[1].z0 = -300.0; // restarting from the opposite side: a jump of 0.6
     for (double fade : {0.0, 0.01}) {
         DspRig rig(fade);
-        rig.Download(loud, settings);
-        std::vector<float> swap = rig.Run(2000);
+        rig.download(loud, settings);
+        std::vector<float> swap = rig.run(2000);
         DownloadModel(rig.host, other, settings);
-        std::vector<float> after = rig.Run(2000);
+        std::vector<float> after = rig.run(2000);
         swap.insert(swap.end(), after.begin(), after.end());
         if (fade == 0.0) {
             EXPECT_GT(LargestStep(swap), 0.3f);
@@ -196,7 +196,7 @@ TEST(EmulatedDsp, RedownloadAndStopFadeInsteadOfClicking) {
             // once; the old sound fades out and does not come back.
             rig.host.resetDsp();
             ASSERT_TRUE(LoadDspWords(rig.host, KymataProgramImage()));
-            std::vector<float> stop = rig.Run(2000);
+            std::vector<float> stop = rig.run(2000);
             stop.insert(stop.begin(), after.end() - 2, after.end());
             EXPECT_LT(LargestStep(stop), 0.05f);
             EXPECT_EQ(stop[stop.size() - 2], 0.0f);
@@ -222,8 +222,8 @@ TEST(EmulatedDsp, LevelsEachChannelByItsPeakSoFar) {
         SettingsBlock settings;
         Oscillator(c.z0, &model, &settings);
         settings.converterSettings.volume = c.volume;
-        rig.Download(model, settings);
-        std::vector<float> out = rig.Run(4800);
+        rig.download(model, settings);
+        std::vector<float> out = rig.run(4800);
         EXPECT_NEAR(Peak(out), c.peak, 0.01 * c.peak + 1e-6) << c.z0 << " " << c.volume;
         // The fade-in still softens the start.
         EXPECT_LT(LargestStep(out), 0.2f) << c.z0;

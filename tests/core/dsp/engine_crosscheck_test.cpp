@@ -65,11 +65,11 @@ TEST_P(CrossCheck, DspFollowsTheEngine) {
     ASSERT_TRUE(engine);
     ASSERT_EQ(engine->loadModel(24000, model, settings), LoadResult::kOk);
     testing::DspRig rig;
-    rig.Download(model, settings);
+    rig.download(model, settings);
     ASSERT_EQ(rig.board.dsp().modelsReceived(), 1);
 
     constexpr int kFrames = 4000;
-    std::vector<float> dsp = rig.Run(kFrames);
+    std::vector<float> dsp = rig.run(kFrames);
     std::vector<double> ref(2 * kFrames);
     for (int i = 0; i < kFrames; ++i)
         engine->advance(0, 0, ref[2 * i], ref[2 * i + 1]);

@@ -94,7 +94,7 @@ TEST_F(InstrumentModelRefusal, AnInputFileShorterThanItsHeaderPlaysWhatItHolds) 
     double left = 0, right = 0;
     const double expected[][2] = {{1000, -1000}, {2000, -2000}, {16, 0}, {0, 0}};
     for (const auto& e : expected) {
-        input.Next(left, right);
+        input.next(left, right);
         EXPECT_EQ(left, e[0] / 32767.0);
         EXPECT_EQ(right, e[1] / 32767.0);
     }

@@ -38,11 +38,11 @@ TEST_F(MidiFileMemory, ASongTakesAtMostTwiceItsFileSize) {
     std::size_t events = 0;
     {
         testing::PeakAllocation peak;
-        ASSERT_TRUE(song.Load("dense.mid", error)) << error;
+        ASSERT_TRUE(song.load("dense.mid", error)) << error;
         MidiFile::Cursor cursor(song);
         MidiEvent e;
         std::int64_t lastTick = 0;
-        while (cursor.Next(e)) {
+        while (cursor.next(e)) {
             ASSERT_GE(e.tick, lastTick);
             lastTick = e.tick;
             ++events;

@@ -18,7 +18,7 @@ using testing::SmfFile;
 using testing::Track;
 
 bool Parse(const Bytes& b, MidiFile& f, std::string& error) {
-    return f.Parse(b.data(), b.size(), error);
+    return f.parse(b.data(), b.size(), error);
 }
 
 TEST(MidiFile, TypeZeroWithRunningStatusAndATempoChange) {
@@ -144,7 +144,7 @@ TEST_F(MidiFileLoad, RefusesWhatIsNoPlainFile) {
     ASSERT_EQ(mkfifo("fifo.mid", 0600), 0);
     MidiFile f;
     std::string error;
-    ASSERT_TRUE(f.Load("song.mid", error)) << error;
+    ASSERT_TRUE(f.load("song.mid", error)) << error;
     EXPECT_EQ(f.events().size(), 2u);
     const struct {
         const char* path;
@@ -155,7 +155,7 @@ TEST_F(MidiFileLoad, RefusesWhatIsNoPlainFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         error.clear();
-        EXPECT_FALSE(f.Load(c.path, error));
+        EXPECT_FALSE(f.load(c.path, error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_TRUE(f.events().empty());
     }

@@ -46,7 +46,7 @@ inline MidiFile Song(int root) {
     MidiFile f;
     std::string error;
     const Bytes b = SongBytes(root);
-    EXPECT_TRUE(f.Parse(b.data(), b.size(), error)) << error;
+    EXPECT_TRUE(f.parse(b.data(), b.size(), error)) << error;
     return f;
 }
 

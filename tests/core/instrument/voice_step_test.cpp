@@ -100,16 +100,16 @@ TEST(ScalarVoice, AtTheEngineRateIsTheEngine) {
         SettingsBlock settings;
         testing::RandomModel(seed, 60, 120, model, settings);
         VoiceNetwork net;
-        ASSERT_EQ(net.Build(model, settings), LoadResult::kOk);
+        ASSERT_EQ(net.build(model, settings), LoadResult::kOk);
         auto arrays = EngineArrays::allocate();
         ASSERT_EQ(arrays->loadModel(44100, model, settings), LoadResult::kOk);
         auto voice = std::make_unique<ScalarVoice>();
-        voice->Start(net, 44100.0, 1.0);
+        voice->start(net, 44100.0, 1.0);
         VoiceInput silence;
         for (int n = 0; n < 2000; ++n) {
             double l, r, vl, vr;
             arrays->advance(0.0, 0.0, l, r);
-            voice->Run(1, silence, &vl, &vr);
+            voice->run(1, silence, &vl, &vr);
             ASSERT_TRUE(SameBits(l, vl) && SameBits(r, vr)) << "sample " << n;
         }
         for (int i = 0; i < model.masses.count(); ++i) {
@@ -135,13 +135,13 @@ void ExpectEveryLaneAlone(LaneBlock::Kernel kernel, int lanes, const VoiceNetwor
     auto block = std::make_unique<LaneBlock>(kernel, lanes);
     ASSERT_EQ(block->simdPath(), kernel);
     ASSERT_EQ(block->lanes(), lanes);
-    block->SetNetwork(&net);
+    block->setNetwork(&net);
     std::vector<std::unique_ptr<ScalarVoice>> alone;
     VoiceInput laneInput[8], aloneInput[8];
     for (int l = 0; l < lanes; ++l) {
-        block->StartLane(l, rates[l], gains[l]);
+        block->startLane(l, rates[l], gains[l]);
         alone.push_back(std::make_unique<ScalarVoice>());
-        alone[static_cast<std::size_t>(l)]->Start(net, rates[l], gains[l]);
+        alone[static_cast<std::size_t>(l)]->start(net, rates[l], gains[l]);
         laneInput[l] = {frames.data(), l % 4 == 3 ? 0 : 500, 100 * (l % 4) + 7 * (l / 4)};
         aloneInput[l] = laneInput[l];
     }
@@ -149,23 +149,23 @@ void ExpectEveryLaneAlone(LaneBlock::Kernel kernel, int lanes, const VoiceNetwor
     int n = 0;
     for (int k = 0; n < 3000; ++k) {
         if (n == 1000) {
-            block->SetLanePosition(1, fader, 0.24);
-            alone[1]->SetPosition(fader, 0.24);
-            block->SetLaneRate(2, 50000.0);
-            alone[2]->SetRate(50000.0);
-            block->SetLanePosition(lanes - 1, fader, -0.1);
-            alone[static_cast<std::size_t>(lanes - 1)]->SetPosition(fader, -0.1);
+            block->setLanePosition(1, fader, 0.24);
+            alone[1]->setPosition(fader, 0.24);
+            block->setLaneRate(2, 50000.0);
+            alone[2]->setRate(50000.0);
+            block->setLanePosition(lanes - 1, fader, -0.1);
+            alone[static_cast<std::size_t>(lanes - 1)]->setPosition(fader, -0.1);
         }
         // Blocks end at sample 1000, where the fader and the rate change.
         const int end = n < 1000 ? 1000 : 3000;
         const int size = std::min(sizes[k % 5], end - n);
         const std::size_t width = static_cast<std::size_t>(lanes);
         std::vector<double> ll(width * static_cast<std::size_t>(size)), lr(ll.size());
-        block->Run(size, laneInput, ll.data(), lr.data());
+        block->run(size, laneInput, ll.data(), lr.data());
         for (int f = 0; f < size; ++f, ++n)
             for (int l = 0; l < lanes; ++l) {
                 double vl, vr;
-                alone[static_cast<std::size_t>(l)]->Run(1, aloneInput[l], &vl, &vr);
+                alone[static_cast<std::size_t>(l)]->run(1, aloneInput[l], &vl, &vr);
                 const std::size_t at =
                     width * static_cast<std::size_t>(f) + static_cast<std::size_t>(l);
                 ASSERT_TRUE(SameBits(ll[at], vl) && SameBits(lr[at], vr))
@@ -218,7 +218,7 @@ TEST(LaneBlock, EveryLaneIsTheVoiceSteppedAlone) {
         else
             OneTypeModel(static_cast<std::uint8_t>(c.type), 11, model, settings);
         VoiceNetwork net;
-        ASSERT_EQ(net.Build(model, settings), LoadResult::kOk);
+        ASSERT_EQ(net.build(model, settings), LoadResult::kOk);
         ASSERT_EQ(!net.lanePlan().chains().empty(), c.chains);
         SimdPath paths[3];
         const int pathCount = RunnableSimdPaths(paths);
