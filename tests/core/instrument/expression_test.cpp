@@ -74,16 +74,19 @@ std::unique_ptr<InstrumentModel> Load(const std::string& path, double fs) {
 }
 
 // The peak of each key played alone at velocity 100, over a stretch as long in
-// the note's own time (lower notes ring slower) as seconds at the root.
+// the note's own time (lower notes ring slower) as seconds at the root; higher
+// notes get at least those seconds unless noteTime asks for the note's own time
+// at every key.
 std::vector<double> KeyPeaks(const InstrumentModel& m, double fs, const std::vector<int>& keys,
-                             double seconds) {
+                             double seconds, bool noteTime = false) {
     std::vector<double> peaks;
     Instrument in(fs, {});
     in.setModel(&m);
     for (int key : keys) {
         in.noteOn(key, 100);
         Stereo out;
-        const double stretch = std::max(1.0, std::exp2((m.rootNote() - key) / 12.0));
+        const double own = std::exp2((m.rootNote() - key) / 12.0);
+        const double stretch = noteTime ? own : std::max(1.0, own);
         Render(in, static_cast<int>(seconds * stretch * fs), out);
         in.allSoundOff();
         Render(in, static_cast<int>(0.01 * fs), out);
@@ -120,15 +123,28 @@ TEST(EveryKey, EveryGalleryModelPlaysTheKeyboardAtOneLevel) {
         SCOPED_TRACE(path);
         auto m = Load(path, kFs);
         if (!m) continue;
-        const std::vector<double> peaks = KeyPeaks(*m, kFs, keys, 0.3);
+        const std::vector<double> peaks = KeyPeaks(*m, kFs, keys, 0.3, true);
         const auto [low, high] = std::minmax_element(peaks.begin(), peaks.end());
-        // The rubber band's Gum links make its loudness swing from key to key
-        // (its stiffness curve meets each key's rate differently): still a
-        // few dB more than the others.
+        // Every key over the same stretch of its own time: a longer one lets a
+        // model that swells or wanders reach a higher peak. The rubber band,
+        // plucked hard, moves chaotically: each key steps it at its own rate,
+        // so after some 40 ms of its time every key plays another course of
+        // the same motion and its peak wanders by several dB (no trend with
+        // the key; keys at the same rate play the same course).
         const bool rubber = path.find("rubber-band") != std::string::npos;
         EXPECT_LT(20.0 * std::log10(*high / *low), rubber ? 9.0 : 6.0)
             << "loudest " << keys[static_cast<std::size_t>(high - peaks.begin())] << ", softest "
             << keys[static_cast<std::size_t>(low - peaks.begin())];
+        if (!rubber) continue;
+        // Before its courses part, every key plays the band alike: time
+        // scaling holds for its Gum links. (Above D7 the attack's upper modes
+        // lie past the host's Nyquist and are filtered out, as they must be.)
+        std::vector<int> below;
+        for (int key : keys)
+            if (key <= 98) below.push_back(key);
+        const std::vector<double> attack = KeyPeaks(*m, kFs, below, 0.025, true);
+        const auto [softest, loudest] = std::minmax_element(attack.begin(), attack.end());
+        EXPECT_LT(20.0 * std::log10(*loudest / *softest), 2.0);
     }
 }
 
