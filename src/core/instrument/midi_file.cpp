@@ -38,9 +38,9 @@ struct TrackReader {
     std::int64_t tick = 0;
     std::uint8_t running = 0;
 
-    bool Has(std::size_t n) const { return static_cast<std::size_t>(end - p) >= n; }
+    bool has(std::size_t n) const { return static_cast<std::size_t>(end - p) >= n; }
     // A variable-length quantity of at most four bytes; false when damaged.
-    bool Vlq(std::uint32_t& v) {
+    bool vlq(std::uint32_t& v) {
         v = 0;
         for (int i = 0; i < 4; ++i) {
             if (p == end) return false;
@@ -56,16 +56,16 @@ struct TrackReader {
         item = Item();
         if (p == end) return true; // kChunkEnd
         std::uint32_t delta;
-        if (!Vlq(delta)) return *why = "has a damaged delta time", false;
+        if (!vlq(delta)) return *why = "has a damaged delta time", false;
         tick += delta;
         if (p == end) return *why = "ends inside an event", false;
         const std::uint8_t status = *p;
         if (status == 0xFF) {
             ++p;
             std::uint32_t len;
-            if (!Has(1)) return *why = "ends inside a meta event", false;
+            if (!has(1)) return *why = "ends inside a meta event", false;
             const std::uint8_t type = *p++;
-            if (!Vlq(len) || !Has(len)) return *why = "has a meta event cut short", false;
+            if (!vlq(len) || !has(len)) return *why = "has a meta event cut short", false;
             item.kind = ItemKind::kMeta;
             if (type == 0x51) {
                 if (len != 3) return *why = "has a tempo of the wrong length", false;
@@ -80,7 +80,7 @@ struct TrackReader {
         if (status == 0xF0 || status == 0xF7) {
             ++p;
             std::uint32_t len;
-            if (!Vlq(len) || !Has(len))
+            if (!vlq(len) || !has(len))
                 return *why = "has a system exclusive message cut short", false;
             p += len;
             running = 0;
@@ -97,7 +97,7 @@ struct TrackReader {
         item.kind = ItemKind::kChannel;
         item.bytes[0] = running;
         item.size = static_cast<std::uint8_t>(1 + DataBytes(running));
-        if (!Has(static_cast<std::size_t>(item.size - 1)))
+        if (!has(static_cast<std::size_t>(item.size - 1)))
             return *why = "ends inside an event", false;
         for (int k = 1; k < item.size; ++k) {
             if (*p & 0x80) return *why = "has a data byte above 127", false;
