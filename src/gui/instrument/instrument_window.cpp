@@ -142,8 +142,8 @@ InstrumentWindow::InstrumentWindow(bool soundOutput, QWidget* parent) : QWidget(
     expression_ = Line(this);
     expression_->setText(QStringLiteral(
         "Pressure (channel or polyphonic aftertouch) and CC 74 shape each note while it "
-        "sounds: they push that note's left and right fader masses, as CC 1 and CC 11 do for "
-        "all notes."));
+        "sounds: they push that note's left and right fader masses (its output masses on a "
+        "model without them), as CC 1 and CC 11 do for all notes."));
     input_ = new QComboBox(this);
     input_->setToolTip(QStringLiteral("Where notes come from: every MIDI device (and whatever "
                                       "connects itself), or one source alone"));
