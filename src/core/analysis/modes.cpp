@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/analysis/modes.h"
 
-#include "core/analysis/spectrum.h"
+#include "core/analysis/lowest_partial.h"
 #include "core/engine/curve_eval.h"
 #include "core/engine/engine_arrays.h"
 

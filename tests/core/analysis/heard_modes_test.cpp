@@ -3,8 +3,8 @@
 // inputs excite and what the outputs pick up, and measured from a render where
 // Gum or Energy links move it; for every gallery model, the reported
 // fundamental is the rendered sound's lowest strong partial.
+#include "core/analysis/lowest_partial.h"
 #include "core/analysis/modes.h"
-#include "core/analysis/spectrum.h"
 #include "core/audio/wav_header.h"
 #include "core/engine/engine_arrays.h"
 #include "core/engine/simulation.h"

@@ -20,20 +20,8 @@
 namespace kymata {
 namespace {
 
-struct Stereo {
-    std::vector<float> left, right;
-};
-
-void Render(Instrument& in, int frames, Stereo& out, int block = 256) {
-    std::vector<float> l(static_cast<std::size_t>(block)), r(static_cast<std::size_t>(block));
-    for (int done = 0; done < frames;) {
-        const int n = std::min(block, frames - done);
-        in.process(l.data(), r.data(), n);
-        out.left.insert(out.left.end(), l.begin(), l.begin() + n);
-        out.right.insert(out.right.end(), r.begin(), r.begin() + n);
-        done += n;
-    }
-}
+using testing::Render;
+using testing::Stereo;
 
 void Midi(Instrument& in, std::initializer_list<int> bytes) {
     std::array<std::uint8_t, 3> b{};

@@ -17,21 +17,8 @@ namespace {
 
 constexpr double kFs = 48000;
 
-struct Stereo {
-    std::vector<float> left, right;
-};
-
-// Runs the instrument for frames samples in blocks of block frames.
-void Render(Instrument& in, int frames, Stereo& out, int block = 256) {
-    std::vector<float> l(static_cast<std::size_t>(block)), r(static_cast<std::size_t>(block));
-    for (int done = 0; done < frames;) {
-        const int n = std::min(block, frames - done);
-        in.process(l.data(), r.data(), n);
-        out.left.insert(out.left.end(), l.begin(), l.begin() + n);
-        out.right.insert(out.right.end(), r.begin(), r.begin() + n);
-        done += n;
-    }
-}
+using testing::Render;
+using testing::Stereo;
 
 std::vector<double> Slice(const std::vector<float>& x, int from, int count) {
     return std::vector<double>(x.begin() + from, x.begin() + from + count);

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Models built in code for the instrument tests.
+#include "core/instrument/instrument.h"
 #include "core/instrument/instrument_model.h"
 
 #include "tests/support/test_models.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kymata::testing {
 
@@ -34,6 +37,23 @@ inline std::unique_ptr<InstrumentModel> PrepareOrFail(const Model& model,
     auto m = InstrumentModel::prepare(model, settings, "", fs, options, error);
     EXPECT_TRUE(m) << error;
     return m;
+}
+
+// Both channels of what an instrument played.
+struct Stereo {
+    std::vector<float> left, right;
+};
+
+// Runs the instrument for frames samples in blocks of block frames, appending to out.
+inline void Render(Instrument& in, int frames, Stereo& out, int block = 256) {
+    std::vector<float> l(static_cast<std::size_t>(block)), r(static_cast<std::size_t>(block));
+    for (int done = 0; done < frames;) {
+        const int n = std::min(block, frames - done);
+        in.process(l.data(), r.data(), n);
+        out.left.insert(out.left.end(), l.begin(), l.begin() + n);
+        out.right.insert(out.right.end(), r.begin(), r.begin() + n);
+        done += n;
+    }
 }
 
 } // namespace kymata::testing

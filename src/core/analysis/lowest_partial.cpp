@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/analysis/spectrum.h"
+#include "core/analysis/lowest_partial.h"
 
 #include <algorithm>
 #include <cmath>
